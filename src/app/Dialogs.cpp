@@ -1,0 +1,77 @@
+#include "app/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace velk {
+
+static QMessageBox::StandardButton ToStd(Answer a) {
+    switch (a) {
+        case Answer::Ok: return QMessageBox::Ok;
+        case Answer::Yes: return QMessageBox::Yes;
+        case Answer::No: return QMessageBox::No;
+        case Answer::Cancel: return QMessageBox::Cancel;
+        case Answer::Retry: return QMessageBox::Retry;
+    }
+    return QMessageBox::Ok;
+}
+
+Answer QtDialogs::Message(const MessageRequest& r) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(r.title);
+    box.setText(r.text);
+    switch (r.icon) {
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    QMessageBox::StandardButtons b = QMessageBox::Ok;
+    switch (r.buttons) {
+        case Buttons::Ok: b = QMessageBox::Ok; break;
+        case Buttons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
+        case Buttons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case Buttons::RetryCancel: b = QMessageBox::Retry | QMessageBox::Cancel; break;
+    }
+    box.setStandardButtons(b);
+    box.setDefaultButton(ToStd(r.defaultButton));
+    switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Retry: return Answer::Retry;
+        case QMessageBox::Cancel: return Answer::Cancel;
+        case QMessageBox::Ok: return Answer::Ok;
+        default: break;
+    }
+    // Closed with Escape or the close box.
+    if (r.buttons == Buttons::YesNo) return Answer::No;
+    if (r.buttons == Buttons::Ok) return Answer::Ok;
+    return Answer::Cancel;
+}
+
+void QtDialogs::Beep() { QApplication::beep(); }
+
+std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& initialFolder, const QString& filter) {
+    // "Label|pattern|Label|pattern" becomes Qt's "Label (pattern);;Label (pattern)".
+    QStringList parts = filter.split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString label = parts[i].trimmed();
+        QString pattern = parts[i + 1].trimmed().replace(';', ' ');
+        if (label.isEmpty()) continue;
+        filters << (label.contains('(') ? label.section('(', 0, 0).trimmed() : label) + " (" + pattern + ")";
+    }
+    QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initialFolder, filters.join(";;"));
+    if (f.isEmpty()) return std::nullopt;
+    return f;
+}
+
+std::optional<QString> QtDialogs::ChooseFolder(const QString& title, const QString& initialFolder) {
+    QString f = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initialFolder);
+    if (f.isEmpty()) return std::nullopt;
+    return f;
+}
+
+}  // namespace velk

@@ -1,0 +1,59 @@
+#include "app/Platform.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <cmath>
+
+namespace velk {
+
+namespace {
+QString& ProgramFolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+QSettings Store() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Jorvin's VELK"),
+                     QStringLiteral("Jorvin's VELK"));
+}
+}  // namespace
+
+QString ProgramFolder() {
+    if (!ProgramFolderOverride().isEmpty()) return ProgramFolderOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetProgramFolder(const QString& folder) { ProgramFolderOverride() = folder; }
+
+QString ReadParamPathSetting() {
+    QSettings s = Store();
+    return s.value(QStringLiteral("Startup/ParamPath$"), QString()).toString();
+}
+
+void WriteParamPathSetting(const QString& path) {
+    QSettings s = Store();
+    s.setValue(QStringLiteral("Startup/ParamPath$"), path);
+    s.sync();
+}
+
+void DeleteStartupSection() {
+    QSettings s = Store();
+    s.remove(QStringLiteral("Startup"));
+    s.sync();
+}
+
+int Twips(int twips) {
+    double dpi = 96.0;
+    if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchX();
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+
+void PlaceTwips(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+void MoveTwips(QWidget* w, int left, int top) { w->move(Twips(left), Twips(top)); }
+
+}  // namespace velk

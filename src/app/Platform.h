@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+namespace velk {
+
+// The program's folder (beside the executable): "Sample Data", the help file, the default Param folder.
+QString ProgramFolder();
+// Tests point the program's folder elsewhere.
+void SetProgramFolder(const QString& folder);
+
+// The settings store: application "Jorvin's VELK", section "Startup", key "ParamPath$".
+QString ReadParamPathSetting();
+void WriteParamPathSetting(const QString& path);
+void DeleteStartupSection();
+
+// Twips to pixels at the screen's logical resolution (15 twips a pixel at 96 DPI).
+int Twips(int twips);
+// Places a widget by Left, Top, Width, Height in twips.
+void PlaceTwips(QWidget* w, int left, int top, int width, int height);
+void MoveTwips(QWidget* w, int left, int top);
+
+}  // namespace velk

@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+#include "app/Dialogs.h"
+#include "common/FileError.h"
+#include "model/AppState.h"
+
+class QAction;
+class QWidget;
+
+namespace velk {
+
+// What every work screen needs of the main window: the state, the dialogs, the menu
+// procedures, the error dialog and the commands other screens plug in.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual AppState& State() = 0;
+    virtual Dialogs& Dlg() = 0;
+
+    virtual void TurnOffMnu() = 0;
+    virtual void TurnOnMnu() = 0;
+    virtual void stdmnuON() = 0;
+    virtual void stdmnuOFF() = 0;
+    // Shows the error dialog for State().shell.ErrorNumber and sets Proceed.
+    virtual void DialogTrap() = 0;
+    // Stores the failure's number and description, then DialogTrap.
+    void Trap(const FileError& e) {
+        State().shell.ErrorNumber = static_cast<I16>(e.Number());
+        State().shell.ErrorDescription = e.Description();
+        DialogTrap();
+    }
+
+    // Opens a project through the "Load Project" dialog.
+    virtual void GetParam() = 0;
+    // The hourglass pointer on or off.
+    virtual void SetBusy(bool busy) = 0;
+    // Lets pending events run (progress display during long runs).
+    virtual void LetEventsRun() = 0;
+    // A menu item by its control name ("mnuView"); nullptr when unknown.
+    virtual QAction* MenuItem(const QString& name) = 0;
+    // The parent of the work screens' frames.
+    virtual QWidget* WorkArea() = 0;
+
+    // Commands that screens provide to each other by name ("mnuMaster_Click",
+    // "Initialize", "ParamReset", "LoadTheBigOne", ...). Calling one that no screen
+    // has registered does nothing and returns false.
+    virtual void RegisterCommand(const QString& name, std::function<void()> command) = 0;
+    virtual bool CallCommand(const QString& name) = 0;
+};
+
+}  // namespace velk

@@ -1,0 +1,32 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace velk {
+
+// Error numbers the error dialog knows by number.
+enum : int {
+    kErrOverflow = 6,
+    kErrReadPastEnd = 62,   // "not a valid file format"
+    kErrPathNotFound = 76,
+    kErrDialogCancelled = 32755,
+};
+
+// A failed file, folder or dialog operation. Number 0 means "show the description".
+class FileError : public std::runtime_error {
+public:
+    FileError(int number, const std::string& description)
+        : std::runtime_error(description), number_(number) {}
+    int Number() const { return number_; }
+    std::string Description() const { return what(); }
+
+    static FileError BadFormat(const std::string& file, const std::string& why);
+    static FileError PathNotFound(const std::string& path);
+    static FileError Overflow(const std::string& where = "");
+    static FileError Cancelled();
+
+private:
+    int number_;
+};
+
+}  // namespace velk

@@ -1,0 +1,160 @@
+#include "common/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/FileError.h"
+
+namespace fs = std::filesystem;
+
+namespace velk {
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool FolderExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+static std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (!FolderExists(ParentOf(path)) || !fs::exists(path)) throw FileError::PathNotFound(path);
+        throw FileError(0, "Cannot read " + path);
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& content) {
+    std::string parent = ParentOf(path);
+    if (!parent.empty() && !FolderExists(parent)) throw FileError::PathNotFound(path);
+    std::string temp = path + ".tmp~";
+    {
+        std::FILE* f = std::fopen(temp.c_str(), "wb");
+        if (!f) throw FileError(0, "Cannot write " + path + ": " + std::strerror(errno));
+        size_t written = std::fwrite(content.data(), 1, content.size(), f);
+        bool ok = written == content.size() && std::fflush(f) == 0;
+        ok = (std::fclose(f) == 0) && ok;
+        if (!ok) {
+            std::remove(temp.c_str());
+            throw FileError(0, "Cannot write " + path);
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        std::remove(temp.c_str());
+        throw FileError(0, "Cannot write " + path + ": " + ec.message());
+    }
+}
+
+std::vector<std::string> ListByPrefix(const std::string& folder, const std::string& prefix,
+                                      const std::string& suffix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return names;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2)) continue;
+        std::string name = it->path().filename().string();
+        if (name.size() < prefix.size() + suffix.size()) continue;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeFolder(const std::string& path) {
+    if (FolderExists(path)) return;
+    std::error_code ec;
+    if (!FolderExists(ParentOf(path))) throw FileError::PathNotFound(path);
+    fs::create_directory(path, ec);
+    if (ec) throw FileError(0, "Cannot create folder " + path + ": " + ec.message());
+}
+
+void MakeDirectories(const std::string& path) {
+    // Prefixes: the root, then each folder in turn, the whole path last.
+    fs::path p(path);
+    std::vector<fs::path> prefixes;
+    fs::path acc;
+    for (const auto& part : p) {
+        if (part.empty()) continue;
+        acc /= part;
+        if (prefixes.empty() || acc != prefixes.back()) prefixes.push_back(acc);
+    }
+    if (prefixes.size() > 15) throw FileError(0, "Path has too many folders: " + path);
+    int deepest = -1;
+    for (int i = static_cast<int>(prefixes.size()) - 1; i >= 0; --i) {
+        if (FolderExists(prefixes[i].string())) { deepest = i; break; }
+    }
+    int first = deepest < 0 ? 1 : deepest + 1;  // the root is never created
+    for (size_t i = first; i < prefixes.size(); ++i) {
+        std::error_code ec;
+        fs::create_directory(prefixes[i], ec);
+        if (ec || !FolderExists(prefixes[i].string()))
+            throw FileError(kErrPathNotFound, "Path not found: " + prefixes[i].string());
+    }
+}
+
+void DeleteFile(const std::string& path) {
+    std::error_code ec;
+    if (!fs::remove(path, ec)) {
+        if (ec) throw FileError(0, "Cannot delete " + path + ": " + ec.message());
+        throw FileError(kErrPathNotFound, "File not found: " + path);
+    }
+}
+
+bool IsSafeFileNamePart(const std::string& text) {
+    if (text.empty() || text == "." || text == "..") return false;
+    for (char c : text) {
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    }
+    return true;
+}
+
+AppendFile::AppendFile(const std::string& path, bool truncate) : path_(path) {
+    std::string parent = ParentOf(path);
+    if (!parent.empty() && !FolderExists(parent)) throw FileError::PathNotFound(path);
+    f_ = std::fopen(path.c_str(), truncate ? "wb" : "ab");
+    if (!f_) throw FileError(0, "Cannot write " + path + ": " + std::strerror(errno));
+}
+
+AppendFile::~AppendFile() {
+    if (f_) std::fclose(f_);
+}
+
+void AppendFile::WriteLine(const std::string& text) {
+    if (!f_) throw FileError(0, "File closed: " + path_);
+    bool ok = std::fwrite(text.data(), 1, text.size(), f_) == text.size() &&
+              std::fwrite("\r\n", 1, 2, f_) == 2 && std::fflush(f_) == 0;
+    if (!ok) throw FileError(0, "Cannot write " + path_);
+}
+
+void AppendFile::Close() {
+    if (f_) {
+        int rc = std::fclose(f_);
+        f_ = nullptr;
+        if (rc != 0) throw FileError(0, "Cannot write " + path_);
+    }
+}
+
+}  // namespace velk

@@ -1,0 +1,127 @@
+#include "common/QuotedRecords.h"
+
+#include <cmath>
+
+#include "common/FileError.h"
+#include "common/Files.h"
+#include "common/Numbers.h"
+
+namespace velk {
+
+QuotedRecordReader::QuotedRecordReader(std::string content, std::string fileName)
+    : content_(std::move(content)), fileName_(std::move(fileName)) {}
+
+QuotedRecordReader QuotedRecordReader::FromFile(const std::string& path) {
+    return QuotedRecordReader(ReadWholeFile(path), path);
+}
+
+bool QuotedRecordReader::AtEnd() const {
+    size_t p = pos_;
+    while (p < content_.size() && (content_[p] == ' ' || content_[p] == '\t' || content_[p] == '\r' ||
+                                   content_[p] == '\n'))
+        ++p;
+    return p >= content_.size();
+}
+
+static bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
+    out.clear();
+    quoted = false;
+    const size_t n = content_.size();
+    // Blanks and line ends before a field are skipped.
+    while (pos_ < n && (content_[pos_] == ' ' || content_[pos_] == '\t' || IsLineEnd(content_[pos_]))) ++pos_;
+    if (pos_ >= n) return false;
+    if (content_[pos_] == '"') {
+        quoted = true;
+        size_t close = content_.find('"', pos_ + 1);
+        if (close == std::string::npos) {
+            out.assign(content_, pos_ + 1, std::string::npos);
+            pos_ = n;
+            return true;
+        }
+        out.assign(content_, pos_ + 1, close - pos_ - 1);
+        pos_ = close + 1;
+        // Anything up to the separator is dropped.
+        while (pos_ < n && content_[pos_] != ',' && !IsLineEnd(content_[pos_])) ++pos_;
+    } else {
+        size_t start = pos_;
+        while (pos_ < n && content_[pos_] != ',' && !IsLineEnd(content_[pos_])) ++pos_;
+        size_t end = pos_;
+        while (end > start && (content_[end - 1] == ' ' || content_[end - 1] == '\t')) --end;
+        out.assign(content_, start, end - start);
+    }
+    if (pos_ < n && content_[pos_] == ',') {
+        ++pos_;
+    } else if (pos_ < n) {
+        // Line end: consume one CR LF / LF / CR.
+        if (content_[pos_] == '\r') ++pos_;
+        if (pos_ < n && content_[pos_] == '\n') ++pos_;
+    }
+    return true;
+}
+
+std::string QuotedRecordReader::ReadText() {
+    std::string field;
+    bool quoted;
+    if (!NextRaw(field, quoted)) throw FileError::BadFormat(fileName_, "ends too early");
+    return field;
+}
+
+int16_t QuotedRecordReader::ReadInt16() {
+    std::string field = ReadText();
+    bool blank = field.find_first_not_of(" \t") == std::string::npos;
+    if (blank) return 0;
+    if (!IsWholeNumberText(field)) throw FileError::BadFormat(fileName_, "\"" + field + "\" is not a number");
+    double v = LeadingNumber(field);
+    if (!std::isfinite(v) || std::nearbyint(v) < -32768.0 || std::nearbyint(v) > 32767.0)
+        throw FileError::BadFormat(fileName_, field + " is out of range");
+    return ToInt16(v);
+}
+
+int16_t QuotedRecordReader::ReadLeadingInt16() {
+    std::string field = ReadText();
+    double v = LeadingNumber(field);
+    if (!std::isfinite(v) || std::nearbyint(v) < -32768.0 || std::nearbyint(v) > 32767.0)
+        throw FileError::BadFormat(fileName_, field + " is out of range");
+    return ToInt16(v);
+}
+
+void QuotedRecordReader::SkipLine() {
+    const size_t n = content_.size();
+    while (pos_ < n && !IsLineEnd(content_[pos_])) ++pos_;
+    if (pos_ < n && content_[pos_] == '\r') ++pos_;
+    if (pos_ < n && content_[pos_] == '\n') ++pos_;
+}
+
+void QuotedRecordWriter::Separator() {
+    if (!lineStart_) out_ += ',';
+    lineStart_ = false;
+}
+
+QuotedRecordWriter& QuotedRecordWriter::Text(std::string_view text) {
+    Separator();
+    out_ += '"';
+    out_ += text;
+    out_ += '"';
+    return *this;
+}
+
+QuotedRecordWriter& QuotedRecordWriter::Int(long value) {
+    Separator();
+    out_ += std::to_string(value);
+    return *this;
+}
+
+QuotedRecordWriter& QuotedRecordWriter::Empty() {
+    Separator();
+    return *this;
+}
+
+QuotedRecordWriter& QuotedRecordWriter::EndRecord() {
+    out_ += "\r\n";
+    lineStart_ = true;
+    return *this;
+}
+
+}  // namespace velk

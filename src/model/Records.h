@@ -1,0 +1,169 @@
+#pragma once
+// The records of the program state. Counts, items, minutes, ratings and levels are
+// 16-bit signed integers; proportions, averages and means single-precision reals.
+#include <cstdint>
+#include <string>
+
+#include "model/Table.h"
+
+namespace velk {
+
+using I16 = int16_t;
+
+struct ProjectParams {
+    I16 NumTests = 0;
+    I16 NumItems = 0;
+    I16 CatYes = 0;
+    I16 NumCat = 0;
+    I16 ItemsPerCat = 0;
+    I16 MinYes = 0;
+    I16 NumMinutes = 0;
+    std::string OrigBackupPath;
+    I16 RateYes = 0;
+    I16 RateMax = 0;
+    I16 NumVars = 0;
+    std::string Abbr;
+    std::string PrimaryPath;
+    std::string BackupPath;
+    std::string PrmFile;  // "" = no project open
+    I16 FalseMem = 0;
+    std::string VersionTag;
+    Fixed1<std::string, 15> TestRated;  // "Y"/"N" per test
+
+    // The title: PrmFile less its last four characters.
+    std::string Title() const { return PrmFile.size() >= 4 ? PrmFile.substr(0, PrmFile.size() - 4) : PrmFile; }
+    bool IsOpen() const { return !PrmFile.empty(); }
+};
+
+struct VariableTable {
+    Fixed1<std::string, 11> VarName;
+    Fixed1<I16, 10> NumLevels;
+    Fixed2<std::string, 11, 11> LevelName;
+    void Clear() {
+        VarName.Clear();
+        NumLevels.Clear();
+        LevelName.Clear();
+    }
+};
+
+struct SubjectData {
+    std::string SubjectId;
+    Fixed1<I16, 10> SubjectLevel;
+    Table2<I16> RecallItem;    // 0..T, 0..N + 1
+    Table2<I16> RecallMinute;  // 0..T, 0..N + 1
+    Table2<I16> RecallRating;  // 0..T, 0..N + 1
+    Table1<I16> RecallCount;   // 0..T
+};
+
+struct ShellState {
+    std::string ParamPath;
+    I16 Proceed = 1;
+    I16 ErrorNumber = 0;
+    std::string ErrorDescription;  // description shown for numbers the dialog does not know
+    std::string WorkFile;
+    std::string WorkPath;
+    bool Restoring = false;
+    I16 ExitConfirmed = 0;
+};
+
+struct EntryState {
+    I16 CurrentTest = 1;
+    I16 WizardStep = 1;
+    I16 InfoSteps = 1;
+    I16 AutosaveOn = 1;
+    I16 SkipMinutes = 1;
+    I16 NextBlank = 0;
+    I16 DataChanged = 0;
+    std::string IncompleteNote;
+    I16 ProblemRow = 0;
+    I16 ProblemColumn = 0;
+    I16 AutosaveTicks = 0;
+    Table2<I16> ScratchItem, ScratchMinute, ScratchRating, SeenAt;  // 0..T, 0..N
+    Table2<I16> TestWarnings;                                       // 0..2, 0..T
+};
+
+struct ParamEditState {
+    I16 ParamError = 0;
+    I16 VarEditIndex = 0;
+    I16 CurrentVar = 1;
+    I16 ReviewOnly = 0;
+    I16 ViewMode = 0;
+    I16 Resetting = 0;
+    I16 SavedStep = 0;
+    I16 MenusWereOff = 0;
+};
+
+// The fifteen check boxes of the Create Master screen (1 = ticked).
+struct MeasureSelection {
+    I16 chkBasic = 0, chkBi = 0, chkIP = 0, chkCat = 0, chkRat = 0;
+    I16 chkFBasic = 0, chkFPos = 0, chkFwhich = 0, chkFIP = 0;
+    I16 chkMinNet = 0, chkMinCum = 0, chkMinCat = 0, chkMinGains = 0;
+    I16 chkItemAnalysis = 0, chkCombine = 0;
+};
+
+struct MeasureResults {
+    Table2<I16> RecallByMin, GainsByMin, NewCatsByMin, LureGainByMin, FalseByMin;  // 0..T, 0..M
+    Table2<I16> LureRecalled;                                                    // 0..T, 0..C
+    Table1<I16> CumulativeRecall, FalseCumulative;                               // 0..M*T
+    Table1<I16> ItemsWithPattern, LuresWithPattern;                              // 0..2^T
+    Table1<I16> FalseNet, CategoriesUsed, RateAboveMedian, RateBelowMedian, RateAtMedian, Gains, Losses,
+        LureGain, LureLoss, FalseAboveMid, FalseBelowMid, FalseAtMid, GainsAboveMedian, GainsBelowMedian,
+        GainsAtMedian, FalseGainsAboveMid, FalseGainsBelowMid, FalseGainsAtMid;  // 0..T
+    Table1<float> AvgItemsPerCat, BiItr, ItemsPreLure, ItemsPostLure, FalseRateAvg, ArcScore, RatingSame,
+        RatingUp, RatingDown, RatingAvg, FalseSame, FalseUp, FalseDown;  // 0..T
+};
+
+struct MeasureScratch {
+    Table2<I16> SavedItem, SavedMinute, SavedRating, ByItem, MinuteByItem, RatingByItem;  // 0..T, 0..N
+    Table2<I16> ItemsInCategory, CategoryUsed, LureMinute, LureRating;                    // 0..T, 0..C
+    Table1<I16> PreLureCount, PostLureCount;                                              // 0..C
+    Table1<I16> ItemSeen;                                                                 // 0..N
+    Table1<I16> NewByMinute;                                                              // 0..M*T
+    Table1<I16> PreLureTotal, PostLureTotal, SavedCount, LureRatingSum, RatingSum, ArcFailed, ItrFailed,
+        ArcRepetitions, ArcSumSquares, ArcMaxR, CommonItems, ItrObserved, RepeatedRated,
+        LureRepeatedRated;                                                                // 0..T
+    Table1<float> ArcExpected, ItrExpected;                                               // 0..T
+};
+
+struct MasterBuild {
+    std::string HeaderLine;
+    std::string RowLine;
+    I16 ColumnCount = 0;
+    I16 SubjectCount = 0;
+    I16 CombiningGroups = 0;
+    I16 CombinedMode = 0;
+    std::string ItrProblems;
+    std::string ArcProblems;
+    Table1<std::string> PatternLabels;  // 0..2^T
+};
+
+struct SerialOrder {
+    Table1<I16> ItemOrder;  // serial position of each study item, 0 for a lure
+    I16 PositionCount = 0;
+    Table2<float> SerialPositionSums, SerialPositionSmooth;  // 0..T, 0..N
+};
+
+struct GroupOrder {
+    // GroupSlots(level, slot, page): page 1 subject id, page 0 group number as text.
+    std::vector<std::string> slots;
+    int levelHi = -1, slotHi = -1;
+    I16 SubjectsPerGroup = 0;
+    I16 SeparatingVariable = 0;
+    I16 SlotsPerLevel = 0;
+    void ResizeSlots(int levels, int slotsPerLevel) {
+        levelHi = levels;
+        slotHi = slotsPerLevel;
+        slots.assign(static_cast<size_t>(levels + 1) * static_cast<size_t>(slotsPerLevel + 1) * 2, std::string());
+    }
+    std::string& GroupSlots(int level, int slot, int page) {
+        assert(level >= 0 && level <= levelHi && slot >= 0 && slot <= slotHi && (page == 0 || page == 1));
+        return slots[(static_cast<size_t>(level) * static_cast<size_t>(slotHi + 1) + static_cast<size_t>(slot)) * 2 +
+                     static_cast<size_t>(page)];
+    }
+};
+
+struct LoadedMaster {
+    Table2<std::string> MasterTable;  // (row, column) from 1
+};
+
+}  // namespace velk
