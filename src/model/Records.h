@@ -2,7 +2,9 @@
 // The records of the program state. Counts, items, minutes, ratings and levels are
 // 16-bit signed integers; proportions, averages and means single-precision reals.
 #include <cstdint>
+#include <cassert>
 #include <string>
+#include <vector>
 
 #include "model/Table.h"
 
@@ -145,7 +147,7 @@ struct SerialOrder {
 
 struct GroupOrder {
     // GroupSlots(level, slot, page): page 1 subject id, page 0 group number as text.
-    std::vector<std::string> slots;
+    std::vector<std::string> slotTexts;
     int levelHi = -1, slotHi = -1;
     I16 SubjectsPerGroup = 0;
     I16 SeparatingVariable = 0;
@@ -153,11 +155,11 @@ struct GroupOrder {
     void ResizeSlots(int levels, int slotsPerLevel) {
         levelHi = levels;
         slotHi = slotsPerLevel;
-        slots.assign(static_cast<size_t>(levels + 1) * static_cast<size_t>(slotsPerLevel + 1) * 2, std::string());
+        slotTexts.assign(static_cast<size_t>(levels + 1) * static_cast<size_t>(slotsPerLevel + 1) * 2, std::string());
     }
     std::string& GroupSlots(int level, int slot, int page) {
         assert(level >= 0 && level <= levelHi && slot >= 0 && slot <= slotHi && (page == 0 || page == 1));
-        return slots[(static_cast<size_t>(level) * static_cast<size_t>(slotHi + 1) + static_cast<size_t>(slot)) * 2 +
+        return slotTexts[(static_cast<size_t>(level) * static_cast<size_t>(slotHi + 1) + static_cast<size_t>(slot)) * 2 +
                      static_cast<size_t>(page)];
     }
 };
