@@ -23,6 +23,7 @@ MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent) 
     workArea_->setObjectName(QStringLiteral("workArea"));
     setCentralWidget(workArea_);
     BuildMenus();
+    InstallScreens();
 }
 
 MainWindow::~MainWindow() = default;

@@ -39,6 +39,8 @@ public:
 
 private:
     void BuildMenus();
+    // Creates the work screens of every subsystem (Screens.cpp).
+    void InstallScreens();
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled, bool checkable = false,
                      bool checked = false);
 

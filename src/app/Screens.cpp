@@ -1,0 +1,10 @@
+// The work screens of every subsystem, created with the main window. Each screen
+// connects its own menu items and registers the commands it offers to other screens.
+#include "app/MainWindow.h"
+
+namespace velk {
+
+void MainWindow::InstallScreens() {
+}
+
+}  // namespace velk
