@@ -44,11 +44,23 @@ void DeleteStartupSection() {
     s.sync();
 }
 
-int Twips(int twips) {
+static double Dpi() {
     double dpi = 96.0;
     if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchX();
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+    return dpi > 0 ? dpi : 96.0;
 }
+
+int Twips(int twips) { return static_cast<int>(std::lround(twips * Dpi() / 1440.0)); }
+
+int PixelsToTwips(int pixels) { return static_cast<int>(std::lround(pixels * 1440.0 / Dpi())); }
+
+static bool& ActivationFlag() {
+    static bool on = true;
+    return on;
+}
+
+void SetActivationEvents(bool on) { ActivationFlag() = on; }
+bool ActivationEvents() { return ActivationFlag(); }
 
 void PlaceTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));

@@ -19,5 +19,12 @@ int Twips(int twips);
 // Places a widget by Left, Top, Width, Height in twips.
 void PlaceTwips(QWidget* w, int left, int top, int width, int height);
 void MoveTwips(QWidget* w, int left, int top);
+// Pixels to twips (mouse positions).
+int PixelsToTwips(int pixels);
+
+// Whether the windowing system's activation changes run the forms' Activate and
+// Deactivate handlers. Screen tests switch this off and call the handlers themselves.
+void SetActivationEvents(bool on);
+bool ActivationEvents();
 
 }  // namespace velk
