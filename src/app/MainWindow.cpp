@@ -473,7 +473,7 @@ void MainWindow::mnuMoveParam_Click() { ShowParamLoc(); }
 void MainWindow::ShowParamLoc() {
     if (!paramLoc_) paramLoc_ = new ParamLocDialog(*this);
     paramLoc_->show();
-    paramLoc_->raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) paramLoc_->raise();
     paramLoc_->activateWindow();
 }
 

@@ -1,6 +1,7 @@
 #include "app/ParamLocDialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -33,6 +34,11 @@ const QString kTitle = QStringLiteral("VELK");
 
 std::string S(const QString& q) { return q.toStdString(); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void BringToFront(QWidget* w) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    w->activateWindow();
+}
 
 bool EndsWithParam(const QString& path) { return path.endsWith(QStringLiteral("/Param")); }
 
@@ -403,8 +409,7 @@ void ParamLocDialog::closeEvent(QCloseEvent* event) {
                          Buttons::Ok, Icon::Exclamation, kTitle);
         event->ignore();
         show();
-        raise();
-        activateWindow();
+        BringToFront(this);
         return;
     }
     event->accept();
