@@ -76,7 +76,7 @@ void DrawDecoration(QPainter& p) {
     sub.setItalic(true);
     p.setFont(sub);
     p.setPen(kPale);
-    p.drawText(QRectF(200, 48, 90, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("2.0"));
+    p.drawText(QRectF(224, 52, 60, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("2.0"));
     QFont tag(QStringLiteral("Sans Serif"));
     tag.setPixelSize(12);
     p.setFont(tag);

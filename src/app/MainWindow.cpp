@@ -252,6 +252,7 @@ void MainWindow::BuildMainScreen() {
     lblCurrProj_->setFont(bold);
     lblCurrProj_->setAlignment(Qt::AlignCenter);
     PlaceTwips(lblCurrProj_, 120, 240, 1935, 375);
+    FitText(lblCurrProj_);
     lblProject_ = new QLabel(QStringLiteral("(none)"), fraData_);
     lblProject_->setObjectName(QStringLiteral("lblProject"));
     lblProject_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

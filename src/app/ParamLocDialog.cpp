@@ -82,6 +82,7 @@ ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), she
         txtParamPath_->setText(paramPath);
         cmdCancel3_->setEnabled(true);
         lblParamPath_->setText(QStringLiteral("Change Location of 'Param' Directory"));
+        FitText(lblParamPath_);
         lblParamPath1_->setText(QStringLiteral(
             "Please select the new location of the 'Param' folder by double clicking on the appropriate directory."));
         lblParamPath3_->setText(QStringLiteral("NOTE: All files in this folder will be moved to the new location."));
@@ -94,6 +95,7 @@ ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), she
         txtParamPath_->setText(paramPath);
         cmdCancel3_->setEnabled(true);
         lblParamPath_->setText(QStringLiteral("Select Location of 'Param' Directory"));
+        FitText(lblParamPath_);
         lblParamPath1_->setText(QStringLiteral(
             "Please select the location of the moved 'Param' folder or the location for a new one by "
             "double-clicking on the appropriate directory."));
@@ -125,6 +127,7 @@ void ParamLocDialog::Build() {
     lblParamPath_->setFont(big);
     lblParamPath_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblParamPath_->setWordWrap(false);
+    FitText(lblParamPath_);
     lblParamPath1_ = label("lblParamPath1",
                            QStringLiteral("VELK will need a place to store the parameters for the various projects.  "
                                           "Please double click the directory you wish to store this information."),
@@ -157,6 +160,12 @@ void ParamLocDialog::Build() {
     dirParamPath_->header()->hide();
     dirParamPath_->setExpandsOnDoubleClick(false);
     PlaceTwips(dirParamPath_, 3360, 1800, 2895, 2280);
+    // The model reads and sorts folders in the background: the current folder is brought
+    // into view as they come in, until the user takes over the list.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { RevealFolder(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { RevealFolder(); });
+    dirParamPath_->viewport()->installEventFilter(this);
+    dirParamPath_->installEventFilter(this);
     connect(dirParamPath_, &QTreeView::doubleClicked, this,
             [this](const QModelIndex& index) { OpenFolder(model_->filePath(index)); });
 
@@ -179,12 +188,27 @@ void ParamLocDialog::Build() {
 
 void ParamLocDialog::ShowFolder(const QString& path) {
     dirPath_ = path;
-    QModelIndex index = model_->index(path);
-    if (index.isValid()) {
-        dirParamPath_->setCurrentIndex(index);
-        dirParamPath_->scrollTo(index);
-        dirParamPath_->expand(index);
+    revealPending_ = true;
+    RevealFolder();
+}
+
+void ParamLocDialog::RevealFolder() {
+    if (!revealPending_) return;
+    QModelIndex index = model_->index(dirPath_);
+    if (!index.isValid()) return;
+    dirParamPath_->setCurrentIndex(index);
+    dirParamPath_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    dirParamPath_->expand(index);
+}
+
+bool ParamLocDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress: revealPending_ = false; break;
+        default: break;
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ParamLocDialog::ShowDrive(const QString& path) {

@@ -61,11 +61,14 @@ protected:
     // Form_QueryUnload.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();
     // Moves the folder list to path without running its change handler.
     void ShowFolder(const QString& path);
+    // Brings the folder list's current folder into view while the model loads.
+    void RevealFolder();
     // Puts the drive list on the volume holding path, without running its change handler.
     void ShowDrive(const QString& path);
     // Runs a step of OK; on a failure the error box offers Retry (repeat) and Cancel (false).
@@ -76,6 +79,7 @@ private:
     Shell& shell_;
     Mode mode_ = Mode::FirstRun;
     QString dirPath_;
+    bool revealPending_ = false;
     QFrame* fraParamPath_ = nullptr;
     QLabel* lblParamPath_ = nullptr;
     QLabel* lblParamPath1_ = nullptr;

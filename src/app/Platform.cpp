@@ -1,7 +1,9 @@
 #include "app/Platform.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSettings>
 #include <cmath>
@@ -53,6 +55,13 @@ static double Dpi() {
 int Twips(int twips) { return static_cast<int>(std::lround(twips * Dpi() / 1440.0)); }
 
 int PixelsToTwips(int pixels) { return static_cast<int>(std::lround(pixels * 1440.0 / Dpi())); }
+
+void FitText(QLabel* label) {
+    QFont f = label->font();
+    const int room = label->width() - 2 * label->margin() - 2;
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(label->text()) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
+    label->setFont(f);
+}
 
 static bool& ActivationFlag() {
     static bool on = true;

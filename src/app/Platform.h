@@ -2,6 +2,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 namespace velk {
 
 // The program's folder (beside the executable): "Sample Data", the help file, the default Param folder.
@@ -19,6 +21,9 @@ int Twips(int twips);
 // Places a widget by Left, Top, Width, Height in twips.
 void PlaceTwips(QWidget* w, int left, int top, int width, int height);
 void MoveTwips(QWidget* w, int left, int top);
+// Shrinks a one-line label's font until its text fits the label's width (fonts here are
+// wider than the ones the layout was measured with).
+void FitText(QLabel* label);
 // Pixels to twips (mouse positions).
 int PixelsToTwips(int pixels);
 
