@@ -46,7 +46,6 @@ void ReDimArrays(AppState& s) {
     for (auto* t : {&x.RatingSum, &x.LureRatingSum, &x.ArcSumSquares}) t->Resize(T);
     x.FirstLastRepeated = 0;
     x.FirstLastLureRepeated = 0;
-    x.PatternsTallied = 0;
     x.ArcExpected.Resize(T);
     x.ItrExpected.Resize(T);
 

@@ -129,8 +129,6 @@ struct MeasureScratch {
     Table1<int32_t> RatingSum, LureRatingSum, ArcSumSquares;                              // 0..T
     Table1<float> ArcExpected, ItrExpected;                                               // 0..T
     I16 FirstLastRepeated = 0, FirstLastLureRepeated = 0;
-    // 1 while the pattern tables may hold counts, so that a reset skips 2^T zeros otherwise.
-    I16 PatternsTallied = 0;
 };
 
 struct MasterBuild {

@@ -169,12 +169,8 @@ void Scorer::InitializeMeasures() {
     r_.FalseCumulative.Clear();
     x_.NewByMinute.Clear();
 
-    // 2^T entries each: only the tally writes the counts, so they are cleared only after it ran.
-    if (x_.PatternsTallied != 0) {
-        r_.ItemsWithPattern.Clear();
-        r_.LuresWithPattern.Clear();
-        x_.PatternsTallied = 0;
-    }
+    r_.ItemsWithPattern.Clear();
+    r_.LuresWithPattern.Clear();
     const int labels = mb_.PatternLabels.Hi();
     for (int i = 0; i <= labels; ++i) {
         std::string& label = mb_.PatternLabels(i);

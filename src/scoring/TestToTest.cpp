@@ -71,7 +71,6 @@ void Scorer::NCCN() {
             else
                 ++r_.ItemsWithPattern(pattern);
         }
-        x_.PatternsTallied = 1;
         if (lures) {
             Filter();
             IndexByItem();
