@@ -45,6 +45,17 @@ public:
     FieldScanner(const char* begin, const char* end) : p_(begin), end_(end) {}
 
     bool Next(std::string_view& out) {
+        // After a comma the field starts there, so a line end right after it ends an empty field.
+        if (afterComma_) {
+            while (p_ < end_ && (*p_ == ' ' || *p_ == '\t')) ++p_;
+            afterComma_ = false;
+            if (p_ >= end_ || *p_ == '\r' || *p_ == '\n') {
+                out = std::string_view();
+                if (p_ < end_ && *p_ == '\r') ++p_;
+                if (p_ < end_ && *p_ == '\n') ++p_;
+                return true;
+            }
+        }
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) ++p_;
         if (p_ >= end_) return false;
         if (*p_ == '"') {
@@ -68,6 +79,7 @@ public:
         }
         if (p_ < end_ && *p_ == ',') {
             ++p_;
+            afterComma_ = true;
         } else if (p_ < end_) {
             if (*p_ == '\r') ++p_;
             if (p_ < end_ && *p_ == '\n') ++p_;
@@ -76,6 +88,7 @@ public:
     }
 
     void SkipLine() {
+        afterComma_ = false;
         while (p_ < end_ && *p_ != '\r' && *p_ != '\n') ++p_;
         if (p_ < end_ && *p_ == '\r') ++p_;
         if (p_ < end_ && *p_ == '\n') ++p_;
@@ -84,6 +97,7 @@ public:
 private:
     const char* p_;
     const char* end_;
+    bool afterComma_ = false;
 };
 
 enum class Conv { Ok, NoNumber, Overflow };
