@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWindow>
 #include <filesystem>
 
 #include "app/MainScreen.h"
@@ -472,7 +473,12 @@ ParamLocDialog* MainWindow::ParamLoc() const { return paramLoc_.data(); }
 void MainWindow::mnuMoveParam_Click() { ShowParamLoc(); }
 
 void MainWindow::ShowParamLoc() {
-    if (!paramLoc_) paramLoc_ = new ParamLocDialog(*this);
+    if (!paramLoc_) {
+        paramLoc_ = new ParamLocDialog(*this);
+        // Its own window, kept above the main window.
+        paramLoc_->winId();
+        if (windowHandle() && paramLoc_->windowHandle()) paramLoc_->windowHandle()->setTransientParent(windowHandle());
+    }
     paramLoc_->show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) paramLoc_->raise();
     paramLoc_->activateWindow();

@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 
 namespace velk {
 
-// The example project's text; its primary data directory is sampleData.
-std::string ExampleProjectText(const std::string& sampleData);
-
 namespace {
 
 const QString kTitle = QStringLiteral("VELK");
@@ -82,7 +79,6 @@ ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), she
         txtParamPath_->setText(paramPath);
         cmdCancel3_->setEnabled(true);
         lblParamPath_->setText(QStringLiteral("Change Location of 'Param' Directory"));
-        FitText(lblParamPath_);
         lblParamPath1_->setText(QStringLiteral(
             "Please select the new location of the 'Param' folder by double clicking on the appropriate directory."));
         lblParamPath3_->setText(QStringLiteral("NOTE: All files in this folder will be moved to the new location."));
@@ -95,7 +91,6 @@ ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), she
         txtParamPath_->setText(paramPath);
         cmdCancel3_->setEnabled(true);
         lblParamPath_->setText(QStringLiteral("Select Location of 'Param' Directory"));
-        FitText(lblParamPath_);
         lblParamPath1_->setText(QStringLiteral(
             "Please select the location of the moved 'Param' folder or the location for a new one by "
             "double-clicking on the appropriate directory."));
@@ -103,6 +98,7 @@ ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), she
             "NOTE:  If you would like to change this location in the future please select the appropriate option "
             "on the 'Preferences' menu."));
     }
+    for (QLabel* l : {lblParamPath_, lblParamPath1_, lblParamPath3_}) FitText(l);
 }
 
 void ParamLocDialog::Build() {
@@ -127,7 +123,6 @@ void ParamLocDialog::Build() {
     lblParamPath_->setFont(big);
     lblParamPath_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblParamPath_->setWordWrap(false);
-    FitText(lblParamPath_);
     lblParamPath1_ = label("lblParamPath1",
                            QStringLiteral("VELK will need a place to store the parameters for the various projects.  "
                                           "Please double click the directory you wish to store this information."),
@@ -159,6 +154,7 @@ void ParamLocDialog::Build() {
     for (int c = 1; c < model_->columnCount(); ++c) dirParamPath_->hideColumn(c);
     dirParamPath_->header()->hide();
     dirParamPath_->setExpandsOnDoubleClick(false);
+    dirParamPath_->setIndentation(12);
     PlaceTwips(dirParamPath_, 3360, 1800, 2895, 2280);
     // The model reads and sorts folders in the background: the current folder is brought
     // into view as they come in, until the user takes over the list.

@@ -59,7 +59,13 @@ int PixelsToTwips(int pixels) { return static_cast<int>(std::lround(pixels * 144
 void FitText(QLabel* label) {
     QFont f = label->font();
     const int room = label->width() - 2 * label->margin() - 2;
-    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(label->text()) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
+    auto fits = [&] {
+        QFontMetrics fm(f);
+        if (!label->wordWrap()) return fm.horizontalAdvance(label->text()) <= room;
+        QRect r = fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, label->text());
+        return r.height() <= label->height() - 2 * label->margin();
+    };
+    while (f.pointSizeF() > 6 && !fits()) f.setPointSizeF(f.pointSizeF() - 0.5);
     label->setFont(f);
 }
 

@@ -251,26 +251,33 @@ void ShellOpenTest::tablesTooLargeLeaveNoProject() {
     ShellFixture f;
     auto* label = new QLabel(f.win->WorkArea());
     label->setObjectName("lblProjectName_1");
+    // The reader refuses a file whose minute tables would not fit: the format message, the dialog again.
     const QString huge = f.WriteProject("Huge", {.numTests = 15, .minYes = 1, .numMinutes = 6000});
     f.dlg.FileNext(huge);
-    f.dlg.AnswerNext(Answer::Cancel);
+    f.dlg.FileNext(std::nullopt);
     f.win->mnuOpen_Click();
-    QCOMPARE(f.dlg.Messages().size(), 1);
-    QCOMPARE(f.dlg.Calls()[1].message.buttons, Buttons::RetryCancel);
+    QCOMPARE(f.dlg.Messages(), QStringList{kFormat});
+    QCOMPARE(f.dlg.Calls().size(), size_t(3));
     QVERIFY(!f.State().params.IsOpen());
-    QCOMPARE(label->text(), QString());
     QCOMPARE(f.Find<QLabel>("lblProject")->text(), QStringLiteral("(none)"));
     QVERIFY(StandardOn(f));
 
-    // Retry offers the dialog again.
-    f.dlg.Clear();
-    f.dlg.FileNext(huge);
-    f.dlg.AnswerNext(Answer::Retry);
-    f.dlg.FileNext(std::nullopt);
-    f.win->mnuOpen_Click();
-    QCOMPARE(f.dlg.Calls().size(), size_t(3));
-    QCOMPARE(f.dlg.Calls()[2].kind, QStringLiteral("open"));
-    QVERIFY(!f.State().params.IsOpen());
+    // Sizing such a project by other ways (the wizard) fails the same way and leaves no project open.
+    ProjectParams& p = f.State().params;
+    p.PrmFile = "Huge.prm";
+    p.NumTests = 15;
+    p.MinYes = 1;
+    p.NumMinutes = 6000;
+    f.win->SetProjectLabels("Project: Huge");
+    bool threw = false;
+    try {
+        f.win->SizeProjectTables();
+    } catch (const FileError& e) {
+        threw = e.Number() == kErrOverflow;
+    }
+    QVERIFY(threw);
+    QVERIFY(!p.IsOpen());
+    QCOMPARE(label->text(), QString());
 }
 
 QTEST_MAIN(ShellOpenTest)
