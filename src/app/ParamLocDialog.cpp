@@ -440,7 +440,7 @@ void ParamLocDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && ActivationEvents() && isVisible() && !isActiveWindow()) {
         // Our own message boxes take the focus for a moment; only losing it to another window counts.
         QWidget* now = QApplication::activeWindow();
-        if (now && now->inherits("QDialog")) return;
+        if (now && (now->inherits("QMessageBox") || now->inherits("QFileDialog"))) return;
         Form_Deactivate();
     }
 }
