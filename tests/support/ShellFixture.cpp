@@ -32,7 +32,7 @@ ShellFixture::~ShellFixture() {
 
 QString ShellFixture::PrimaryFor(const QString& title) const { return root.filePath(QStringLiteral("Data/") + title); }
 
-QString ShellFixture::ProjectText(const QString& title, const ProjectSpec& s) {
+QString ShellFixture::ProjectText(const QString& title, const ProjectFields& s) {
     auto q = [](const QString& t) { return QStringLiteral("\"") + t + QStringLiteral("\""); };
     QStringList f;
     f << QString::number(s.numTests) << QString::number(s.numItems) << QString::number(s.catYes)
@@ -46,8 +46,8 @@ QString ShellFixture::ProjectText(const QString& title, const ProjectSpec& s) {
     return text;
 }
 
-QString ShellFixture::WriteProject(const QString& title, const ProjectSpec& spec, const QString& folder) {
-    ProjectSpec s = spec;
+QString ShellFixture::WriteProject(const QString& title, const ProjectFields& fields, const QString& folder) {
+    ProjectFields s = fields;
     if (s.primary.isEmpty()) s.primary = PrimaryFor(title);
     QDir().mkpath(s.primary + QStringLiteral("/Sdata"));
     const QString path = (folder.isEmpty() ? param : folder) + QStringLiteral("/") + title + QStringLiteral(".prm");

@@ -30,7 +30,7 @@ namespace velk {
 
 // Fields of a project file of the current layout; the defaults give a small project
 // without variables and ratings, with minutes.
-struct ProjectSpec {
+struct ProjectFields {
     int numTests = 2;
     int numItems = 10;
     int catYes = 0, numCat = 0, itemsPerCat = 0;
@@ -54,9 +54,9 @@ public:
     ~ShellFixture();
 
     // Writes "<title>.prm" into the Param folder (or into folder) and returns its path.
-    QString WriteProject(const QString& title, const ProjectSpec& spec = {}, const QString& folder = {});
-    // The project file's text for spec.
-    static QString ProjectText(const QString& title, const ProjectSpec& spec);
+    QString WriteProject(const QString& title, const ProjectFields& fields = {}, const QString& folder = {});
+    // The project file's text for those fields.
+    static QString ProjectText(const QString& title, const ProjectFields& fields);
     // The primary data directory WriteProject gives a title.
     QString PrimaryFor(const QString& title) const;
     // File > Open Existing Project answering the dialog with path; true when a project is open.
