@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
@@ -314,7 +315,7 @@ void CreateMasterScreen::cmdMeasureOK_Click() {
 }
 
 void CreateMasterScreen::cmdHelpMeasures_Click() {
-    shell_.CallCommand(QStringLiteral("ShowHelp600"));
+    shell_.ContextHelp(600);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -331,10 +332,21 @@ void CreateMasterScreen::mnuMaster_Click() {
         shell_.GetParam();
         if (!p.IsOpen()) sh.Proceed = 0;
     } else {
-        const auto unfinished =
-            ListByPrefix(JoinPath(JoinPath(p.PrimaryPath, "Sdata"), "Unfinished"), p.Abbr, ".dat");
+        bool unfinished = false;
+        for (;;) {
+            try {
+                unfinished = UnfinishedFilesExist(p);
+                break;
+            } catch (const FileError& e) {
+                shell_.Trap(e);
+                if (sh.Proceed != 1) {
+                    sh.Proceed = 1;
+                    return;
+                }
+            }
+        }
         QAction* item = shell_.MenuItem(QStringLiteral("mnuUnfinished"));
-        if (!unfinished.empty()) {
+        if (unfinished) {
             if (item) item->setEnabled(true);
             Answer a = shell_.Dlg().Say(
                 QStringLiteral("You have unfinished business for this experiment.  The unfinished data will not be "
