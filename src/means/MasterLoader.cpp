@@ -26,6 +26,21 @@ std::ifstream OpenMaster(const std::string& path) {
     return in;
 }
 
+// The whole file in one allocation (the master can be tens of megabytes).
+std::string ReadMaster(const std::string& path) {
+    std::ifstream in = OpenMaster(path);
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) throw FileError(0, "Cannot read " + path);
+    if (static_cast<unsigned long long>(size) + 2 > UINT32_MAX)
+        throw FileError(0, FileNameOf(path) + " is too large to be loaded.");
+    std::string content(static_cast<size_t>(size), '\0');
+    in.read(content.data(), size);
+    content.resize(static_cast<size_t>(in.gcount()));
+    return content;
+}
+
 I16 CheckedCount(long count, const std::string& path, const char* what) {
     if (count > 32767)
         throw FileError(kErrOverflow, "Overflow: " + FileNameOf(path) + " has more than 32767 " + what + ".");
@@ -97,8 +112,7 @@ void LoadTheBigOne(const std::string& path, int subjectCount, int columnCount, L
     if (subjectCount < 0 || subjectCount > 32767 || columnCount < 1 || columnCount > 32767)
         throw FileError(0, "The master's size was not counted before it was read.");
     std::string name = FileNameOf(path);
-    std::string content = ReadWholeFile(path);
-    if (content.size() > UINT32_MAX) throw FileError(0, name + " is too large to be loaded.");
+    std::string content = ReadMaster(path);
 
     LoadedMaster loaded;
     TextTable& table = loaded.MasterTable;
@@ -116,15 +130,16 @@ void LoadTheBigOne(const std::string& path, int subjectCount, int columnCount, L
         size_t lineEnd = nl ? next - 1 : size;
         if (lineEnd > pos && base[lineEnd - 1] == '\r') --lineEnd;
         size_t start = pos;
+        table.SetRowStart(r, start);
         for (int c = 1; c < columnCount; ++c) {
             const void* comma = std::memchr(base + start, ',', lineEnd - start);
             if (!comma)
                 throw FileError::BadFormat(name, "line " + std::to_string(r) + " has fewer fields than its header");
             size_t at = static_cast<size_t>(static_cast<const char*>(comma) - base);
-            table.SetSpan(r, c, start, at - start);
+            table.SetCellEnd(r, c, at);
             start = at + 1;
         }
-        table.SetSpan(r, columnCount, start, lineEnd - start);
+        table.SetCellEnd(r, columnCount, lineEnd);
         pos = next;
     }
     loaded.SubjectCount = static_cast<I16>(subjectCount);
