@@ -1,6 +1,7 @@
 #include "app/Grid.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,10 +23,17 @@ public:
     explicit GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
     int rows = 2, cols = 2;
-    std::vector<QString> cells = std::vector<QString>(4);
+    std::vector<QString> cells = std::vector<QString>(4);  // rows x cols, unless a source gives the texts
+    std::function<QString(int, int)> source;
+    QHash<qint64, QString> overrides;  // cells set while a source gives the texts
     bool filling = false;
 
-    const QString& Cell(int r, int c) const { return cells[static_cast<size_t>(r) * cols + c]; }
+    static qint64 Key(int r, int c) { return (static_cast<qint64>(r) << 32) | static_cast<quint32>(c); }
+    QString Cell(int r, int c) const {
+        if (!source) return cells[static_cast<size_t>(r) * cols + c];
+        auto it = overrides.constFind(Key(r, c));
+        return it != overrides.constEnd() ? *it : source(r, c);
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows - 1; }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override {
@@ -52,6 +60,18 @@ public:
 
     void Resize(int r, int c) {
         beginResetModel();
+        if (source) {
+            for (auto it = overrides.begin(); it != overrides.end();) {
+                if ((it.key() >> 32) >= r || (it.key() & 0xffffffff) >= static_cast<qint64>(c))
+                    it = overrides.erase(it);
+                else
+                    ++it;
+            }
+            rows = r;
+            cols = c;
+            endResetModel();
+            return;
+        }
         std::vector<QString> next(static_cast<size_t>(r) * c);
         for (int i = 0; i < std::min(r, rows); ++i)
             for (int j = 0; j < std::min(c, cols); ++j) next[static_cast<size_t>(i) * c + j] = Cell(i, j);
@@ -61,7 +81,10 @@ public:
         endResetModel();
     }
     void Set(int r, int c, const QString& text) {
-        cells[static_cast<size_t>(r) * cols + c] = text;
+        if (source)
+            overrides.insert(Key(r, c), text);
+        else
+            cells[static_cast<size_t>(r) * cols + c] = text;
         if (filling) return;
         if (r == 0 && c > 0) emit headerDataChanged(Qt::Horizontal, c - 1, c - 1);
         else if (c == 0 && r > 0) emit headerDataChanged(Qt::Vertical, r - 1, r - 1);
@@ -203,9 +226,24 @@ void Grid::SetTextMatrix(int row, int col, const QString& text) {
 }
 
 void Grid::ClearTexts() {
-    for (QString& s : model_->cells) s.clear();
+    if (model_->source)
+        SetTextSource(nullptr);
+    else
+        for (QString& s : model_->cells) s.clear();
     corner_->clear();
     model_->Changed();
+}
+
+void Grid::SetTextSource(std::function<QString(int row, int col)> source) {
+    model_->overrides.clear();
+    if (source) {
+        std::vector<QString>().swap(model_->cells);
+    } else {
+        model_->cells.assign(static_cast<size_t>(model_->rows) * model_->cols, QString());
+    }
+    model_->source = std::move(source);
+    corner_->setText(model_->Cell(0, 0));
+    if (!model_->filling) model_->Changed();
 }
 
 void Grid::BeginFill() { model_->filling = true; }
@@ -259,12 +297,13 @@ void Grid::SetColWidth(int col, int twips) {
     twips = std::max(twips, 0);
     colTwips_[static_cast<size_t>(col)] = twips;
     syncing_ = true;
-    if (col == 0)
+    if (col == 0) {
         verticalHeader()->setFixedWidth(Twips(twips));
-    else
+        updateGeometries();
+    } else {
         horizontalHeader()->resizeSection(col - 1, Twips(twips));
+    }
     syncing_ = false;
-    updateGeometries();
 }
 
 void Grid::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QTableView>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -39,6 +40,10 @@ public:
     void SetTextMatrix(int row, int col, const QString& text);
     // Every cell empty.
     void ClearTexts();
+    // Texts drawn from a function of (row, col) instead of being stored, for grids too large
+    // to copy cell by cell; SetTextMatrix still overrides single cells. An empty function
+    // goes back to stored texts, every cell empty.
+    void SetTextSource(std::function<QString(int row, int col)> source);
     // Many cells at once: between BeginFill and EndFill the view is told once, at the end.
     void BeginFill();
     void EndFill();

@@ -49,6 +49,27 @@ private slots:
         QCOMPARE(g.TextMatrix(1, 1), QString());
     }
 
+    void textsFromASource() {
+        Grid g;
+        g.SetRows(3);
+        g.SetCols(3);
+        g.SetTextMatrix(1, 1, QStringLiteral("stored"));
+        g.SetTextSource([](int r, int c) { return QStringLiteral("%1/%2").arg(r).arg(c); });
+        QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("1/1"));
+        QCOMPARE(g.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("0/1"));
+        g.SetTextMatrix(2, 2, QStringLiteral("override"));
+        g.SetRows(100000);  // nothing is copied
+        QCOMPARE(g.TextMatrix(99999, 2), QStringLiteral("99999/2"));
+        QCOMPARE(g.TextMatrix(2, 2), QStringLiteral("override"));
+        g.SetRows(2);
+        g.SetRows(3);
+        QCOMPARE(g.TextMatrix(2, 2), QStringLiteral("2/2"));  // the override went with its row
+        g.SetTextSource(nullptr);
+        QCOMPARE(g.TextMatrix(1, 1), QString());
+        g.SetTextMatrix(1, 1, QStringLiteral("again"));
+        QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("again"));
+    }
+
     void currentCellAndSelection() {
         Grid g;
         g.SetRows(6);

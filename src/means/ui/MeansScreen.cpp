@@ -287,22 +287,20 @@ void MeansScreen::ShowPanes(const MeanPanes& panes) {
 
     grdIV->SetRows(rows + 1);
     grdIV->SetCols(nV + 1);
-    grdDV->SetRows(rows + 1);
-    grdDV->SetCols(nD + 1);
-
     grdIV->BeginFill();
     for (int b = 0; b <= rows; ++b)
         for (int a = 0; a <= nV; ++a) grdIV->SetTextMatrix(b, a, Q(panes.ivText(b, a)));
     grdIV->EndFill();
-    grdDV->BeginFill();
-    for (int b = 0; b <= rows; ++b) {
-        grdDV->SetTextMatrix(b, 0, QString());
-        for (int d = 1; d <= nD; ++d) {
-            std::string_view cell = t.View(b + 1, nV + 1 + d);
-            grdDV->SetTextMatrix(b, d, QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
-        }
-    }
-    grdDV->EndFill();
+    // The measures are shown straight from the table rather than copied cell by cell.
+    const LoadedMaster* master = &st.loaded;
+    grdDV->SetTextSource([master, nV](int row, int col) {
+        const TextTable& table = master->MasterTable;
+        if (col < 1 || !table.InRange(row + 1, nV + 1 + col)) return QString();
+        std::string_view cell = table.View(row + 1, nV + 1 + col);
+        return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+    });
+    grdDV->SetRows(rows + 1);
+    grdDV->SetCols(nD + 1);
 
     for (int d = 1; d <= nD; ++d) grdDV->SetColWidth(d, TextWidthTwips(Q(t(1, nV + 1 + d))));
     grdDV->SetColWidth(0, 200);
@@ -424,11 +422,12 @@ void MeansScreen::cmdCalculate_Click() {
     int nD = tables.MeasureCount;
     grdIV->SetRows(shown + 1);
     grdDV->SetRows(shown + 1);
+    grdDV->SetCols(nD + 1);
+    grdDV->SetTextSource(nullptr);
     grdDV->BeginFill();
-    for (int r = 1; r <= shown; ++r) {
-        grdDV->SetTextMatrix(r, 0, QString());
+    for (int d = 1; d <= nD; ++d) grdDV->SetTextMatrix(0, d, Q(st.loaded.MasterTable(1, numVars + 1 + d)));
+    for (int r = 1; r <= shown; ++r)
         for (int d = 1; d <= nD; ++d) grdDV->SetTextMatrix(r, d, Q(ShownMeanText(tables, r, d)));
-    }
     grdDV->EndFill();
     grdIV->BeginFill();
     for (int r = 1; r <= shown; ++r)
