@@ -2,11 +2,9 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
@@ -276,12 +274,6 @@ int Grid::TopRow() const {
 void Grid::SetTopRow(int row) {
     if (row < 1 || row >= model_->rows) return;
     verticalScrollBar()->setValue(row - 1);
-}
-
-int Grid::PixelsToTwips(int pixels) const {
-    double dpi = 96.0;
-    if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchX();
-    return static_cast<int>(std::lround(pixels * 1440.0 / dpi));
 }
 
 int Grid::ColWidth(int col) const {

@@ -85,7 +85,6 @@ protected:
 private:
     void ApplyCurrentAndSelection();
     void ClampPositions();
-    int PixelsToTwips(int pixels) const;
 
     GridModel* model_ = nullptr;
     QLabel* corner_ = nullptr;

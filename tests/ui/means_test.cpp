@@ -1,5 +1,5 @@
-// Examine Means driven through its controls, with scripted dialogs and masters written by
-// hand into a temporary data directory.
+// Examine Means driven through its controls, with scripted dialogs, a project opened by the
+// shell from its file, and masters written by hand into its data directory.
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
@@ -8,16 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "app/Grid.h"
-#include "app/MainWindow.h"
 #include "app/Platform.h"
-#include "entry/ProjectTables.h"
-#include "support/ScriptedDialogs.h"
+#include "support/ShellFixture.h"
 
 using namespace velk;
 
@@ -30,15 +26,27 @@ const char kSubjects[] =
     "S4,  2,  1,  5,  6\r\n"
     "Subject number 5,  1,  1,  4,  5\r\n";
 const QString kBadFormat = QStringLiteral("This is not a valid file format.  Please select a different file.");
+
+// "Memory Study": two tests, abbreviation ABC, variables Group (Control, Treated) and
+// Age (Young, Middle, Old).
+QByteArray ProjectFile(const QString& primary) {
+    QByteArray p = primary.toUtf8();
+    return "2,12,0,0,0,0,0,,,0,0,,2,\"ABC\",\"" + p +
+           "\",\"(none)\",\"Memory Study.prm\",0,,\"VB Version\"\r\n"
+           "2\r\n3\r\n"
+           "\"Group\"\r\n\"Control\"\r\n\"Treated\"\r\n"
+           "\"Age\"\r\n\"Young\"\r\n\"Middle\"\r\n\"Old\"\r\n";
+}
 }  // namespace
 
 class MeansTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedDialogs> dlg;
-    std::unique_ptr<MainWindow> w;
+    std::unique_ptr<ShellFixture> f;
+    ScriptedDialogs* dlg = nullptr;
+    MainWindow* w = nullptr;
+    QString primary, prm;
 
     AppState& St() { return w->State(); }
     template <class T>
@@ -54,17 +62,15 @@ private:
     void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
 
     QString Write(const QString& name, const QByteArray& content) {
-        QString path = dir->filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-        f.write(content);
+        QString path = primary + QStringLiteral("/") + name;
+        ShellFixture::WriteFile(path, content);
         return path;
     }
     // Examine Means from its menu item, answering the file dialog with these paths.
     void Examine(std::initializer_list<std::optional<QString>> files) {
-        for (const auto& f : files) dlg->FileNext(f);
+        for (const auto& file : files) dlg->FileNext(file);
         QAction* item = w->MenuItem(QStringLiteral("mnuExamine"));
-        item->setEnabled(true);
+        QVERIFY(item->isEnabled());
         item->trigger();
     }
     int OpenDialogs() const {
@@ -82,54 +88,61 @@ private:
         for (int c = 0; c < g->Cols(); ++c) out << g->TextMatrix(row, c);
         return out;
     }
+    void OpenProject() {
+        QVERIFY(f->OpenProject(prm));
+        dlg->Clear();
+    }
     void Tick(int i, bool on) { Find<QCheckBox>(qPrintable(QStringLiteral("chkWhich_%1").arg(i)))->setChecked(on); }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        SetProgramFolder(dir->path());
-        dlg = std::make_unique<ScriptedDialogs>();
-        w = std::make_unique<MainWindow>(dlg.get());
-        ProjectParams& p = St().params;
-        p.PrmFile = "Memory Study.prm";
-        p.Abbr = "ABC";
-        p.PrimaryPath = dir->path().toStdString();
-        p.BackupPath = "(none)";
-        p.VersionTag = "VB Version";
-        p.NumTests = 2;
-        p.NumItems = 12;
-        p.NumVars = 2;
-        VariableTable& v = St().vars;
-        v.VarName(1) = "Group";
-        v.NumLevels(1) = 2;
-        v.LevelName(1, 1) = "Control";
-        v.LevelName(1, 2) = "Treated";
-        v.VarName(2) = "Age";
-        v.NumLevels(2) = 3;
-        v.LevelName(2, 1) = "Young";
-        v.LevelName(2, 2) = "Middle";
-        v.LevelName(2, 3) = "Old";
-        ReDimArrays(St());
-        w->resize(Twips(6885), Twips(6770));
-        w->show();
+        f = std::make_unique<ShellFixture>();
+        dlg = &f->dlg;
+        w = f->win.get();
+        primary = f->PrimaryFor(QStringLiteral("Memory Study"));
+        prm = f->param + QStringLiteral("/Memory Study.prm");
+        ShellFixture::WriteFile(primary + QStringLiteral("/Sdata/.keep"));
+        ShellFixture::WriteFile(prm, ProjectFile(primary));
     }
 
     void cleanup() {
         QVERIFY2(dlg->Unexpected().isEmpty(), qPrintable(dlg->Unexpected().join(" | ")));
-        w.reset();
-        dlg.reset();
-        dir.reset();
+        w = nullptr;
+        dlg = nullptr;
+        f.reset();
+    }
+
+    // Examine Means without an open project opens one first through "Load Project".
+    void opensTheProjectFirst() {
+        QString master = Write("ABC Master.txt", kSubjects);
+        dlg->FileNext(prm);
+        dlg->FileNext(master);
+        QVERIFY(w->CallCommand(QStringLiteral("mnuExamine_Click")));
+        QCOMPARE(OpenDialogs(), 2);
+        QCOMPARE(dlg->Calls()[0].title, QStringLiteral("Load Project"));
+        QVERIFY(Examine()->isVisible());
+        QCOMPARE(Find<QLabel>("lblProjectName_3")->text(), QStringLiteral("Project: Memory Study"));
+        QCOMPARE(Row(IV(), 1), (QStringList{"S1", "Control", "Young"}));
+    }
+
+    void cancellingTheProjectAsksForNoMaster() {
+        dlg->FileNext(std::nullopt);
+        QVERIFY(w->CallCommand(QStringLiteral("mnuExamine_Click")));
+        QCOMPARE(OpenDialogs(), 1);
+        QCOMPARE(dlg->Calls()[0].title, QStringLiteral("Load Project"));
+        QVERIFY(!Examine()->isVisible());
+        QCOMPARE(St().shell.Proceed, 1);
+        QVERIFY(w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
     }
 
     void opensAMasterOfTheProject() {
+        OpenProject();
         QString path = Write("ABC Master.txt", kSubjects);
         Examine({path});
         QVERIFY(Examine()->isVisible());
         const auto& call = dlg->Calls().front();
         QCOMPARE(call.title, QStringLiteral("Select Master File"));
-        QCOMPARE(call.folder, dir->path());
+        QCOMPARE(call.folder, primary);
         QCOMPARE(call.filter, QStringLiteral("TXT files (*.txt)|*.txt|All files (*.*)| *.*"));
         QCOMPARE(QString::fromStdString(St().shell.WorkFile), path);
         QCOMPARE(St().master.ColumnCount, 5);
@@ -163,11 +176,16 @@ private slots:
         QCOMPARE(St().params.NumVars, 2);
         QCOMPARE(St().vars.VarName(1), std::string("Group"));
 
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuExamine"))->isEnabled());
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
         Click("cmdCancelMeans");
         QVERIFY(!Examine()->isVisible());
+        QVERIFY(w->MenuItem(QStringLiteral("mnuExamine"))->isEnabled());
+        QVERIFY(w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
     }
 
     void calculatesWithTheTickedVariables() {
+        OpenProject();
         Examine({Write("ABC Master.txt", kSubjects)});
         Click("cmdAverageOver");
         QVERIFY(Which()->isVisible());
@@ -211,6 +229,7 @@ private slots:
     }
 
     void combinedAndSerialPositionMasters() {
+        OpenProject();
         Examine({Write("ABC Combined Master.txt",
                        "Sub ID's, Group, Age, Net(Test 1)\r\n"
                        "S1 & S2, XXXXXXX, XXXXXXX,  9\r\n"
@@ -241,6 +260,7 @@ private slots:
     }
 
     void refusesFilesThatAreNotMastersOfTheProject() {
+        OpenProject();
         QString part = Write("ABC Master2.txt", kSubjects);
         QString other = Write("abc Master.txt", kSubjects);
         QString notes = Write("ABC notes.txt", kSubjects);
@@ -262,6 +282,7 @@ private slots:
     }
 
     void badMastersLeaveNothingHalfShown() {
+        OpenProject();
         // A row short of fields: the format message, then the file dialog again.
         QString shortRow = Write("ABC Master.txt", "Sub ID's, Group, Age, Net(Test 1)\r\nS1,  1,  1\r\n");
         Examine({shortRow, std::nullopt});
@@ -308,6 +329,7 @@ private slots:
     }
 
     void scrollBarMovesBothPanes() {
+        OpenProject();
         QByteArray rows = "Sub ID's, Group, Age, Net(Test 1)\r\n";
         for (int i = 1; i <= 11; ++i) rows += "S" + QByteArray::number(i) + ",  1,  1,  " + QByteArray::number(i) + "\r\n";
         Examine({Write("ABC Master.txt", rows)});
@@ -328,6 +350,7 @@ private slots:
     }
 
     void cancelLeavesWhichMeansForTheNextVisit() {
+        OpenProject();
         QString path = Write("ABC Master.txt", kSubjects);
         Examine({path});
         Click("cmdAverageOver");
@@ -340,19 +363,8 @@ private slots:
         QVERIFY(!Which()->isVisible());
     }
 
-    void withoutAProjectNoMasterIsAskedFor() {
-        St().params.PrmFile.clear();
-        dlg->FileNext(std::nullopt);  // a "Load Project" dialog, if one is shown, is cancelled
-        QAction* item = w->MenuItem(QStringLiteral("mnuExamine"));
-        item->setEnabled(true);
-        item->trigger();
-        for (const auto& c : dlg->Calls()) QVERIFY(c.title != QLatin1String("Select Master File"));
-        QVERIFY(!Examine()->isVisible());
-        QCOMPARE(St().shell.Proceed, 1);
-        dlg->Clear();
-    }
-
     void loaderReadsTheDestinationBox() {
+        OpenProject();
         auto* box = new QLineEdit(w->WorkArea());
         box->setObjectName(QStringLiteral("txtMasterDest"));
         QString path = Write("ABC Master.txt", kSubjects);

@@ -29,6 +29,11 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, i
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     PlaceTwips(b, l, t, w, h);
+    // The layout was measured with narrower fonts: shrink the caption until it fits.
+    QFont f = b->font();
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(caption) > b->width() - 10)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    b->setFont(f);
     return b;
 }
 
@@ -64,6 +69,7 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     big.setBold(true);
     lblExamine->setFont(big);
     lblExamine->setAlignment(Qt::AlignCenter);
+    FitText(lblExamine);
     lblExamine1 = Label(fraExamine, "lblExamine1", QStringLiteral("IV's"), 360, 1440, 735, 375);
     lblExamine2 = Label(fraExamine, "lblExamine2", QStringLiteral("DV's"), 3600, 1440, 735, 375);
 
@@ -102,6 +108,7 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     heading.setBold(true);
     lblAvgOver->setFont(heading);
     lblAvgOver->setAlignment(Qt::AlignCenter);
+    FitText(lblAvgOver);
     for (int i = 1; i <= 10; ++i) {
         auto* box = new QCheckBox(fraWhich);
         box->setObjectName(QStringLiteral("chkWhich_%1").arg(i));
@@ -233,7 +240,6 @@ MeansScreen::Step MeansScreen::OpenMaster(const std::string& path) {
 
     st.loaded = std::move(loaded);
     ShowPanes(panes);
-    lblProjectName_3->setText(QStringLiteral("Project: ") + Q(st.params.Title()));
     shell_.SetBusy(false);
     fraExamine->show();
     fraExamine->raise();
