@@ -104,7 +104,7 @@ TEST(MasterLoader, FailuresCarryTheDialogsNumbers) {
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(empty); }), kErrReadPastEnd);
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(empty); }), kErrReadPastEnd);
 
-    std::string missing = folder.File("gone/M Master.txt");
+    std::string missing = folder / "gone/M Master.txt";
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(missing); }), kErrPathNotFound);
     LoadedMaster m;
     EXPECT_EQ(ErrorNumberOf([&] { LoadTheBigOne(missing, 0, 1, m); }), kErrPathNotFound);

@@ -363,6 +363,20 @@ private slots:
         QVERIFY(!Which()->isVisible());
     }
 
+    void withoutVariablesCalculateGivesTheGrandMeansAtOnce() {
+        QString plain = f->WriteProject(QStringLiteral("Plain"));  // abbreviation Rec, no variables
+        QVERIFY(f->OpenProject(plain));
+        dlg->Clear();
+        primary = f->PrimaryFor(QStringLiteral("Plain"));
+        Examine({Write("Rec Master.txt", "Sub ID's, Net(Test 1)\r\ns1,  3\r\ns2,  4\r\n")});
+        QCOMPARE(IV()->Cols(), 1);
+        QCOMPARE(IV()->width(), Twips(975));
+        Click("cmdAverageOver");
+        QVERIFY(!Which()->isVisible());
+        QCOMPARE(Column(IV(), 0), (QStringList{"Sub ID's", "All"}));
+        QCOMPARE(Column(DV(), 1), (QStringList{" Net(Test 1)", "3.5"}));
+    }
+
     void loaderReadsTheDestinationBox() {
         OpenProject();
         auto* box = new QLineEdit(w->WorkArea());
