@@ -113,6 +113,8 @@ struct MeasureResults {
         GainsAtMedian, FalseGainsAboveMid, FalseGainsBelowMid, FalseGainsAtMid;  // 0..T
     Table1<float> AvgItemsPerCat, BiItr, ItemsPreLure, ItemsPostLure, FalseRateAvg, ArcScore, RatingSame,
         RatingUp, RatingDown, RatingAvg, FalseSame, FalseUp, FalseDown;  // 0..T
+    float FirstLastSame = 0, FirstLastUp = 0, FirstLastDown = 0;
+    float FirstLastFalseSame = 0, FirstLastFalseUp = 0, FirstLastFalseDown = 0;
 };
 
 struct MeasureScratch {
