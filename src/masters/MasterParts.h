@@ -12,6 +12,9 @@ namespace velk {
 // A master wider than 256 columns is also written cut into part files: the first part
 // holds fields 1 to 256, each further part the next 255, the last part the rest.
 
+// Part files are written only for a master of more than 256 columns.
+inline bool NeedsParts(int columnCount) { return columnCount > 256; }
+
 // Number of parts: floor(columnCount / 256) + 1.
 int PartCount(int columnCount);
 
