@@ -36,14 +36,7 @@ std::vector<std::string> ListSubjectFiles(const ProjectParams& p) {
     return ListByPrefix(JoinPath(p.PrimaryPath, "Sdata"), p.Abbr, ".dat");
 }
 
-std::string GetSnmbr(const ProjectParams& p, const std::string& path) {
-    const std::string prefix = p.Abbr + (p.VersionTag == "VB Version" ? " Sub#" : "");
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() < prefix.size() + 4)
-        throw FileError(0, "The file name \"" + name + "\" is too short to hold a subject id after \"" + prefix + "\".");
-    return name.substr(prefix.size(), name.size() - prefix.size() - 4);
-}
+std::string GetSnmbr(const ProjectParams& p, const std::string& path) { return SubjectIdFromFileName(p, path); }
 
 std::vector<std::string> SpitOutProblems(MasterBuild& mb) {
     std::vector<std::string> shown;
@@ -53,22 +46,6 @@ std::vector<std::string> SpitOutProblems(MasterBuild& mb) {
         shown.push_back(*list);
     }
     return shown;
-}
-
-void CheckProtocolValues(const ProjectParams& p, const SubjectData& sd, const std::string& path) {
-    for (int t = 1; t <= p.NumTests; ++t)
-        for (int pos = 1; pos <= p.NumItems; ++pos) {
-            const int item = sd.RecallItem(t, pos);
-            if (item < 0 || item > p.NumItems)
-                throw FileError::BadFormat(path, "item " + std::to_string(item) + " on test " + std::to_string(t) +
-                                                     " is not an item of this project");
-            if (p.MinYes == 1 && item > 0) {
-                const int minute = sd.RecallMinute(t, pos);
-                if (minute < 0 || minute > p.NumMinutes)
-                    throw FileError::BadFormat(path, "minute " + std::to_string(minute) + " on test " +
-                                                         std::to_string(t) + " is outside the project's minutes");
-            }
-        }
 }
 
 bool MasterRun::Failed(const FileError& e) {
@@ -102,12 +79,6 @@ void CheckAbbr(const ProjectParams& p) {
         throw FileError::BadFormat(p.PrmFile, "the file prefix \"" + p.Abbr + "\" cannot name a file");
 }
 
-// Before a subject is read again, what a failed read left is cleared.
-void ClearRecall(const ProjectParams& p, SubjectData& sd) {
-    EraseSubData(p, sd);
-    sd.RecallCount.Clear();
-}
-
 }  // namespace
 
 bool MasterRun::CreateMaster(const std::string& masterPath) {
@@ -133,15 +104,13 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     scorer.InitializeMeasures();
     const int count = mb.SubjectCount;
     for (int i = 1; i <= count; ++i) {
-        const bool read = Do([&](int attempt) {
-            if (attempt > 0) ClearRecall(p, s_.subject);
+        const bool read = Do([&](int) {
             if (i > static_cast<int>(names.size()))
                 throw FileError(0, "Subject file " + std::to_string(i) + " of " + std::to_string(count) +
                                        " is missing: " + folder + " now holds " + std::to_string(names.size()) +
                                        " subject files.");
             s_.shell.WorkPath = JoinPath(folder, names[static_cast<size_t>(i - 1)]);
-            OldData(p, s_.subject, s_.shell.WorkPath);
-            CheckProtocolValues(p, s_.subject, s_.shell.WorkPath);
+            OldData(p, s_.vars, s_.subject, s_.shell.WorkPath);  // a failed read leaves the subject as it was
             s_.subject.SubjectId = GetSnmbr(p, s_.shell.WorkPath);
         });
         if (!read) return false;
@@ -225,8 +194,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
                 const bool read = Do([&](int) {
                     member.RecallCount.Clear();
                     s_.shell.WorkPath = MemberFilePath(p, go.GroupSlots(l, slot, 1));
-                    OldData(p, member, s_.shell.WorkPath);
-                    CheckProtocolValues(p, member, s_.shell.WorkPath);
+                    OldData(p, s_.vars, member, s_.shell.WorkPath);
                 });
                 if (!read) return false;
                 PoolMember(p, member, s_.entry, s_.subject);

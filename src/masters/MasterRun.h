@@ -40,16 +40,13 @@ std::vector<std::string> ListSubjectFiles(const ProjectParams& params);
 
 // The subject id from a subject file's path: the name less the prefix (Abbr & " Sub#" for a
 // "VB Version" project, Abbr alone otherwise) and less ".dat". A name too short for that
-// is a FileError.
+// is a damaged name (FileError 62).
 std::string GetSnmbr(const ProjectParams& params, const std::string& path);
 
 // Appends ".  You should delete these subjects before analysis." to each problem list
 // that is not empty (ARC first, then ITR) and returns the texts to show, in that order
 // (exclamation icon, OK, the program's name as title).
 std::vector<std::string> SpitOutProblems(MasterBuild& master);
-
-// Refuses a protocol whose items or minutes would index outside the project's tables.
-void CheckProtocolValues(const ProjectParams& params, const SubjectData& subject, const std::string& path);
 
 // The master run over the program state. Each operation returns false when a failure
 // ended it (Proceed is then 0; what was written stays).

@@ -171,11 +171,12 @@ TEST(MasterRun, WideMastersAreAlsoCutIntoParts) {
     const auto whole = lines(ReadBytes(t.master));
     ASSERT_EQ(whole.size(), 4u);
     std::vector<std::vector<std::string>> parts;
-    for (int k = 1; k <= 3; ++k) parts.push_back(lines(ReadBytes(PartFilePath(t.s.params, false, k))));
-    EXPECT_FALSE(FileExists(PartFilePath(t.s.params, false, 4)));
+    for (int k = 1; k <= 2; ++k) parts.push_back(lines(ReadBytes(PartFilePath(t.s.params, false, k))));
+    EXPECT_FALSE(FileExists(PartFilePath(t.s.params, false, 3)));
     for (size_t r = 0; r < whole.size(); ++r) {
         ASSERT_EQ(parts[0].size(), whole.size());
-        EXPECT_EQ(parts[0][r] + "," + parts[1][r] + "," + parts[2][r], whole[r]) << r;
+        ASSERT_EQ(parts[1].size(), whole.size());
+        EXPECT_EQ(parts[0][r] + "," + parts[1][r], whole[r]) << r;
     }
     EXPECT_EQ(SplitFields(parts[0][1]).size(), 256u);
 }
