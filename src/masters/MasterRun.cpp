@@ -60,9 +60,9 @@ bool MasterRun::Failed(const FileError& e) {
 // Runs one step, repeating it while the trap asks for a retry.
 template <class Step>
 bool MasterRun::Do(Step step) {
-    for (int attempt = 0;; ++attempt) {
+    for (;;) {
         try {
-            step(attempt);
+            step();
             return true;
         } catch (const FileError& e) {
             if (!Failed(e)) return false;
@@ -85,14 +85,14 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     ProjectParams& p = s_.params;
     MasterBuild& mb = s_.master;
     mb.CombinedMode = 0;
-    if (!Do([&](int) { CheckAbbr(p); })) return false;
-    if (!Do([&](int) { Labeler(s_); })) return false;
+    if (!Do([&] { CheckAbbr(p); })) return false;
+    if (!Do([&] { Labeler(s_); })) return false;
     LineFile master(masterPath);
-    if (!Do([&](int) { master.Create(mb.HeaderLine); })) return false;
+    if (!Do([&] { master.Create(mb.HeaderLine); })) return false;
     std::unique_ptr<MasterParts> parts;
     if (NeedsParts(mb.ColumnCount)) {
         parts = std::make_unique<MasterParts>(p, false, mb.ColumnCount);
-        if (!Do([&](int) { parts->SeparateLabels(mb.HeaderLine); })) return false;
+        if (!Do([&] { parts->SeparateLabels(mb.HeaderLine); })) return false;
     }
     const std::string folder = JoinPath(p.PrimaryPath, "Sdata");
     const std::vector<std::string> names = ListSubjectFiles(p);
@@ -104,28 +104,29 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     scorer.InitializeMeasures();
     const int count = mb.SubjectCount;
     for (int i = 1; i <= count; ++i) {
-        const bool read = Do([&](int) {
+        const bool read = Do([&] {
             if (i > static_cast<int>(names.size()))
                 throw FileError(0, "Subject file " + std::to_string(i) + " of " + std::to_string(count) +
                                        " is missing: " + folder + " now holds " + std::to_string(names.size()) +
                                        " subject files.");
             s_.shell.WorkPath = JoinPath(folder, names[static_cast<size_t>(i - 1)]);
+            std::string id = GetSnmbr(p, s_.shell.WorkPath);
             OldData(p, s_.vars, s_.subject, s_.shell.WorkPath);  // a failed read leaves the subject as it was
-            s_.subject.SubjectId = GetSnmbr(p, s_.shell.WorkPath);
+            s_.subject.SubjectId = std::move(id);
         });
         if (!read) return false;
         scorer.Calculate();
         MasterOutput(s_);
-        if (!Do([&](int) { master.Append(mb.RowLine); })) return false;
+        if (!Do([&] { master.Append(mb.RowLine); })) return false;
         if (parts) {
             int next = 1;
-            if (!Do([&](int) { parts->SeparateFiles(mb.RowLine, next); })) return false;
+            if (!Do([&] { parts->SeparateFiles(mb.RowLine, next); })) return false;
         }
         EraseSubData(p, s_.subject);
         scorer.InitializeMeasures();
         if (hooks_.progress) hooks_.progress(false, i, count);
     }
-    if (!Do([&](int) {
+    if (!Do([&] {
             master.Close();
             if (parts) parts->Close();
         }))
@@ -135,7 +136,7 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
 }
 
 bool MasterRun::SerialCalc(const std::string& masterPath) {
-    return Do([&](int) {
+    return Do([&] {
         s_.shell.WorkFile = velk::SerialCalc(s_.params, s_.serial, s_.master.SubjectCount, masterPath);
     });
 }
@@ -154,7 +155,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
     const int L = GroupLevelCount(s_.vars, go);
     const int k = go.SubjectsPerGroup;
     const int S = go.SlotsPerLevel;
-    if (!Do([&](int) {
+    if (!Do([&] {
             CheckAbbr(p);
             if (k < 2) throw FileError(0, "Subjects per group must be a number greater than 1.");
             if (L > go.levelHi || S > go.slotHi || S < 0)
@@ -162,13 +163,13 @@ bool MasterRun::Combine(const std::string& masterPath) {
         }))
         return false;
     const std::string path = CombinedMasterPath(p, masterPath);
-    if (!Do([&](int) { Labeler(s_); })) return false;
+    if (!Do([&] { Labeler(s_); })) return false;
     LineFile combined(path);
-    if (!Do([&](int) { combined.Create(mb.HeaderLine); })) return false;
+    if (!Do([&] { combined.Create(mb.HeaderLine); })) return false;
     std::unique_ptr<MasterParts> parts;
     if (NeedsParts(mb.ColumnCount)) {
         parts = std::make_unique<MasterParts>(p, true, mb.ColumnCount);
-        if (!Do([&](int) { parts->SeparateLabels(mb.HeaderLine); })) return false;
+        if (!Do([&] { parts->SeparateLabels(mb.HeaderLine); })) return false;
     }
     if (hooks_.started) hooks_.started(true);
 
@@ -191,7 +192,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
                 id += a == std::string::npos ? std::string() : raw.substr(a);
             }
             for (int slot = first; slot <= last; ++slot) {
-                const bool read = Do([&](int) {
+                const bool read = Do([&] {
                     member.RecallCount.Clear();
                     s_.shell.WorkPath = MemberFilePath(p, go.GroupSlots(l, slot, 1));
                     OldData(p, s_.vars, member, s_.shell.WorkPath);
@@ -205,10 +206,10 @@ bool MasterRun::Combine(const std::string& masterPath) {
             scorer.Calculate();
             Labeler(s_);  // rebuilds the same header (and the pattern names the reset emptied)
             MasterOutput(s_);
-            if (!Do([&](int) { combined.Append(mb.RowLine); })) return false;
+            if (!Do([&] { combined.Append(mb.RowLine); })) return false;
             if (parts) {
                 int next = 1;
-                if (!Do([&](int) { parts->SeparateFiles(mb.RowLine, next); })) return false;
+                if (!Do([&] { parts->SeparateFiles(mb.RowLine, next); })) return false;
             }
             EraseSubData(p, s_.subject);
             scorer.InitializeMeasures();
@@ -216,7 +217,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
             if (hooks_.progress) hooks_.progress(true, (l - 1) * G + g, L * G);
         }
     }
-    if (!Do([&](int) {
+    if (!Do([&] {
             combined.Close();
             if (parts) parts->Close();
         }))
