@@ -45,7 +45,7 @@ struct SampleCopy {
     std::string prm = dir / "Example.prm";
     SampleCopy() {
         std::filesystem::create_directories(data + "/Sdata");
-        for (const auto& e : std::filesystem::directory_iterator(std::string(VELK_SOURCE_DIR) + "/data/SampleData"))
+        for (const auto& e : std::filesystem::directory_iterator(std::string(VELK_SOURCE_DIR) + "/data/SampleData/Sdata"))
             if (e.path().extension() == ".dat")
                 std::filesystem::copy_file(e.path(), data + "/Sdata/" + e.path().filename().string());
         WriteBytes(prm, ExampleProjectText(data));
