@@ -2,11 +2,13 @@
 // connects its own menu items and registers the commands it offers to other screens.
 #include "app/MainWindow.h"
 #include "masters/ui/CreateMasterScreen.h"
+#include "means/ui/MeansScreen.h"
 
 namespace velk {
 
 void MainWindow::InstallScreens() {
     InstallCreateMasterScreen(*this);
+    new MeansScreen(*this, WorkArea());
 }
 
 }  // namespace velk

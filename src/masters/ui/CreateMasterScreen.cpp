@@ -20,6 +20,8 @@
 #include "app/Platform.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
+#include "masters/MasterRun.h"
+#include "masters/MeasurePresets.h"
 #include "masters/ui/FolderChooser.h"
 
 namespace velk {
@@ -72,21 +74,13 @@ QCheckBox* MakeBox(QWidget* parent, const char* name, const QString& text, int l
     return c;
 }
 
-// The fifteen boxes and the fields of MeasureSelection that mirror them.
-struct BoxField {
-    const char* name;
-    I16 MeasureSelection::*field;
-};
-const BoxField kBoxes[] = {
-    {"chkBasic", &MeasureSelection::chkBasic},       {"chkBi", &MeasureSelection::chkBi},
-    {"chkIP", &MeasureSelection::chkIP},             {"chkCat", &MeasureSelection::chkCat},
-    {"chkRat", &MeasureSelection::chkRat},           {"chkFBasic", &MeasureSelection::chkFBasic},
-    {"chkFPos", &MeasureSelection::chkFPos},         {"chkFwhich", &MeasureSelection::chkFwhich},
-    {"chkFIP", &MeasureSelection::chkFIP},           {"chkMinNet", &MeasureSelection::chkMinNet},
-    {"chkMinCum", &MeasureSelection::chkMinCum},     {"chkMinCat", &MeasureSelection::chkMinCat},
-    {"chkMinGains", &MeasureSelection::chkMinGains}, {"chkItemAnalysis", &MeasureSelection::chkItemAnalysis},
-    {"chkCombine", &MeasureSelection::chkCombine},
-};
+// The fifteen boxes that MeasureSelection mirrors.
+std::vector<std::string> AllBoxNames() {
+    std::vector<std::string> names = MeasureBoxNames();
+    names.push_back("chkItemAnalysis");
+    names.push_back("chkCombine");
+    return names;
+}
 
 }  // namespace
 
@@ -162,8 +156,8 @@ void CreateMasterScreen::Build() {
     BuildNominal();
     BuildProgress();
 
-    for (const BoxField& b : kBoxes) {
-        QCheckBox* box = Box(b.name);
+    for (const std::string& name : AllBoxNames()) {
+        QCheckBox* box = Box(name.c_str());
         connect(box, &QCheckBox::toggled, this, [this] {
             if (!running_) SyncSelection();
         });
@@ -270,36 +264,23 @@ QCheckBox* CreateMasterScreen::Box(const char* name) const {
 // Measure choices
 
 void CreateMasterScreen::SyncSelection() {
-    for (const BoxField& b : kBoxes) s_.selection.*(b.field) = Box(b.name)->isChecked() ? 1 : 0;
+    for (const std::string& name : AllBoxNames())
+        *MeasureBox(s_.selection, name) = Box(name.c_str())->isChecked() ? 1 : 0;
 }
 
 void CreateMasterScreen::setupmeasures() {
     const ProjectParams& p = s_.params;
-    const bool several = p.NumTests >= 2;
-    const bool cat = p.CatYes == 1, rate = p.RateYes == 1, lure = p.FalseMem == 1, minutes = p.MinYes == 1;
-    auto preset = [this](const char* name, bool on) {
-        QCheckBox* box = Box(name);
-        box->setEnabled(on);
-        box->setChecked(on);
-    };
-    preset("chkBasic", true);
-    preset("chkBi", several);
-    preset("chkIP", several);
-    preset("chkCat", cat);
-    preset("chkRat", rate);
-    preset("chkFBasic", lure);
-    preset("chkFPos", lure);
-    preset("chkFwhich", lure);
-    preset("chkFIP", lure && several);
-    preset("chkMinNet", minutes);
-    preset("chkMinCum", minutes);
-    preset("chkMinGains", minutes && several);
-    preset("chkMinCat", minutes);
-    frame_->findChild<QWidget*>(QStringLiteral("fraCategory"))->setEnabled(cat);
-    frame_->findChild<QWidget*>(QStringLiteral("fraRating"))->setEnabled(rate);
-    frame_->findChild<QWidget*>(QStringLiteral("fraFalse"))->setEnabled(lure);
-    frame_->findChild<QWidget*>(QStringLiteral("fraMinute"))->setEnabled(minutes);
+    const MeasurePreset m = PresetMeasures(p);
+    for (const std::string& name : MeasureBoxNames()) {
+        QCheckBox* box = Box(name.c_str());
+        box->setEnabled(MeasureBoxValue(m.enabled, name) == 1);
+        box->setChecked(MeasureBoxValue(m.preset, name) == 1);
+    }
     frame_->findChild<QWidget*>(QStringLiteral("fraGeneral"))->setEnabled(true);
+    frame_->findChild<QWidget*>(QStringLiteral("fraCategory"))->setEnabled(p.CatYes == 1);
+    frame_->findChild<QWidget*>(QStringLiteral("fraRating"))->setEnabled(p.RateYes == 1);
+    frame_->findChild<QWidget*>(QStringLiteral("fraFalse"))->setEnabled(p.FalseMem == 1);
+    frame_->findChild<QWidget*>(QStringLiteral("fraMinute"))->setEnabled(p.MinYes == 1);
     SyncSelection();
 }
 
@@ -385,7 +366,7 @@ void CreateMasterScreen::mnuMaster_Click() {
         try {
             sh.WorkFile = p.Abbr + "*.dat";
             sh.WorkPath = JoinPath(JoinPath(p.PrimaryPath, "Sdata"), sh.WorkFile);
-            const auto names = ListByPrefix(JoinPath(p.PrimaryPath, "Sdata"), p.Abbr, ".dat");
+            const auto names = ListSubjectFiles(p);
             s_.master.SubjectCount = ToInt16(static_cast<double>(names.size()));
             break;
         } catch (const FileError& e) {
@@ -619,9 +600,30 @@ void CreateMasterScreen::LockScreen(bool locked) {
     }
 }
 
-void CreateMasterScreen::ShowProgress(int n, const QString& lead) {
-    proMasterProgress_->setValue(n);
-    lblMasterProgress_->setText(lead + QString::number(n) + QStringLiteral("% Complete."));
+MasterRunHooks CreateMasterScreen::RunHooks() {
+    MasterRunHooks h;
+    h.started = [this](bool) {
+        fraMasterProgress_->show();
+        fraMasterProgress_->raise();
+        lblMasterProgress_->setText(QString());
+        proMasterProgress_->setRange(0, 100);
+        proMasterProgress_->setValue(0);
+        shell_.LetEventsRun();
+    };
+    h.progress = [this](bool combined, int done, int total) {
+        const int n = ProgressPercent(done, total);
+        proMasterProgress_->setValue(n);
+        lblMasterProgress_->setText(Q(ProgressText(combined, n)));
+        shell_.LetEventsRun();
+    };
+    h.finished = [this](bool) { fraMasterProgress_->hide(); };
+    h.trap = [this](const FileError& e) {
+        shell_.Trap(e);
+        if (e.Number() == kErrReadPastEnd || s_.shell.Proceed != 1) return false;
+        shell_.SetBusy(true);
+        return true;
+    };
+    return h;
 }
 
 bool CreateMasterScreen::RunStep(const std::function<void()>& step) {
@@ -637,47 +639,66 @@ bool CreateMasterScreen::RunStep(const std::function<void()>& step) {
         } catch (const std::exception& e) {
             shell_.Trap(FileError(0, e.what()));
         }
-        if (number == kErrReadPastEnd || sh.Proceed != 1) {
-            sh.Proceed = 1;
-            return false;
-        }
+        if (number == kErrReadPastEnd || sh.Proceed != 1) return false;
         shell_.SetBusy(true);
     }
 }
 
-void CreateMasterScreen::CreateMaster() {
-    // Wired to the core run when it is available.
-    s_.shell.Proceed = 0;
-}
-
 void CreateMasterScreen::DoMasters() {
     if (running_) return;
-    ShellState& sh = s_.shell;
     SyncSelection();
     running_ = true;
     LockScreen(true);
-    auto end = [this] {
-        running_ = false;
-        LockScreen(false);
-    };
+    // However the run ends, the screen is usable again and Proceed is back at rest.
+    struct End {
+        CreateMasterScreen& screen;
+        ~End() {
+            screen.running_ = false;
+            screen.LockScreen(false);
+            screen.s_.shell.Proceed = 1;
+        }
+    } end{*this};
 
     shell_.SetBusy(true);
-    CreateMaster();
-    if (sh.Proceed != 1) {
-        sh.Proceed = 1;
-        end();
+    MasterRun run(s_, RunHooks());
+    const std::string masterPath = S(txtMasterDest_->text());
+    if (!run.CreateMaster(masterPath)) {
+        shell_.SetBusy(false);
         return;
     }
-    end();
+    txtMasterDest_->setText(Q(masterPath));
+    if (chkItemAnalysis_->isChecked() && !run.SerialCalc(masterPath)) {
+        shell_.SetBusy(false);
+        return;
+    }
+    if (!RunStep([this] { shell_.CallCommand(QStringLiteral("LoadTheBigOne")); })) {
+        shell_.SetBusy(false);
+        return;
+    }
+    if (chkCombine_->isChecked()) {
+        shell_.SetBusy(false);
+        const bool prepared = RunStep([this] {
+            if (!shell_.CallCommand(QStringLiteral("PrepCombOrder")))
+                throw FileError(0, "The group order editor is not available in this version of VELK.");
+        });
+        if (!prepared) return;
+        if (auto* order = shell_.WorkArea()->findChild<QWidget*>(QStringLiteral("fraOrder"))) {
+            order->show();
+            order->raise();
+        }
+        return;
+    }
+    shell_.SetBusy(false);
+    frame_->hide();
+    SpitOutProblems();
+    shell_.Dlg().Say(QStringLiteral("Master(s) Successfully Created!"), Buttons::Ok, Icon::None, kTitle);
+    ClearMaster();
+    shell_.TurnOnMnu();
 }
 
 void CreateMasterScreen::SpitOutProblems() {
-    MasterBuild& m = s_.master;
-    for (std::string* list : {&m.ArcProblems, &m.ItrProblems}) {
-        if (list->empty()) continue;
-        *list += ".  You should delete these subjects before analysis.";
-        shell_.Dlg().Say(Q(*list), Buttons::Ok, Icon::Exclamation, kTitle);
-    }
+    for (const std::string& text : velk::SpitOutProblems(s_.master))
+        shell_.Dlg().Say(Q(text), Buttons::Ok, Icon::Exclamation, kTitle);
 }
 
 }  // namespace velk

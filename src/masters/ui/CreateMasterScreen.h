@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/Shell.h"
+#include "masters/MasterRun.h"
 
 class QCheckBox;
 class QFrame;
@@ -58,6 +59,10 @@ public:
     // The master path: the folder followed by Abbr & " Master.txt".
     QString MasterDest() const;
 
+    // The progress display and the error dialog for a master run over this screen
+    // (the combined master's run uses them too).
+    MasterRunHooks RunHooks();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -76,12 +81,8 @@ private:
     void SyncSelection();
     // Keeps the user from acting on the screen while a run is under way.
     void LockScreen(bool locked);
-    // The individual master; leaves Proceed = 0 when the run must end.
-    void CreateMaster();
     // Runs a step of the run after the individual master; false when the run ends there.
     bool RunStep(const std::function<void()>& step);
-    // Shows progress n (0..100) with the text "<lead>n% Complete.".
-    void ShowProgress(int n, const QString& lead);
     QCheckBox* Box(const char* name) const;
     bool OrderEditorAvailable() const;
 
