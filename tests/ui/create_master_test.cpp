@@ -1,6 +1,7 @@
 // The Create Master(s) screen: measure presets, opening and closing, Continue, the
 // nominal-group details, the destination chooser and the master run.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "entry/ProjectTables.h"
+#include "masters/MasterRun.h"
+#include "masters/SerialMaster.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "masters/ui/FolderChooser.h"
 #include "support/ScriptedDialogs.h"
@@ -41,6 +44,17 @@ public:
             onGetParam();
         else
             State().shell.Proceed = 0;  // the dialog was cancelled
+    }
+};
+
+// Scripted dialogs that can act before a message is answered (the user fixing a folder
+// before pressing Retry).
+class HookedDialogs : public ScriptedDialogs {
+public:
+    std::function<void(const MessageRequest&)> onMessage;
+    Answer Message(const MessageRequest& request) override {
+        if (onMessage) onMessage(request);
+        return ScriptedDialogs::Message(request);
     }
 };
 
@@ -66,7 +80,7 @@ class CreateMasterTest : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;
-    std::unique_ptr<ScriptedDialogs> dlg_;
+    std::unique_ptr<HookedDialogs> dlg_;
     std::unique_ptr<TestWindow> win_;
     QString primary_;
 
@@ -143,6 +157,37 @@ private:
 
     void OpenScreen() { QVERIFY(win_->CallCommand("mnuMaster_Click")); }
 
+    // A small rated, categorized project of three subjects; the third recalls nothing on
+    // test 2, which leaves its inter-test measures uncomputable.
+    void ThreeSubjects() {
+        Design d;
+        d.tests = 2;
+        d.items = 8;
+        d.categories = true;
+        d.numCat = 2;
+        d.ratings = true;
+        OpenProject(d);
+        WriteSubject(Sdata(), "1", {1}, {{{1, 0, 3}, {2, 0, 4}, {5, 0, 1}}, {{1, 0, 2}, {5, 0, 5}, {6, 0, 3}}});
+        WriteSubject(Sdata(), "2", {2}, {{{3, 0, 1}, {4, 0, 2}}, {{3, 0, 4}, {4, 0, 4}, {7, 0, 2}}});
+        WriteSubject(Sdata(), "3", {1}, {{{2, 0, 5}}, {}});
+    }
+
+    // A stand-in for the order editor, which another screen provides.
+    QWidget* FakeOrderEditor() {
+        auto* order = new QWidget(Frame());
+        order->setObjectName("fraOrder");
+        order->hide();
+        return order;
+    }
+
+    // What the core run writes for a copy of the state, at path.
+    static QByteArray CoreMaster(AppState copy, const QString& path, bool serial = false) {
+        MasterRun run(copy, {});
+        if (!run.CreateMaster(path.toStdString())) return {};
+        if (serial && !run.SerialCalc(path.toStdString())) return {};
+        return ReadAll(path);
+    }
+
     static QByteArray ReadAll(const QString& path) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return {};
@@ -158,7 +203,7 @@ private slots:
         SetProgramFolder(tmp_->path());
         primary_ = tmp_->path() + "/Data";
         QDir().mkpath(Sdata());
-        dlg_ = std::make_unique<ScriptedDialogs>();
+        dlg_ = std::make_unique<HookedDialogs>();
         win_ = std::make_unique<TestWindow>(dlg_.get());
         win_->resize(600, 600);
         win_->show();
@@ -563,6 +608,244 @@ private slots:
         QCOMPARE(W<FolderList>("dirMasterDest")->Path(), root);
         QCOMPARE(W<QLineEdit>("txtMasterDest")->text(),
                  root.endsWith('/') ? root + "EX Master.txt" : root + "/EX Master.txt");
+    }
+
+    // ---- the master run ---------------------------------------------------------------
+
+    void runWritesTheMaster() {
+        ThreeSubjects();
+        OpenScreen();
+        const QString other = tmp_->path() + "/Elsewhere";
+        QDir().mkpath(other);
+        W<FolderList>("dirMasterDest")->SetPath(other);
+        Chk("chkIP")->setChecked(false);
+        const AppState before = St();
+        QCOMPARE(before.selection.chkIP, I16(0));
+
+        QStringList progress;
+        auto* bar = W<QProgressBar>("proMasterProgress");
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) {
+            progress << QString::number(v) + " " + W<QLabel>("lblMasterProgress")->text();
+            QVERIFY(W<QWidget>("fraMasterProgress")->isVisible());
+        });
+        W<QPushButton>("cmdCreateMaster")->click();
+
+        const QString path = other + "/EX Master.txt";
+        const QByteArray written = ReadAll(path);
+        AppState ref = before;
+        const QByteArray expected = CoreMaster(ref, tmp_->path() + "/reference.txt");
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(written, expected);
+        QCOMPARE(written.count("\r\n"), 4);
+        QVERIFY(written.startsWith("Sub ID's, Group, Net(Test 1), Net(Test 2)"));
+        QVERIFY(!written.contains("ItemsWithPattern"));
+        QVERIFY(!QFile::exists(primary_ + "/EX Master.txt"));
+
+        QCOMPARE(progress, (QStringList{"33 The master is 33% Complete.", "66 The master is 66% Complete.",
+                                        "100 The master is 100% Complete."}));
+        QVERIFY(!W<QWidget>("fraMasterProgress")->isVisible());
+
+        // The problem lists, then the success message.
+        MasterRun(ref, {}).CreateMaster((tmp_->path() + "/reference.txt").toStdString());
+        QVERIFY(!ref.master.ItrProblems.empty());
+        QStringList messages;
+        for (const std::string& t : velk::SpitOutProblems(ref.master)) messages << QString::fromStdString(t);
+        messages << "Master(s) Successfully Created!";
+        QCOMPARE(dlg_->Messages(), messages);
+        QVERIFY(messages[messages.size() - 2].endsWith(": 3.  You should delete these subjects before analysis."));
+        const MessageRequest& done = dlg_->Calls().back().message;
+        QCOMPARE(done.icon, Icon::None);
+        QCOMPARE(done.buttons, Buttons::Ok);
+        QCOMPARE(done.title, QString("VELK"));
+
+        // The master is loaded back; the screen is closed and cleared; menus on.
+        QCOMPARE(St().loaded.MasterTable(1, 1), std::string("Sub ID's"));
+        QCOMPARE(St().loaded.MasterTable.Hi1(), 4);
+        QCOMPARE(W<QLineEdit>("txtMasterDest")->text(), path);
+        QVERIFY(!Frame()->isVisible());
+        QCOMPARE(W<QListWidget>("lstVarName")->count(), 0);
+        QVERIFY(win_->MenuItem("mnuMaster")->isEnabled());
+        QVERIFY(win_->MenuItem("mnuOpen")->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!Screen()->RunUnderWay());
+        QCOMPARE(St().shell.Proceed, I16(1));
+    }
+
+    void runIgnoresSecondStartAndCancel() {
+        ThreeSubjects();
+        OpenScreen();
+        int loads = 0, progressChecks = 0;
+        auto poke = [&] {
+            QVERIFY(Screen()->RunUnderWay());
+            QVERIFY(!W<QPushButton>("cmdCreateMaster")->isEnabled());
+            QVERIFY(!W<QPushButton>("cmdMastCancel")->isEnabled());
+            W<QPushButton>("cmdCreateMaster")->click();
+            W<QPushButton>("cmdMastCancel")->click();
+            Screen()->cmdMastCancel_Click();
+            Screen()->cmdCreateMaster_Click();
+            Screen()->DoMasters();
+            Screen()->mnuMaster_Click();
+            QVERIFY(Frame()->isVisible());
+        };
+        connect(W<QProgressBar>("proMasterProgress"), &QProgressBar::valueChanged, this, [&](int v) {
+            if (v > 0) {
+                poke();
+                ++progressChecks;
+            }
+        });
+        win_->RegisterCommand("LoadTheBigOne", [&] {
+            ++loads;
+            poke();
+        });
+        W<QPushButton>("cmdCreateMaster")->click();
+        QCOMPARE(progressChecks, 3);
+        QCOMPARE(loads, 1);
+        QCOMPARE(ReadAll(primary_ + "/EX Master.txt").count("\r\n"), 4);
+        QCOMPARE(dlg_->Messages().last(), QString("Master(s) Successfully Created!"));
+        QVERIFY(!Frame()->isVisible());
+        QVERIFY(W<QPushButton>("cmdCreateMaster")->isEnabled());
+        QVERIFY(W<QPushButton>("cmdMastCancel")->isEnabled());
+        // The measure boxes keep their own enabled states through the lock.
+        OpenScreen();
+        QVERIFY(!Chk("chkMinNet")->isEnabled());
+        QVERIFY(Chk("chkCat")->isEnabled());
+        QVERIFY(!W<QLineEdit>("txtMasterDest")->isEnabled());
+    }
+
+    void runEndsOnDamagedSubjectFile() {
+        ThreeSubjects();
+        QFile f(Sdata() + "/EX Sub#2.dat");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\"Subject#\",\"2\",\"n, Item #(recall order), Min(recall order), Rating(recall order)\",\"*\"\r\n");
+        f.close();
+        OpenScreen();
+        W<QPushButton>("cmdCreateMaster")->click();
+        QCOMPARE(dlg_->Messages(), QStringList{"This is not a valid file format.  Please select a different file."});
+        // The run ends there: the rows so far stay, nothing else is written, the screen stays.
+        QCOMPARE(ReadAll(primary_ + "/EX Master.txt").count("\r\n"), 2);
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(W<QWidget>("fraMasterProgress")->isVisible());
+        QVERIFY(!win_->MenuItem("mnuOpen")->isEnabled());
+        QCOMPARE(St().shell.Proceed, I16(1));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!Screen()->RunUnderWay());
+        // Its Cancel closes it; the next visit starts without the old progress display.
+        W<QPushButton>("cmdMastCancel")->click();
+        QVERIFY(!Frame()->isVisible());
+        QVERIFY(win_->MenuItem("mnuOpen")->isEnabled());
+        OpenScreen();
+        QVERIFY(!W<QWidget>("fraMasterProgress")->isVisible());
+    }
+
+    void runRetriesAMissingFolder() {
+        ThreeSubjects();
+        OpenScreen();
+        const QString other = tmp_->path() + "/Elsewhere";
+        QDir().mkpath(other);
+        W<FolderList>("dirMasterDest")->SetPath(other);
+        QDir(other).removeRecursively();
+        const QString pathMessage = "Path not found.  Please verify that the correct disk is in the drive.";
+
+        // Cancel: nothing written, no success.
+        dlg_->AnswerNext(Answer::Cancel);
+        W<QPushButton>("cmdCreateMaster")->click();
+        QCOMPARE(dlg_->Messages(), QStringList{pathMessage});
+        QCOMPARE(dlg_->Calls().back().message.buttons, Buttons::RetryCancel);
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(!QFile::exists(other + "/EX Master.txt"));
+
+        // Retry after the folder is back: the run goes on to the end.
+        dlg_->Clear();
+        dlg_->onMessage = [&](const MessageRequest& r) {
+            if (r.text == pathMessage) QDir().mkpath(other);
+        };
+        dlg_->AnswerNext(Answer::Retry);
+        W<QPushButton>("cmdCreateMaster")->click();
+        QCOMPARE(dlg_->Messages().first(), pathMessage);
+        QCOMPARE(dlg_->Messages().last(), QString("Master(s) Successfully Created!"));
+        QCOMPARE(ReadAll(other + "/EX Master.txt").count("\r\n"), 4);
+    }
+
+    void loadFailureRetried() {
+        ThreeSubjects();
+        OpenScreen();
+        int loads = 0;
+        win_->RegisterCommand("LoadTheBigOne", [&] {
+            if (++loads == 1) throw FileError(0, "The master cannot be read.");
+        });
+        dlg_->AnswerNext(Answer::Retry);
+        W<QPushButton>("cmdCreateMaster")->click();
+        QCOMPARE(loads, 2);
+        QCOMPARE(dlg_->Messages().first(), QString("The master cannot be read."));
+        QCOMPARE(dlg_->Messages().last(), QString("Master(s) Successfully Created!"));
+
+        // Cancel ends the run with the screen up and no success message.
+        loads = 0;
+        dlg_->Clear();
+        OpenScreen();
+        dlg_->AnswerNext(Answer::Cancel);
+        W<QPushButton>("cmdCreateMaster")->click();
+        QCOMPARE(loads, 1);
+        QCOMPARE(dlg_->Messages(), QStringList{"The master cannot be read."});
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void combinedMasterHandsOverToTheGroupEditor() {
+        ThreeSubjects();
+        QWidget* order = FakeOrderEditor();
+        int prepared = 0;
+        win_->RegisterCommand("PrepCombOrder", [&] {
+            ++prepared;
+            QCOMPARE(St().loaded.MasterTable.Hi1(), 4);  // the master was loaded first
+        });
+        OpenScreen();
+        Chk("chkCombine")->setChecked(true);
+        W<QPushButton>("cmdCreateMaster")->click();
+        W<QListWidget>("lstVarName")->setCurrentRow(1);
+        W<QLineEdit>("txtPerGroup")->setText("2.5");
+        W<QPushButton>("cmdCreateMasterGo")->click();
+        QCOMPARE(St().groups.SubjectsPerGroup, I16(2));
+        QCOMPARE(St().groups.SeparatingVariable, I16(1));
+        QVERIFY(!W<QWidget>("FraNomDet")->isVisible());
+        QCOMPARE(ReadAll(primary_ + "/EX Master.txt").count("\r\n"), 4);
+        QCOMPARE(prepared, 1);
+        QVERIFY(order->isVisible());
+        // The run stops here: no problem list, no success message, the screen up, menus off.
+        QVERIFY(dlg_->Messages().isEmpty());
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(!win_->MenuItem("mnuOpen")->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!Screen()->RunUnderWay());
+    }
+
+    void serialMasterAfterTheOrderEditor() {
+        ThreeSubjects();
+        QWidget* order = FakeOrderEditor();
+        win_->RegisterCommand("PrepItemOrder", [&] {
+            PrepSerialTables(St().params, St().serial);
+            std::vector<int> positions;
+            for (int r = 1; r <= St().serial.PositionCount; ++r) positions.push_back(St().serial.PositionCount + 1 - r);
+            SetItemOrder(St().params, St().serial, positions);
+        });
+        OpenScreen();
+        Chk("chkItemAnalysis")->setChecked(true);
+        W<QPushButton>("cmdCreateMaster")->click();
+        QVERIFY(order->isVisible());
+        QVERIFY(!QFile::exists(primary_ + "/EX Master.txt"));
+
+        // The editor's OK starts the run.
+        order->hide();
+        const AppState before = St();
+        QVERIFY(win_->CallCommand("DoMasters"));
+        const QByteArray expected = CoreMaster(before, tmp_->path() + "/EX Master.txt", true);
+        QCOMPARE(ReadAll(primary_ + "/EX Master.txt"), expected);
+        const QByteArray serial = ReadAll(primary_ + "/EX Serial Position Master.txt");
+        QVERIFY(serial.startsWith("Type, SP(Test 1 Pos 1)"));
+        QCOMPARE(serial, ReadAll(tmp_->path() + "/EX Serial Position Master.txt"));
+        QCOMPARE(dlg_->Messages().last(), QString("Master(s) Successfully Created!"));
+        QVERIFY(!Frame()->isVisible());
+        QVERIFY(!Chk("chkItemAnalysis")->isChecked());
     }
 
     // ---- problem lists ----------------------------------------------------------------

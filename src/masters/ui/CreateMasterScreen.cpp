@@ -612,8 +612,8 @@ MasterRunHooks CreateMasterScreen::RunHooks() {
     };
     h.progress = [this](bool combined, int done, int total) {
         const int n = ProgressPercent(done, total);
-        proMasterProgress_->setValue(n);
         lblMasterProgress_->setText(Q(ProgressText(combined, n)));
+        proMasterProgress_->setValue(n);
         shell_.LetEventsRun();
     };
     h.finished = [this](bool) { fraMasterProgress_->hide(); };
