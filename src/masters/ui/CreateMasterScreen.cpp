@@ -44,10 +44,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l,
                   double points = 0, bool centred = false) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
+    // Captions, headings and one-line labels stay on one line; instructions wrap.
+    label->setWordWrap(points == 0 && h >= 495);
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (points > 0) SetPoints(label, points);
     PlaceTwips(label, l, t, w, h);
+    FitText(label);
     return label;
 }
 
@@ -71,6 +73,7 @@ QCheckBox* MakeBox(QWidget* parent, const char* name, const QString& text, int l
     auto* c = new WrapCheckBox(text, parent);
     c->setObjectName(QString::fromLatin1(name));
     PlaceTwips(c, l, t, w, h);
+    c->FitText();
     return c;
 }
 
@@ -103,6 +106,7 @@ CreateMasterScreen* InstallCreateMasterScreen(Shell& shell) { return new CreateM
 void CreateMasterScreen::Build() {
     frame_ = MakeFrame(shell_.WorkArea(), "FraSaveMaster", -100, -120, 6975, 6255);
     frame_->hide();
+    SetPoints(frame_, 8);  // the size the layout was measured with
     QWidget* f = frame_;
 
     MakeLabel(f, "lblCreate", QStringLiteral("Create Master(s)"), 1440, 240, 3855, 615, 24, true);
@@ -393,6 +397,7 @@ void CreateMasterScreen::mnuMaster_Click() {
     frame_->show();
     frame_->raise();
     lblProjectName_->setText(QStringLiteral("Project: ") + Q(p.Title()));
+    FitText(lblProjectName_);
     sh.WorkFile = p.Abbr + " Master.txt";
     txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
     drvMasterDest_->SetDrive(Q(p.PrimaryPath));

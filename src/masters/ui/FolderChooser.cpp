@@ -81,6 +81,20 @@ void FolderList::SetPath(const QString& path) {
     emit Changed();
 }
 
+void WrapCheckBox::FitText() {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const int room = width() - style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this) -
+                     style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+    QFont f = font();
+    auto fits = [&] {
+        QRect r = QFontMetrics(f).boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text());
+        return r.width() <= room && r.height() <= height();
+    };
+    while (f.pointSizeF() > 6 && !fits()) f.setPointSizeF(f.pointSizeF() - 0.5);
+    setFont(f);
+}
+
 void WrapCheckBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QStyleOptionButton opt;

@@ -53,6 +53,8 @@ class WrapCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
+    // Shrinks the font until the caption fits the box (wrapped when the box is tall enough).
+    void FitText();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
