@@ -848,6 +848,24 @@ private slots:
         QVERIFY(!Chk("chkItemAnalysis")->isChecked());
     }
 
+    void unreadableDriveFallsBackToTheRoot() {
+        OpenProject(Design{});
+        WriteSimpleSubjects(1);
+        OpenScreen();
+        auto* drive = W<DriveList>("drvMasterDest");
+        // A drive that cannot be read: Retry tries it again, Cancel goes back to the root.
+        drive->addItem(tmp_->path() + "/NoDisk");
+        dlg_->AnswerNext(Answer::Retry);
+        dlg_->AnswerNext(Answer::Cancel);
+        drive->setCurrentIndex(drive->count() - 1);
+        const QString pathMessage = "Path not found.  Please verify that the correct disk is in the drive.";
+        QCOMPARE(dlg_->Messages(), (QStringList{pathMessage, pathMessage}));
+        QCOMPARE(drive->Drive(), QString("/"));
+        QCOMPARE(W<FolderList>("dirMasterDest")->Path(), QString("/"));
+        QCOMPARE(W<QLineEdit>("txtMasterDest")->text(), QString("/EX Master.txt"));
+        QCOMPARE(St().shell.Proceed, I16(1));
+    }
+
     // ---- problem lists ----------------------------------------------------------------
 
     void spitOutProblems() {

@@ -361,11 +361,6 @@ void CreateMasterScreen::mnuMaster_Click() {
     }
 
     // 5: count the subject files.
-    if (!IsSafeFileNamePart(p.Abbr)) {
-        shell_.Trap(FileError::BadFormat(p.PrmFile, "the file prefix is not a valid file name"));
-        sh.Proceed = 1;
-        return;
-    }
     for (;;) {
         try {
             sh.WorkFile = p.Abbr + "*.dat";
@@ -589,6 +584,12 @@ void CreateMasterScreen::cmdNomCancel_Click() {
 // ---------------------------------------------------------------------------------------
 // The run
 
+void CreateMasterScreen::SetRunUnderWay(bool on) {
+    if (on == running_) return;
+    running_ = on;
+    LockScreen(on);
+}
+
 void CreateMasterScreen::LockScreen(bool locked) {
     if (locked) {
         for (QObject* child : frame_->children()) {
@@ -652,14 +653,12 @@ bool CreateMasterScreen::RunStep(const std::function<void()>& step) {
 void CreateMasterScreen::DoMasters() {
     if (running_) return;
     SyncSelection();
-    running_ = true;
-    LockScreen(true);
+    SetRunUnderWay(true);
     // However the run ends, the screen is usable again and Proceed is back at rest.
     struct End {
         CreateMasterScreen& screen;
         ~End() {
-            screen.running_ = false;
-            screen.LockScreen(false);
+            screen.SetRunUnderWay(false);
             screen.s_.shell.Proceed = 1;
         }
     } end{*this};

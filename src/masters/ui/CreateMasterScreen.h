@@ -35,6 +35,9 @@ public:
     QFrame* Frame() const { return frame_; }
     // True from the start of a run until it has ended; the screen's buttons do nothing meanwhile.
     bool RunUnderWay() const { return running_; }
+    // Marks a run over this screen as started or ended (the combined master's run, started
+    // from the group order editor, does this too): the screen's controls are locked meanwhile.
+    void SetRunUnderWay(bool on);
 
     // Procedures of the screen.
     void mnuMaster_Click();
