@@ -1,10 +1,12 @@
 // The work screens of every subsystem, created with the main window. Each screen
 // connects its own menu items and registers the commands it offers to other screens.
 #include "app/MainWindow.h"
+#include "project/ui/ParamScreen.h"
 
 namespace velk {
 
 void MainWindow::InstallScreens() {
+    new ParamScreen(*this);
 }
 
 }  // namespace velk
