@@ -29,6 +29,15 @@ bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     out.clear();
     quoted = false;
     const size_t n = content_.size();
+    if (afterComma_) {
+        afterComma_ = false;
+        while (pos_ < n && (content_[pos_] == ' ' || content_[pos_] == '\t')) ++pos_;
+        if (pos_ >= n || IsLineEnd(content_[pos_])) {
+            if (pos_ < n && content_[pos_] == '\r') ++pos_;
+            if (pos_ < n && content_[pos_] == '\n') ++pos_;
+            return true;
+        }
+    }
     // Blanks and line ends before a field are skipped.
     while (pos_ < n && (content_[pos_] == ' ' || content_[pos_] == '\t' || IsLineEnd(content_[pos_]))) ++pos_;
     if (pos_ >= n) return false;
@@ -53,6 +62,7 @@ bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     }
     if (pos_ < n && content_[pos_] == ',') {
         ++pos_;
+        afterComma_ = true;
     } else if (pos_ < n) {
         // Line end: consume one CR LF / LF / CR.
         if (content_[pos_] == '\r') ++pos_;
@@ -88,6 +98,7 @@ int16_t QuotedRecordReader::ReadLeadingInt16() {
 }
 
 void QuotedRecordReader::SkipLine() {
+    afterComma_ = false;
     const size_t n = content_.size();
     while (pos_ < n && !IsLineEnd(content_[pos_])) ++pos_;
     if (pos_ < n && content_[pos_] == '\r') ++pos_;

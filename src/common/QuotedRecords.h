@@ -25,7 +25,10 @@ public:
     // Skips the rest of the current line.
     void SkipLine();
     // Back to the start of the content.
-    void Rewind() { pos_ = 0; }
+    void Rewind() {
+        pos_ = 0;
+        afterComma_ = false;
+    }
     const std::string& FileName() const { return fileName_; }
 
 private:
@@ -33,6 +36,7 @@ private:
     std::string content_;
     std::string fileName_;
     size_t pos_ = 0;
+    bool afterComma_ = false;  // a line end right after a comma ends an empty field
 };
 
 // Writer of one record line: text fields quoted, integers bare, fields joined by ",".

@@ -40,10 +40,12 @@ void ReDimArrays(AppState& s) {
     x.PostLureCount.Resize(C);
     x.ItemSeen.Resize(N);
     x.NewByMinute.Resize(MT);
-    for (auto* t : {&x.PreLureTotal, &x.PostLureTotal, &x.SavedCount, &x.LureRatingSum, &x.RatingSum, &x.ArcFailed,
-                    &x.ItrFailed, &x.ArcRepetitions, &x.ArcSumSquares, &x.ArcMaxR, &x.CommonItems, &x.ItrObserved,
-                    &x.RepeatedRated, &x.LureRepeatedRated})
+    for (auto* t : {&x.PreLureTotal, &x.PostLureTotal, &x.SavedCount, &x.ArcFailed, &x.ItrFailed, &x.ArcRepetitions,
+                    &x.ArcMaxR, &x.CommonItems, &x.ItrObserved, &x.RepeatedRated, &x.LureRepeatedRated})
         t->Resize(T);
+    for (auto* t : {&x.RatingSum, &x.LureRatingSum, &x.ArcSumSquares}) t->Resize(T);
+    x.FirstLastRepeated = 0;
+    x.FirstLastLureRepeated = 0;
     x.ArcExpected.Resize(T);
     x.ItrExpected.Resize(T);
 
@@ -62,6 +64,8 @@ void ReDimArrays(AppState& s) {
     for (auto* t : {&r.AvgItemsPerCat, &r.BiItr, &r.ItemsPreLure, &r.ItemsPostLure, &r.FalseRateAvg, &r.ArcScore,
                     &r.RatingSame, &r.RatingUp, &r.RatingDown, &r.RatingAvg, &r.FalseSame, &r.FalseUp, &r.FalseDown})
         t->Resize(T);
+    r.FirstLastSame = r.FirstLastUp = r.FirstLastDown = 0;
+    r.FirstLastFalseSame = r.FirstLastFalseUp = r.FirstLastFalseDown = 0;
 
     s.serial.SerialPositionSums.Resize(T, N);
     s.serial.SerialPositionSmooth.Resize(T, N);

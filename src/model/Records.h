@@ -116,6 +116,9 @@ struct MeasureResults {
         GainsAtMedian, FalseGainsAboveMid, FalseGainsBelowMid, FalseGainsAtMid;  // 0..T
     Table1<float> AvgItemsPerCat, BiItr, ItemsPreLure, ItemsPostLure, FalseRateAvg, ArcScore, RatingSame,
         RatingUp, RatingDown, RatingAvg, FalseSame, FalseUp, FalseDown;  // 0..T
+    // Rating changes between test 1 and the last test (items, then lures).
+    float FirstLastSame = 0, FirstLastUp = 0, FirstLastDown = 0;
+    float FirstLastFalseSame = 0, FirstLastFalseUp = 0, FirstLastFalseDown = 0;
 };
 
 struct MeasureScratch {
@@ -124,10 +127,11 @@ struct MeasureScratch {
     Table1<I16> PreLureCount, PostLureCount;                                              // 0..C
     Table1<I16> ItemSeen;                                                                 // 0..N
     Table1<I16> NewByMinute;                                                              // 0..M*T
-    Table1<I16> PreLureTotal, PostLureTotal, SavedCount, LureRatingSum, RatingSum, ArcFailed, ItrFailed,
-        ArcRepetitions, ArcSumSquares, ArcMaxR, CommonItems, ItrObserved, RepeatedRated,
-        LureRepeatedRated;                                                                // 0..T
+    Table1<I16> PreLureTotal, PostLureTotal, SavedCount, ArcFailed, ItrFailed, ArcRepetitions, ArcMaxR,
+        CommonItems, ItrObserved, RepeatedRated, LureRepeatedRated;                       // 0..T
+    Table1<int32_t> RatingSum, LureRatingSum, ArcSumSquares;                              // 0..T
     Table1<float> ArcExpected, ItrExpected;                                               // 0..T
+    I16 FirstLastRepeated = 0, FirstLastLureRepeated = 0;
 };
 
 struct MasterBuild {

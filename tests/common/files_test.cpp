@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/FileError.h"
+#include "common/Files.h"
+#include "common/QuotedRecords.h"
+#include "support/TempFolder.h"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+int Components(const std::string& path) {
+    int n = 0;
+    for (const auto& part : fs::path(path))
+        if (!part.empty()) ++n;
+    return n;
+}
+
+TEST(MakeDirectories, CreatesOnlyWhatIsMissing) {
+    TempFolder dir;
+    fs::create_directories(dir / "A");
+    MakeDirectories(dir / "A/B/C");
+    EXPECT_TRUE(FolderExists(dir / "A/B/C"));
+    // Everything exists: nothing to do, no failure.
+    EXPECT_NO_THROW(MakeDirectories(dir / "A/B/C"));
+    EXPECT_NO_THROW(MakeDirectories(dir.Path()));
+}
+
+TEST(MakeDirectories, FifteenComponentsAtMost) {
+    TempFolder dir;
+    std::string path = dir.Path();
+    while (Components(path) < 15) path += "/d";
+    MakeDirectories(path);  // the root and 14 folders
+    EXPECT_TRUE(FolderExists(path));
+
+    std::string deeper = path + "/e";
+    try {
+        MakeDirectories(deeper);
+        ADD_FAILURE() << "accepted 16 components";
+    } catch (const FileError&) {
+    }
+    EXPECT_FALSE(fs::exists(deeper));
+}
+
+TEST(MakeDirectories, AFolderThatCannotBeCreatedIsAFailure) {
+    TempFolder dir;
+    std::string file = dir.Write("plain", "x");
+    EXPECT_THROW(MakeDirectories(file + "/sub"), FileError);
+}
+
+TEST(QuotedRecordReader, ALineEndAfterACommaEndsAnEmptyField) {
+    QuotedRecordReader r("1,\r\n\"a\",  \n3,,\"\"\n\n4,", "f");
+    EXPECT_EQ(r.ReadText(), "1");
+    EXPECT_EQ(r.ReadText(), "");
+    EXPECT_EQ(r.ReadText(), "a");
+    EXPECT_EQ(r.ReadText(), "");
+    EXPECT_EQ(r.ReadInt16(), 3);
+    EXPECT_EQ(r.ReadInt16(), 0);
+    EXPECT_EQ(r.ReadText(), "");
+    EXPECT_EQ(r.ReadInt16(), 4);  // the empty line between is skipped
+    EXPECT_EQ(r.ReadText(), "");
+    EXPECT_THROW(r.ReadText(), FileError);
+}
+
+}  // namespace
+}  // namespace velk

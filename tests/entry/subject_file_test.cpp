@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "common/Files.h"
+#include "entry/ProjectTables.h"
+#include "entry/SubjectFile.h"
+#include "support/TempFolder.h"
+
+namespace velk {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+namespace fs = std::filesystem;
+
+// Two tests of three items, one variable of three levels, 4 minutes, ratings.
+void TinyProject(AppState& s) {
+    ProjectParams& p = s.params;
+    p = ProjectParams{};
+    s.vars.Clear();
+    p.NumTests = 2;
+    p.NumItems = 3;
+    p.MinYes = 1;
+    p.NumMinutes = 4;
+    p.RateYes = 1;
+    p.RateMax = 5;
+    p.NumVars = 1;
+    p.Abbr = "REC";
+    p.PrimaryPath = "/nowhere";
+    p.BackupPath = "(none)";
+    p.PrmFile = "Tiny.prm";
+    p.VersionTag = "VB Version";
+    s.vars.VarName(1) = "Group";
+    s.vars.NumLevels(1) = 3;
+    ReDimArrays(s);
+}
+
+// The worked example: level 2; test 1 item 3 (minute 1, rating 4) then item 1 (2, 5);
+// test 2 item 1 (1, 2).
+void WorkedSubject(AppState& s) {
+    SubjectData& sd = s.subject;
+    sd.SubjectId = "S1";
+    sd.SubjectLevel(1) = 2;
+    sd.RecallItem(1, 1) = 3, sd.RecallMinute(1, 1) = 1, sd.RecallRating(1, 1) = 4;
+    sd.RecallItem(1, 2) = 1, sd.RecallMinute(1, 2) = 2, sd.RecallRating(1, 2) = 5;
+    sd.RecallItem(2, 1) = 1, sd.RecallMinute(2, 1) = 1, sd.RecallRating(2, 1) = 2;
+}
+
+const char* const kHeader =
+    "\"Subject#\",\"S1\",\"n, Item #(recall order), Min(recall order), Rating(recall order)\",\"*\"\r\n";
+
+TEST(SubjectFile, WorkedExampleBytes) {
+    AppState s;
+    TinyProject(s);
+    WorkedSubject(s);
+    EXPECT_EQ(SubjectFileText(s.params, s.vars, s.subject),
+              std::string(kHeader) +
+                  "\"Group\",2\r\n1,3,1,4\r\n2,1,2,5\r\n3,0,0,0\r\n1,1,1,2\r\n2,0,0,0\r\n3,0,0,0\r\n");
+}
+
+TEST(SubjectFile, OldestLayoutWritesAndReadsThreeValues) {
+    AppState s;
+    TinyProject(s);
+    s.params.VersionTag = "Old VELK";
+    s.params.RateYes = 0;
+    WorkedSubject(s);
+    std::string text = SubjectFileText(s.params, s.vars, s.subject);
+    EXPECT_EQ(text, std::string(kHeader) + "\"Group\",2\r\n1,3,1\r\n2,1,2\r\n3,0,0\r\n1,1,1\r\n2,0,0\r\n3,0,0\r\n");
+    EXPECT_EQ(SubjectFileName(s.params, "S1"), "RECS1.dat");
+
+    TempFolder dir;
+    std::string path = dir.Write("RECS1.dat", text);
+    AppState r;
+    TinyProject(r);
+    r.params.VersionTag = "OLD velk";  // compared in upper case
+    r.subject.RecallRating(1, 1) = 9;  // the three-value form leaves ratings alone
+    OldData(r.params, r.vars, r.subject, path);
+    EXPECT_EQ(r.subject.RecallItem(1, 2), 1);
+    EXPECT_EQ(r.subject.RecallMinute(1, 2), 2);
+    EXPECT_EQ(r.subject.RecallRating(1, 1), 9);
+    EXPECT_EQ(r.subject.RecallCount(1), 2);
+}
+
+TEST(SubjectFile, NamesAndIds) {
+    struct Case {
+        const char* tag;
+        const char* name;     // SubjectFileName for id "12"
+        const char* idFrom;   // file name given to SubjectIdFromFileName
+        const char* id;
+    };
+    const Case cases[] = {
+        {"VB Version", "REC Sub#12.dat", "/data/Sdata/REC Sub#12.dat", "12"},
+        {"VB Backup", "REC Sub#12.dat", "REC Sub#12.dat", " Sub#12"},  // the id rule wants "VB Version" exactly
+        {"Sc Version", "REC12.dat", "REC12.dat", "12"},
+        {"Old VELK", "REC12.dat", "/x/RECabc.dat", "abc"},
+        {"vb version", "REC12.dat", "REC.dat", ""},
+    };
+    ProjectParams p;
+    p.Abbr = "REC";
+    for (const Case& c : cases) {
+        p.VersionTag = c.tag;
+        EXPECT_EQ(SubjectFileName(p, "12"), c.name) << c.tag;
+        EXPECT_EQ(SubjectIdFromFileName(p, c.idFrom), c.id) << c.tag;
+    }
+    p.VersionTag = "VB Version";
+    try {
+        SubjectIdFromFileName(p, "/data/Sdata/REC.dat");
+        ADD_FAILURE();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Number(), kErrReadPastEnd);
+    }
+}
+
+TEST(SubjectFile, OldDataReadsByOrderAndAddsToTheCounts) {
+    AppState s;
+    TinyProject(s);
+    TempFolder dir;
+    // Positions stored out of order are ignored; only positions with items count.
+    std::string path = dir.Write("REC Sub#S1.dat", std::string(kHeader) +
+                                                       "\"Group\",3\r\n"
+                                                       "3,2,1,1\r\n1,0,0,0\r\n2,3,\"4\",5\r\n"
+                                                       "9,1,1,0\n1,2,2,0\n1, 3 ,3,0\n");
+    s.subject.RecallCount(2) = 1;
+    s.subject.SubjectId = "kept";
+    OldData(s.params, s.vars, s.subject, path);
+    const SubjectData& sd = s.subject;
+    EXPECT_EQ(sd.SubjectId, "kept");
+    EXPECT_EQ(sd.SubjectLevel(1), 3);
+    EXPECT_EQ(sd.RecallItem(1, 1), 2);
+    EXPECT_EQ(sd.RecallItem(1, 2), 0);
+    EXPECT_EQ(sd.RecallItem(1, 3), 3);
+    EXPECT_EQ(sd.RecallMinute(1, 3), 4);
+    EXPECT_EQ(sd.RecallRating(1, 3), 5);
+    EXPECT_EQ(sd.RecallItem(2, 3), 3);
+    EXPECT_EQ(sd.RecallCount(1), 2);
+    EXPECT_EQ(sd.RecallCount(2), 4);  // added to the 1 it held
+}
+
+TEST(SubjectFile, OldDataTakesLeadingNumbersHalfToEven) {
+    AppState s;
+    TinyProject(s);
+    TempFolder dir;
+    std::string path = dir.Write("x.dat", std::string(kHeader) + "\"Group\",2.5\r\n1,2.5,3.5,4abc\r\n2,,,\r\n3,0,0,0\r\n" +
+                                              "1,0,0,0\r\n2,0,0,0\r\n3,0,0,0\r\n");
+    OldData(s.params, s.vars, s.subject, path);
+    EXPECT_EQ(s.subject.SubjectLevel(1), 2);
+    EXPECT_EQ(s.subject.RecallItem(1, 1), 2);
+    EXPECT_EQ(s.subject.RecallMinute(1, 1), 4);
+    EXPECT_EQ(s.subject.RecallRating(1, 1), 4);
+    EXPECT_EQ(s.subject.RecallItem(1, 2), 0);
+}
+
+TEST(SubjectFile, OldDataRefusesDamagedFilesAndLeavesTheSubjectAlone) {
+    struct Case {
+        const char* name;
+        std::string level;
+        std::string firstRecord;
+        std::string rest;
+    };
+    const std::string rest = "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n3,0,0,0\r\n";
+    const Case cases[] = {
+        {"item above the list", "1", "1,4,1,1", rest},
+        {"negative item", "1", "1,-1,1,1", rest},
+        {"minute above the test", "1", "1,1,5,1", rest},
+        {"negative minute", "1", "1,1,-1,1", rest},
+        {"negative rating", "1", "1,1,1,-2", rest},
+        {"rating beyond 16 bits", "1", "1,1,1,40000", rest},
+        {"level above the variable", "4", "1,1,1,1", rest},
+        {"negative level", "-1", "1,1,1,1", rest},
+        {"word as an item", "1", "1,two,1,1", rest},
+        {"word as a level", "high", "1,1,1,1", rest},
+        {"one record short", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n"},
+        {"last value missing", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n3,0,0"},
+        {"nothing after the header", "", "", ""},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState s;
+        TinyProject(s);
+        std::string body = std::string(kHeader);
+        if (!c.level.empty()) body += "\"Group\"," + c.level + "\r\n" + c.firstRecord + "\r\n" + c.rest;
+        std::string path = dir.Write("bad.dat", body);
+        s.subject.SubjectLevel(1) = 1;
+        s.subject.RecallItem(1, 1) = 2;
+        try {
+            OldData(s.params, s.vars, s.subject, path);
+            ADD_FAILURE() << "accepted";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            EXPECT_NE(e.Description().find(path), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(s.subject.SubjectLevel(1), 1);
+        EXPECT_EQ(s.subject.RecallItem(1, 1), 2);
+        EXPECT_EQ(s.subject.RecallCount(1), 0);
+    }
+    AppState s;
+    TinyProject(s);
+    try {
+        OldData(s.params, s.vars, s.subject, dir / "missing.dat");
+        ADD_FAILURE();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Number(), kErrPathNotFound);
+    }
+}
+
+TEST(SubjectFile, EraseClearsTheProtocolOnly) {
+    AppState s;
+    TinyProject(s);
+    WorkedSubject(s);
+    s.subject.RecallCount(1) = 2;
+    EraseSubData(s.params, s.subject);
+    for (int t = 1; t <= 2; ++t)
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(s.subject.RecallItem(t, i) | s.subject.RecallMinute(t, i) | s.subject.RecallRating(t, i), 0);
+    EXPECT_EQ(s.subject.SubjectId, "S1");
+    EXPECT_EQ(s.subject.SubjectLevel(1), 2);
+    EXPECT_EQ(s.subject.RecallCount(1), 2);
+}
+
+// ---- Saving and unfinished subjects ----
+
+struct SaveFixture {
+    TempFolder dir;
+    AppState s;
+    std::vector<std::string> trapped;
+
+    explicit SaveFixture(bool withBackup) {
+        TinyProject(s);
+        s.params.PrimaryPath = dir / "Primary";
+        fs::create_directories(dir / "Primary/Sdata");
+        if (withBackup) {
+            s.params.BackupPath = dir / "Backup";
+            fs::create_directories(dir / "Backup/Sdata");
+        }
+        WorkedSubject(s);
+    }
+    RetryTrap Trap(std::vector<bool> answers = {}) {
+        return [this, answers](const FileError& e) mutable {
+            trapped.push_back(e.Description());
+            if (answers.empty()) return false;
+            bool again = answers.front();
+            answers.erase(answers.begin());
+            return again;
+        };
+    }
+    SaveSubjectResult Save(const std::string& id, const std::string& note, RetryTrap trap) {
+        s.subject.SubjectId = id;
+        return SaveSubject(s.params, s.vars, s.subject, note, trap);
+    }
+    bool Has(const std::string& rel) const { return fs::exists(dir / rel); }
+};
+
+TEST(SaveSubject, CompletedSubjectGoesToBothSdataFolders) {
+    SaveFixture f(true);
+    SaveSubjectResult r = f.Save("S1", "", f.Trap());
+    EXPECT_TRUE(r.saved);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_FALSE(r.disableUnfinishedMenu);
+    std::string want = SubjectFileText(f.s.params, f.s.vars, f.s.subject);
+    EXPECT_EQ(ReadBytes(f.dir / "Primary/Sdata/REC Sub#S1.dat"), want);
+    EXPECT_EQ(ReadBytes(f.dir / "Backup/Sdata/REC Sub#S1.dat"), want);
+    EXPECT_FALSE(f.Has("Primary/Sdata/Unfinished"));
+    EXPECT_TRUE(f.trapped.empty());
+}
+
+TEST(SaveSubject, UnfinishedFoldersComeAndGo) {
+    SaveFixture f(true);
+    ASSERT_TRUE(f.Save("S1", "note", f.Trap()).saved);
+    ASSERT_TRUE(f.Save("S2", "note", f.Trap()).saved);
+    EXPECT_TRUE(f.Has("Primary/Sdata/Unfinished/REC Sub#S1.dat"));
+    EXPECT_TRUE(f.Has("Backup/Sdata/Unfinished/REC Sub#S2.dat"));
+    EXPECT_FALSE(f.Has("Primary/Sdata/REC Sub#S1.dat"));
+
+    // Completing one of two keeps the folders and the menu entry.
+    SaveSubjectResult r = f.Save("S1", "", f.Trap());
+    EXPECT_TRUE(r.saved);
+    EXPECT_FALSE(r.disableUnfinishedMenu);
+    EXPECT_FALSE(f.Has("Primary/Sdata/Unfinished/REC Sub#S1.dat"));
+    EXPECT_FALSE(f.Has("Backup/Sdata/Unfinished/REC Sub#S1.dat"));
+    EXPECT_TRUE(f.Has("Primary/Sdata/Unfinished/REC Sub#S2.dat"));
+    EXPECT_TRUE(f.Has("Primary/Sdata/REC Sub#S1.dat"));
+
+    // Completing the last one removes both folders and disables the entry.
+    r = f.Save("S2", "", f.Trap());
+    EXPECT_TRUE(r.saved);
+    EXPECT_TRUE(r.disableUnfinishedMenu);
+    EXPECT_FALSE(f.Has("Primary/Sdata/Unfinished"));
+    EXPECT_FALSE(f.Has("Backup/Sdata/Unfinished"));
+    EXPECT_TRUE(f.Has("Backup/Sdata/REC Sub#S2.dat"));
+    EXPECT_TRUE(f.trapped.empty());
+}
+
+TEST(SaveSubject, OnlyTheExactNameIsRemoved) {
+    SaveFixture f(false);
+    ASSERT_TRUE(f.Save("S1", "note", f.Trap()).saved);
+    // A longer prefix of another project matches the listing but is not this subject.
+    std::ofstream(f.dir / "Primary/Sdata/Unfinished/RECX Sub#S1.dat") << "x";
+    SaveSubjectResult r = f.Save("S1", "", f.Trap());
+    EXPECT_TRUE(r.saved);
+    EXPECT_FALSE(r.disableUnfinishedMenu);
+    EXPECT_TRUE(f.Has("Primary/Sdata/Unfinished/RECX Sub#S1.dat"));
+    EXPECT_FALSE(f.Has("Primary/Sdata/Unfinished/REC Sub#S1.dat"));
+}
+
+TEST(SaveSubject, MissingBackupCopyOfAnUnfinishedSubject) {
+    SaveFixture f(true);
+    ASSERT_TRUE(f.Save("S1", "note", f.Trap()).saved);
+    fs::remove(f.dir / "Backup/Sdata/Unfinished/REC Sub#S1.dat");
+    // Retry fails again, Cancel lets the save go on; the caller then stops.
+    SaveSubjectResult r = f.Save("S1", "", f.Trap({true, false}));
+    EXPECT_EQ(f.trapped.size(), 2u);
+    EXPECT_TRUE(r.saved);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.disableUnfinishedMenu);
+    EXPECT_TRUE(f.Has("Primary/Sdata/REC Sub#S1.dat"));
+    EXPECT_TRUE(f.Has("Backup/Sdata/REC Sub#S1.dat"));
+}
+
+TEST(SaveSubject, FailuresGoToTheTrap) {
+    {
+        // A missing Sdata: cancelled, nothing written, the subject stays for the caller.
+        SaveFixture f(true);
+        fs::remove_all(f.dir / "Backup/Sdata");
+        SaveSubjectResult r = f.Save("S1", "", f.Trap());
+        EXPECT_FALSE(r.saved);
+        EXPECT_TRUE(r.cancelled);
+        ASSERT_EQ(f.trapped.size(), 1u);
+        EXPECT_TRUE(f.Has("Primary/Sdata/REC Sub#S1.dat"));  // the primary copy came first
+    }
+    {
+        // Retry after the folder is back repeats only the failing step.
+        SaveFixture f(false);
+        fs::remove_all(f.dir / "Primary/Sdata");
+        RetryTrap trap = [&](const FileError& e) {
+            f.trapped.push_back(e.Description());
+            fs::create_directories(f.dir / "Primary/Sdata");
+            return true;
+        };
+        EXPECT_TRUE(f.Save("S1", "note", trap).saved);
+        EXPECT_EQ(f.trapped.size(), 1u);
+        EXPECT_TRUE(f.Has("Primary/Sdata/Unfinished/REC Sub#S1.dat"));
+    }
+    for (const char* id : {"../S1", "a/b", "..", "", "say \"x\""}) {
+        SCOPED_TRACE(id);
+        SaveFixture f(false);
+        SaveSubjectResult r = f.Save(id, "", f.Trap());
+        EXPECT_FALSE(r.saved);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(f.trapped.size(), 1u);
+        EXPECT_TRUE(fs::is_empty(f.dir / "Primary/Sdata"));
+        EXPECT_FALSE(f.Has("S1.dat"));
+        EXPECT_FALSE(f.Has("Primary/REC Sub#S1.dat"));
+    }
+}
+
+}  // namespace
+}  // namespace velk
