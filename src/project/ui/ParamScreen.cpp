@@ -132,6 +132,10 @@ ParamScreen::ParamScreen(Shell& shell) : QFrame(shell.WorkArea()), shell_(shell)
     setObjectName(QStringLiteral("fraParam"));
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
+    // The positions in twips were laid out for an 8-point sans-serif face.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     PlaceTwips(this, -100, -120, 7215, 6270);
     Build();
     Connect();
@@ -202,7 +206,7 @@ void ParamScreen::BuildStep2() {
     MakeLabel(f, "lblSave1",
               QStringLiteral("You must set a primary location to save the data. It is recommended that you also "
                              "save the data to a backup location."),
-              240, 600, 5655, 495);
+              240, 600, 5655, 555);
     drvPath1 = Make<QComboBox>(f, "drvPath1");
     PlaceTwips(drvPath1, 240, 1200, 2655, 315);
     QStringList volumes;
@@ -238,9 +242,9 @@ void ParamScreen::BuildStep2() {
 void ParamScreen::BuildStep3() {
     QFrame* f = FraPrmScr[3];
     MakeLabel(f, "lblGen", QStringLiteral("General Info"), 240, 120, 5655, 495, true);
-    MakeLabel(f, "lblGen1", QStringLiteral("How many tests were given to each subject?"), 480, 960, 3735, 255);
+    MakeLabel(f, "lblGen1", QStringLiteral("How many tests were given to each subject?"), 480, 960, 3735, 375);
     txtTests = MakeBox(f, "txtTests", 4320, 915, 855, 345);
-    MakeLabel(f, "lblGen2", QStringLiteral("How many study items were there?"), 480, 1680, 3735, 255);
+    MakeLabel(f, "lblGen2", QStringLiteral("How many study items were there?"), 480, 1680, 3735, 375);
     txtItemmax = MakeBox(f, "txtItemmax", 4320, 1635, 855, 345);
     lblIncluded = MakeLabel(f, "lblIncluded", QStringLiteral("(Note: Critical Non-Presented Items were included)"),
                             1560, 2100, 4335, 255);
@@ -259,7 +263,7 @@ void ParamScreen::BuildStep4() {
     lblNote = MakeLabel(f, "lblNote",
                         QStringLiteral("Note:  Be sure your coding scheme is set up such that the last member of each "
                                        "category is the critical non-presented item."),
-                        480, 2820, 5415, 495);
+                        480, 2820, 5415, 615);
     for (QWidget* w : {static_cast<QWidget*>(lblCat2), static_cast<QWidget*>(txtCategories),
                        static_cast<QWidget*>(lblCat3), static_cast<QWidget*>(sspFalse), static_cast<QWidget*>(lblNote)})
         w->hide();
@@ -303,9 +307,9 @@ void ParamScreen::BuildStep5() {
 void ParamScreen::BuildStep6() {
     QFrame* f = FraPrmScr[6];
     MakeLabel(f, "lblMin1", QStringLiteral("Minute Data"), 240, 120, 5655, 495, true);
-    MakeLabel(f, "lblMin3", QStringLiteral("Do you want to keep track of minutes data?"), 480, 960, 3255, 375);
+    MakeLabel(f, "lblMin3", QStringLiteral("Do you want to keep track of minutes data?"), 480, 960, 3255, 495);
     MakePanel(f, "SSPanel3", 3840, 840, "optMinyes", "optMinno", optMinyes, optMinno);
-    lblMin2 = MakeLabel(f, "lblMin2", QStringLiteral("How many minutes were given per test?"), 480, 1800, 3255, 255);
+    lblMin2 = MakeLabel(f, "lblMin2", QStringLiteral("How many minutes were given per test?"), 480, 1800, 3255, 375);
     txtMinMax = MakeBox(f, "txtMinMax", 3840, 1755, 855, 345);
     lblMin2->hide();
     txtMinMax->hide();
@@ -329,7 +333,7 @@ void ParamScreen::BuildStep7() {
         c->hide();
         chkRating[k] = c;
     }
-    lblRatemax = MakeLabel(f, "lblRatemax", QStringLiteral("What is the maximum rating allowed?"), 480, 2880, 3255, 255);
+    lblRatemax = MakeLabel(f, "lblRatemax", QStringLiteral("What is the maximum rating allowed?"), 480, 2880, 3255, 375);
     txtRatemax = MakeBox(f, "txtRatemax", 3840, 2835, 855, 345);
     lblrating4->hide();
     lblRatemax->hide();
