@@ -391,6 +391,7 @@ private slots:
     void cancelAtStepOne();
     void cancelAtStepFive();
     void doneRefusedThenConfirmed();
+    void doneWhenSavingFails();
     void viewParametersOverTheSubjectStep();
     void viewParametersWithoutVariables();
     void lureCountFollowsBackAndForth();
@@ -634,6 +635,42 @@ void WizardTest::doneRefusedThenConfirmed() {
     QVERIFY(!w.Shown(QStringLiteral("fraParam")));
     QVERIFY(w.Menu("mnuOpen")->isEnabled());
     QVERIFY(w.Menu("mnuView")->isEnabled());
+    QCOMPARE(w.dlg.Unexpected(), QStringList());
+}
+
+void WizardTest::doneWhenSavingFails() {
+    Wizard w;
+    auto* projectLabel = new QLabel(w.win->WorkArea());
+    projectLabel->setObjectName(QStringLiteral("lblProjectName_2"));
+    const QString primary = w.ToStep8(QStringLiteral("Unsaved"));
+    // The primary directory has gone: its "Sdata" folder cannot be made.
+    QVERIFY(QDir(primary).removeRecursively());
+    QFile blocker(primary);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    w.Answer(Answer::Yes);     // the parameters are correct
+    w.Answer(Answer::Cancel);  // the error dialog
+    w.Click(QStringLiteral("cmdEntered1"));
+    QCOMPARE(w.dlg.Messages().last(),
+             QStringLiteral("Path not found.  Please verify that the correct disk is in the drive."));
+    QCOMPARE(w.dlg.Messages().size(), 2);
+    QCOMPARE(w.Step(), 8);
+    QVERIFY(w.Shown(QStringLiteral("fraParam")));
+    QVERIFY(w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(!w.Menu("mnuView")->isEnabled());
+    QCOMPARE(w.S().shell.Proceed, 1);
+    QCOMPARE(projectLabel->text(), QString());
+
+    // The folder is back: Done! again saves and opens the project.
+    QVERIFY(QFile::remove(primary));
+    QVERIFY(QDir().mkpath(primary));
+    w.Answer(Answer::Yes);
+    w.Answer(Answer::No);
+    w.Click(QStringLiteral("cmdEntered1"));
+    QVERIFY(QFile::exists(primary + QStringLiteral("/Unsaved.prm")));
+    QVERIFY(!w.Shown(QStringLiteral("fraParam")));
+    QCOMPARE(projectLabel->text(), QStringLiteral("Project: Unsaved"));
     QCOMPARE(w.dlg.Unexpected(), QStringList());
 }
 

@@ -487,10 +487,10 @@ QWidget* ParamScreen::Find(const char* name) const {
 }
 
 void ParamScreen::SetProjectNameLabels(const QString& text) {
-    for (int k = 0; k <= 3; ++k) {
-        QByteArray name = QStringLiteral("lblProjectName_%1").arg(k).toLatin1();
-        if (auto* lab = qobject_cast<QLabel*>(Find(name.constData()))) lab->setText(text);
-    }
+    QWidget* top = window();
+    if (!top) return;
+    for (int k = 0; k <= 3; ++k)
+        for (QLabel* lab : top->findChildren<QLabel*>(QStringLiteral("lblProjectName_%1").arg(k))) lab->setText(text);
 }
 
 // ---------------------------------------------------------------------------------------
