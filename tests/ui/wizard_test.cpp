@@ -548,7 +548,10 @@ void WizardTest::wholeProjectIsWrittenAndReadBack() {
 
 void WizardTest::cancelAtStepOne() {
     Wizard w;
+    // Started while the subject screen has left its step at 3: nothing is asked.
+    w.S().entry.WizardStep = 3;
     w.Start();
+    QCOMPARE(w.Step(), 1);
     w.Type(QStringLiteral("txtExp"), QStringLiteral("Never"));
     w.Click(QStringLiteral("cmdCancel1"));
     QCOMPARE(w.dlg.Messages(), QStringList());
@@ -911,8 +914,6 @@ void WizardTest::folderListAndCopyPath() {
     auto* screen = w.Get<ParamScreen>(QStringLiteral("fraParam"));
     auto* drives = w.Get<QComboBox>(QStringLiteral("drvPath1"));
     auto* tree = w.Get<QTreeView>(QStringLiteral("dirPath1"));
-    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    QVERIFY(model);
     const QString primary = w.root.filePath(QStringLiteral("p"));
     const QString backup = w.root.filePath(QStringLiteral("b"));
     QDir().mkpath(primary);
@@ -920,6 +921,8 @@ void WizardTest::folderListAndCopyPath() {
 
     w.Start();
     QCOMPARE(screen->DirPath(), w.param);
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    QVERIFY(model);
     w.TypeEnter(QStringLiteral("txtExp"), QStringLiteral("Folders"));
     QCOMPARE(screen->DirPath(), QStringLiteral("/"));
     QCOMPARE(drives->currentText(), QStringLiteral("/"));

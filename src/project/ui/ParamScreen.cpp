@@ -217,12 +217,8 @@ void ParamScreen::BuildStep2() {
     volumes.prepend(QStringLiteral("/"));
     drvPath1->addItems(volumes);
 
-    folders_ = new QFileSystemModel(this);
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders_->setRootPath(QStringLiteral("/"));
+    // The folder model is made when the wizard first opens a folder.
     dirPath1 = Make<QTreeView>(f, "dirPath1");
-    dirPath1->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c) dirPath1->hideColumn(c);
     dirPath1->setHeaderHidden(true);
     dirPath1->setExpandsOnDoubleClick(true);
     PlaceTwips(dirPath1, 240, 1560, 2655, 1935);
@@ -956,6 +952,13 @@ void ParamScreen::optRateno_Click() {
 void ParamScreen::SetDirPath(const QString& path) {
     QFileInfo info(path);
     if (path.isEmpty() || !info.isDir() || !info.isReadable()) throw FileError::PathNotFound(S8(path));
+    if (!folders_) {
+        folders_ = new QFileSystemModel(this);
+        folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+        folders_->setRootPath(QStringLiteral("/"));
+        dirPath1->setModel(folders_);
+        for (int c = 1; c < folders_->columnCount(); ++c) dirPath1->hideColumn(c);
+    }
     dirOpen_ = QDir::cleanPath(info.absoluteFilePath());
     QModelIndex index = folders_->index(dirOpen_);
     if (index.isValid()) {
@@ -966,6 +969,7 @@ void ParamScreen::SetDirPath(const QString& path) {
 }
 
 void ParamScreen::dirPath1_DblClick(const QModelIndex& index) {
+    if (!folders_) return;
     try {
         SetDirPath(folders_->filePath(index));
     } catch (const FileError& err) {
