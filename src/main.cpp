@@ -1,9 +1,14 @@
 #include <QApplication>
+#include <QFont>
 
 #include "app/MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The screens are laid out in twips for a small 8-point face.
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    QApplication::setFont(font);
     velk::MainWindow w;
     w.Start();
     return app.exec();

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the example project's subject files into data/SampleData.
+"""Writes the example project's subject files into data/SampleData/Sdata (the example project's primary directory is "Sample Data").
 
 The example project ("Example.prm", written by the program at its first run) has three tests
 of 66 items in 6 categories of 11, the last item of each category a critical lure (11, 22, ...,
@@ -160,7 +160,7 @@ def check(all_tests):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    folder = os.path.join(root, "data", "SampleData")
+    folder = os.path.join(root, "data", "SampleData", "Sdata")
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(folder):
         if name.startswith(PREFIX) and name.endswith(".dat"):

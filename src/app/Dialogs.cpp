@@ -5,7 +5,27 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "common/FileError.h"
+
 namespace velk {
+
+int ShowFailure(Dialogs& dialogs, int number, const QString& description) {
+    switch (number) {
+        case kErrReadPastEnd:
+            dialogs.Say(QStringLiteral("This is not a valid file format.  Please select a different file."), Buttons::Ok,
+                        Icon::Exclamation);
+            return 1;
+        case kErrDialogCancelled:
+            return 0;
+        default: {
+            QString text = number == kErrPathNotFound
+                               ? QStringLiteral("Path not found.  Please verify that the correct disk is in the drive.")
+                               : description;
+            Answer a = dialogs.Say(text, Buttons::RetryCancel, Icon::Exclamation, QStringLiteral("VELK"), Answer::Retry);
+            return a == Answer::Retry ? 1 : 0;
+        }
+    }
+}
 
 static QMessageBox::StandardButton ToStd(Answer a) {
     switch (a) {

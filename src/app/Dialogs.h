@@ -47,6 +47,11 @@ public:
     }
 };
 
+// The error box shared by the main window and the Param folder dialog: 62 the format
+// message (OK), 76 the path message and any other number its description (Retry and
+// Cancel), 32755 nothing. Returns 1 to go on or repeat, 0 when cancelled.
+int ShowFailure(Dialogs& dialogs, int number, const QString& description);
+
 // The real dialogs: QMessageBox and QFileDialog.
 class QtDialogs : public Dialogs {
 public:

@@ -2,17 +2,54 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWindow>
+#include <filesystem>
 
+#include "app/MainScreen.h"
+#include "app/ParamLocDialog.h"
 #include "app/Platform.h"
 #include "common/Files.h"
 
+namespace fs = std::filesystem;
+
 namespace velk {
+
+namespace {
+const QString kTitle = QStringLiteral("VELK");
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+bool UnfinishedFilesExist(const ProjectParams& params) {
+    const fs::path folder = fs::path(params.PrimaryPath) / "Sdata" / "Unfinished";
+    std::error_code ec;
+    fs::file_status st = fs::status(folder, ec);
+    if (ec && st.type() != fs::file_type::not_found)
+        throw FileError(0, "Cannot read " + folder.string() + ": " + ec.message());
+    if (!fs::is_directory(st)) return false;
+    for (fs::directory_iterator it(folder, ec), end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2)) continue;
+        const std::string name = it->path().filename().string();
+        if (name.size() >= params.Abbr.size() + 4 && name.compare(0, params.Abbr.size(), params.Abbr) == 0 &&
+            name.compare(name.size() - 4, 4, ".dat") == 0)
+            return true;
+    }
+    if (ec) throw FileError(0, "Cannot read " + folder.string() + ": " + ec.message());
+    return false;
+}
 
 MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmVelk"));
-    setWindowTitle(QStringLiteral("VELK"));
+    setWindowTitle(kTitle);
     if (dialogs) {
         dialogs_ = dialogs;
     } else {
@@ -23,10 +60,22 @@ MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent) 
     workArea_->setObjectName(QStringLiteral("workArea"));
     setCentralWidget(workArea_);
     BuildMenus();
+    BuildMainScreen();
+
+    connect(items_.value("mnuOpen"), &QAction::triggered, this, [this] { mnuOpen_Click(); });
+    connect(items_.value("mnuExit"), &QAction::triggered, this, [this] { mnuExit_Click(); });
+    connect(items_.value("mnuMoveParam"), &QAction::triggered, this, [this] { mnuMoveParam_Click(); });
+    RegisterCommand(QStringLiteral("mnuOpen_Click"), [this] { mnuOpen_Click(); });
+    RegisterCommand(QStringLiteral("cmdOpen_Click"), [this] { cmdOpen_Click(); });
+    RegisterCommand(QStringLiteral("mnuExit_Click"), [this] { mnuExit_Click(); });
+    RegisterCommand(QStringLiteral("mnuMoveParam_Click"), [this] { mnuMoveParam_Click(); });
+
     InstallScreens();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { delete paramLoc_.data(); }
+
+// ---- menus ----
 
 QAction* MainWindow::AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled, bool checkable,
                              bool checked) {
@@ -104,37 +153,35 @@ void MainWindow::TurnOffMnu() {
 }
 
 void MainWindow::TurnOnMnu() {
-    // Filled in with the main screen.
+    const ProjectParams& p = state_.params;
+    if (p.IsOpen()) {
+        for (const char* n : {"mnubackup", "mnuEnter", "mnuMaster", "mnuExamine", "mnuOld", "mnuView"})
+            items_.value(n)->setEnabled(true);
+        state_.shell.WorkPath = JoinPath(JoinPath(p.PrimaryPath, "Sdata/Unfinished"), p.Abbr + "*.dat");
+        for (;;) {
+            try {
+                // Never switched off here: the open and the unfinished-subject handling do that.
+                if (UnfinishedFilesExist(p)) items_.value("mnuUnfinished")->setEnabled(true);
+                break;
+            } catch (const FileError& e) {
+                Trap(e);
+                if (state_.shell.Proceed == 0) return;
+            }
+        }
+        lblProject_->setText(Q(p.Title()));
+        cmdOpen_->setText(QStringLiteral("Change Project"));
+    }
     stdmnuON();
 }
 
+// ---- error dialog ----
+
 void MainWindow::DialogTrap() {
     ShellState& sh = state_.shell;
-    sh.Proceed = 1;
-    switch (sh.ErrorNumber) {
-        case kErrReadPastEnd:
-            Dlg().Say(QStringLiteral("This is not a valid file format.  Please select a different file."), Buttons::Ok,
-                      Icon::Exclamation);
-            break;
-        case kErrDialogCancelled:
-            sh.Proceed = 0;
-            break;
-        default: {
-            QString text = sh.ErrorNumber == kErrPathNotFound
-                               ? QStringLiteral("Path not found.  Please verify that the correct disk is in the drive.")
-                               : QString::fromStdString(sh.ErrorDescription);
-            Answer a = Dlg().Say(text, Buttons::RetryCancel, Icon::Exclamation, QStringLiteral("VELK"), Answer::Retry);
-            sh.Proceed = a == Answer::Retry ? 1 : 0;
-            break;
-        }
-    }
+    sh.Proceed = static_cast<I16>(ShowFailure(Dlg(), sh.ErrorNumber, Q(sh.ErrorDescription)));
     SetBusy(false);
     sh.ErrorNumber = 0;
     sh.ErrorDescription.clear();
-}
-
-void MainWindow::GetParam() {
-    // Built with the project file.
 }
 
 void MainWindow::SetBusy(bool busy) {
@@ -154,10 +201,287 @@ void MainWindow::RegisterCommand(const QString& name, std::function<void()> comm
 bool MainWindow::CallCommand(const QString& name) {
     auto it = commands_.find(name);
     if (it == commands_.end() || !*it) return false;
-    (*it)();
+    // A copy: the command may register others while it runs.
+    std::function<void()> command = *it;
+    command();
     return true;
 }
 
-void MainWindow::Start() { show(); }
+bool MainWindow::FrameShown(const QString& name) {
+    QWidget* w = workArea_->findChild<QWidget*>(name);
+    return w && !w->isHidden();
+}
+
+void MainWindow::SetProjectLabels(const QString& caption) {
+    for (int k = 0; k <= 3; ++k)
+        for (QLabel* l : findChildren<QLabel*>(QStringLiteral("lblProjectName_%1").arg(k))) l->setText(caption);
+}
+
+void MainWindow::ContextHelp(int contextNumber) {
+    if (helpViewer_ && contextNumber != 0) helpViewer_(contextNumber);
+}
+
+// ---- main screen ----
+
+void MainWindow::BuildMainScreen() {
+    imgMain_ = new MainPicture(workArea_);
+    PlaceTwips(imgMain_, 0, 0, 6750, 5805);
+    connect(imgMain_, &MainPicture::MouseMove, this, [this](int x, int y) { imgMain_MouseMove(x, y); });
+    connect(imgMain_, &MainPicture::MouseDown, this, [this](int button) {
+        if (button == 2) ContextHelp(575);
+    });
+    for (int k = 0; k < 6; ++k) {
+        const MainButton& b = kMainButtons[k];
+        auto* pic = new HighlightPicture(k, workArea_);
+        PlaceTwips(pic, b.left, b.top, b.width, b.height);
+        pic->hide();
+        connect(pic, &HighlightPicture::MouseDown, this,
+                [this](int index, int button) { imgButton_MouseDown(index, button); });
+        imgButton_[k] = pic;
+    }
+
+    fraData_ = new QFrame(workArea_);
+    fraData_->setObjectName(QStringLiteral("fraData"));
+    fraData_->setFrameShape(QFrame::Box);
+    fraData_->setAutoFillBackground(true);
+    PlaceTwips(fraData_, 120, 4320, 2175, 1335);
+    lblCurrProj_ = new QLabel(QStringLiteral("Current Project"), fraData_);
+    lblCurrProj_->setObjectName(QStringLiteral("lblCurrProj"));
+    QFont bold = lblCurrProj_->font();
+    bold.setBold(true);
+    bold.setPointSize(12);
+    lblCurrProj_->setFont(bold);
+    lblCurrProj_->setAlignment(Qt::AlignCenter);
+    PlaceTwips(lblCurrProj_, 120, 240, 1935, 375);
+    FitText(lblCurrProj_);
+    lblProject_ = new QLabel(QStringLiteral("(none)"), fraData_);
+    lblProject_->setObjectName(QStringLiteral("lblProject"));
+    lblProject_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblProject_->setWordWrap(true);
+    PlaceTwips(lblProject_, 120, 600, 1935, 495);
+
+    cmdOpen_ = new QPushButton(QStringLiteral("Open Existing Project"), workArea_);
+    cmdOpen_->setObjectName(QStringLiteral("cmdOpen"));
+    PlaceTwips(cmdOpen_, 120, 5640, 2175, 375);
+    connect(cmdOpen_, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
+
+    for (QWidget* w : {static_cast<QWidget*>(lblCurrProj_), static_cast<QWidget*>(lblProject_),
+                       static_cast<QWidget*>(cmdOpen_)})
+        w->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
+        (watched == lblCurrProj_ || watched == lblProject_ || watched == cmdOpen_)) {
+        ContextHelp(565);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::SetFrames() {
+    setFixedSize(Twips(6885), Twips(6770));
+    struct Place {
+        const char* name;
+        int left, top;
+    };
+    static const Place places[] = {
+        {"fraParam", -100, -120},      {"fraSubInfo", -100, -120},     {"fraVariables", 600, 1200},
+        {"fraInput", -100, -120},      {"FraSaveMaster", -100, -120},  {"FraWhichAnal", -100, -120},
+        {"fraOrder", 600, 120},        {"FraNomDet", 240, 720},        {"fraMasterProgress", 1200, 1680},
+        {"fraExamine", -100, -120},    {"fraWhich", 1080, 960},        {"fraParamPath", -100, -120},
+    };
+    for (const Place& p : places)
+        if (QWidget* w = workArea_->findChild<QWidget*>(QString::fromLatin1(p.name))) MoveTwips(w, p.left, p.top);
+    for (int i = 1; i <= 8; ++i)
+        if (QWidget* w = workArea_->findChild<QWidget*>(QStringLiteral("FraPrmScr_%1").arg(i))) MoveTwips(w, 360, 1080);
+    HotLeft = 4830;
+    HotWidth = 1800;
+    HotTop = 410;
+    HotPitch = 900;
+    HotHeight = 705;
+}
+
+void MainWindow::imgMain_MouseMove(int x, int y) {
+    if (x <= HotLeft || x >= HotLeft + HotWidth) {
+        for (auto* b : imgButton_) b->hide();
+        return;
+    }
+    for (int k = 0; k < 6; ++k) {
+        const int top = HotTop + k * HotPitch;
+        imgButton_[k]->setVisible(top < y && y < top + HotHeight);
+    }
+}
+
+void MainWindow::imgButton_MouseDown(int k, int button) {
+    if (k < 0 || k > 5) return;
+    if (button == 2) {
+        ContextHelp(505 + 10 * k);
+        return;
+    }
+    if (button != 1) return;
+    ShellState& sh = state_.shell;
+    switch (k) {
+        case 0:
+            sh.Proceed = 1;
+            if (!state_.params.IsOpen()) GetParam();
+            if (sh.Proceed != 1) {
+                stdmnuON();
+                sh.Proceed = 1;
+                return;
+            }
+            CallCommand(QStringLiteral("mnuEnter_Click"));
+            break;
+        case 1: CallCommand(QStringLiteral("mnuCreate_Click")); break;
+        case 2: CallCommand(QStringLiteral("mnuMaster_Click")); break;
+        case 3: CallCommand(QStringLiteral("mnuExamine_Click")); break;
+        case 4: CallCommand(QStringLiteral("mnuOld_Click")); break;
+        case 5: CallCommand(QStringLiteral("mnuUnfinished_Click")); break;
+    }
+}
+
+// ---- start-up, activation and leaving ----
+
+void MainWindow::Start() {
+    SetFrames();
+
+    state_.entry.CurrentTest = 1;
+    state_.paramEdit.CurrentVar = 1;
+    state_.paramEdit.VarEditIndex = 0;
+    state_.shell.Proceed = 1;
+    state_.shell.ParamPath.clear();
+    state_.entry.WizardStep = 1;
+    if (auto* counter = workArea_->findChild<QLabel*>(QStringLiteral("lblCounter")))
+        counter->setText(QStringLiteral("1 of 8"));
+    items_.value("mnuSave")->setEnabled(false);
+    state_.entry.AutosaveOn = 1;
+    state_.entry.NextBlank = 0;
+
+    helpFile_ = Q(JoinPath(ProgramFolder().toStdString(), "VELK2.hlp"));
+    state_.shell.ParamPath = ReadParamPathSetting().toStdString();
+    show();
+
+    if (state_.shell.ParamPath.empty()) {
+        ShowParamLoc();
+    } else if (!FolderExists(state_.shell.ParamPath)) {
+        Answer a = Dlg().Say(
+            QStringLiteral("The 'Param' directory has been moved or deleted.  To attempt to locate the 'Param' "
+                           "directory or to select a new location for it, select 'Yes' below.  If you select 'No' "
+                           "VELK will create a new 'Param' folder at '") +
+                Q(JoinPath(ProgramFolder().toStdString(), "Param")) +
+                QStringLiteral("'.  Do you want to browse for a directory location?"),
+            Buttons::YesNo, Icon::Exclamation, QStringLiteral("Warning"), Answer::Yes);
+        if (a == Answer::Yes)
+            ShowParamLoc();
+        else
+            RecreateParamFolder();
+    }
+}
+
+void MainWindow::RecreateParamFolder() {
+    const std::string folder = JoinPath(ProgramFolder().toStdString(), "Param");
+    for (;;) {
+        try {
+            bool created = false;
+            if (!FolderExists(folder)) {
+                MakeFolder(folder);
+                created = true;
+            }
+            // A new folder gets the example project, as the Param folder dialog gives it.
+            if (created) {
+                WriteExampleProject(folder);
+                try {
+                    CopyExampleToSampleData();
+                } catch (const FileError&) {
+                    // The copy beside the program is a convenience; the Param folder is what counts.
+                }
+            }
+            WriteParamPathSetting(Q(folder));
+            state_.shell.ParamPath = folder;
+            Dlg().Say(created ? QStringLiteral("'Param' directory successfully created.")
+                              : QStringLiteral("'Param' directory successfully registered."),
+                      Buttons::Ok, Icon::Information, kTitle);
+            return;
+        } catch (const FileError& e) {
+            int number = e.Number() == 0 ? -1 : e.Number();
+            if (ShowFailure(Dlg(), number, Q(e.Description())) != 1 || number == kErrReadPastEnd) {
+                // The user can still choose a folder.
+                ShowParamLoc();
+                return;
+            }
+        }
+    }
+}
+
+void MainWindow::Form_Activate() {
+    const std::string& pp = state_.shell.ParamPath;
+    if (!pp.empty() && FileExists(JoinPath(pp, "Temp.txt")) && !FrameShown(QStringLiteral("fraInput")))
+        CallCommand(QStringLiteral("Recover"));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !ActivationEvents()) return;
+    if (isActiveWindow()) {
+        // Back from one of our own message or file boxes: not an activation of the window.
+        if (lostToBox_)
+            lostToBox_ = false;
+        else
+            Form_Activate();
+    } else {
+        QWidget* now = QApplication::activeWindow();
+        lostToBox_ = now && (now->inherits("QMessageBox") || now->inherits("QFileDialog"));
+    }
+}
+
+void MainWindow::mnuExit_Click() {
+    EntryState& e = state_.entry;
+    if (FrameShown(QStringLiteral("fraInput")) && e.DataChanged == 1 && e.IncompleteNote.empty()) {
+        Answer a = Dlg().Say(QStringLiteral("You will lose all unsaved changes.  Are you sure you want to do this?"),
+                             Buttons::YesNoCancel, Icon::Exclamation, QStringLiteral("Warning"), Answer::No);
+        if (a != Answer::Yes) return;
+    } else if (!e.IncompleteNote.empty()) {
+        Dlg().Say(Q(e.IncompleteNote), Buttons::Ok, Icon::Information, kTitle);
+    }
+    state_.shell.ExitConfirmed = 1;
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (state_.shell.ExitConfirmed != 1 && FrameShown(QStringLiteral("fraInput"))) {
+        Answer a = Dlg().Say(QStringLiteral("Are you sure that you would like to exit VELK?"), Buttons::YesNoCancel,
+                             Icon::Information, QStringLiteral("Exit"), Answer::No);
+        if (a != Answer::Yes) {
+            event->ignore();
+            return;
+        }
+        const std::string& pp = state_.shell.ParamPath;
+        const std::string temp = JoinPath(pp, "Temp.txt");
+        if (!pp.empty() && FileExists(temp)) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+        }
+    }
+    event->accept();
+    // The program ends with its window, the Param folder dialog included.
+    delete paramLoc_.data();
+    QCoreApplication::quit();
+}
+
+ParamLocDialog* MainWindow::ParamLoc() const { return paramLoc_.data(); }
+
+void MainWindow::mnuMoveParam_Click() { ShowParamLoc(); }
+
+void MainWindow::ShowParamLoc() {
+    if (!paramLoc_) {
+        paramLoc_ = new ParamLocDialog(*this);
+        // Its own window, kept above the main window.
+        paramLoc_->winId();
+        if (windowHandle() && paramLoc_->windowHandle()) paramLoc_->windowHandle()->setTransientParent(windowHandle());
+    }
+    paramLoc_->show();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) paramLoc_->raise();
+    paramLoc_->activateWindow();
+}
 
 }  // namespace velk

@@ -1,7 +1,9 @@
 #include "app/Platform.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSettings>
 #include <cmath>
@@ -44,11 +46,36 @@ void DeleteStartupSection() {
     s.sync();
 }
 
-int Twips(int twips) {
+static double Dpi() {
     double dpi = 96.0;
     if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchX();
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+    return dpi > 0 ? dpi : 96.0;
 }
+
+int Twips(int twips) { return static_cast<int>(std::lround(twips * Dpi() / 1440.0)); }
+
+int PixelsToTwips(int pixels) { return static_cast<int>(std::lround(pixels * 1440.0 / Dpi())); }
+
+void FitText(QLabel* label) {
+    QFont f = label->font();
+    const int room = label->width() - 2 * label->margin() - 2;
+    auto fits = [&] {
+        QFontMetrics fm(f);
+        if (!label->wordWrap()) return fm.horizontalAdvance(label->text()) <= room;
+        QRect r = fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, label->text());
+        return r.height() <= label->height() - 2 * label->margin();
+    };
+    while (f.pointSizeF() > 6 && !fits()) f.setPointSizeF(f.pointSizeF() - 0.5);
+    label->setFont(f);
+}
+
+static bool& ActivationFlag() {
+    static bool on = true;
+    return on;
+}
+
+void SetActivationEvents(bool on) { ActivationFlag() = on; }
+bool ActivationEvents() { return ActivationFlag(); }
 
 void PlaceTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 namespace velk {
 
 // The program's folder (beside the executable): "Sample Data", the help file, the default Param folder.
@@ -19,5 +21,15 @@ int Twips(int twips);
 // Places a widget by Left, Top, Width, Height in twips.
 void PlaceTwips(QWidget* w, int left, int top, int width, int height);
 void MoveTwips(QWidget* w, int left, int top);
+// Shrinks a label's font until its text fits the label (its width, or its box when it
+// wraps): fonts here are wider than the ones the layout was measured with.
+void FitText(QLabel* label);
+// Pixels to twips (mouse positions).
+int PixelsToTwips(int pixels);
+
+// Whether the windowing system's activation changes run the forms' Activate and
+// Deactivate handlers. Screen tests switch this off and call the handlers themselves.
+void SetActivationEvents(bool on);
+bool ActivationEvents();
 
 }  // namespace velk

@@ -32,8 +32,25 @@ public:
         DialogTrap();
     }
 
-    // Opens a project through the "Load Project" dialog.
+    // Opens a project through the "Load Project" dialog. Ends with Proceed = 0 when it
+    // was cancelled, refused or handed over to Unfinished Business.
     virtual void GetParam() = 0;
+    // Reads the project file named by State().shell.WorkFile: the parameters and variables,
+    // the project labels, the per-project tables and the Skip Minutes entry. Throws
+    // FileError; after any failure no project is open (PrmFile = "").
+    virtual void ParamGuts() = 0;
+    // Sizes the per-project tables (ReDimArrays) and sets Skip Minutes on, available only
+    // for a project with minutes. Throws FileError(6) on overflow, leaving PrmFile = "".
+    virtual void SizeProjectTables() = 0;
+    // The captions of every lblProjectName_0..3 that exists.
+    virtual void SetProjectLabels(const QString& caption) = 0;
+    // True when the work-screen frame of that name exists and is not hidden.
+    virtual bool FrameShown(const QString& name) = 0;
+    // The help file: the program's folder and "VELK2.hlp".
+    virtual QString HelpFile() = 0;
+    // Shows a control's context-help topic through the installed viewer (none: nothing).
+    virtual void ContextHelp(int contextNumber) = 0;
+    virtual void SetContextHelpViewer(std::function<void(int)> viewer) = 0;
     // The hourglass pointer on or off.
     virtual void SetBusy(bool busy) = 0;
     // Lets pending events run (progress display during long runs).

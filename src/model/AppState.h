@@ -19,6 +19,7 @@ struct AppState {
     SerialOrder serial;
     GroupOrder groups;
     LoadedMaster loaded;
+    MeansTables means;
 };
 
 }  // namespace velk

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Table.h"
+#include "model/TextTable.h"
 
 namespace velk {
 
@@ -171,8 +172,52 @@ struct GroupOrder {
     }
 };
 
+// A master file read back as text cells. MasterTable(row, column) from 1: row 1 the
+// header labels, rows 2..SubjectCount + 1 the data lines; each cell keeps its text
+// unchanged (the blank after each comma included), the last cell takes the rest of the line.
 struct LoadedMaster {
-    Table2<std::string> MasterTable;  // (row, column) from 1
+    TextTable MasterTable;  // rows 0..SubjectCount + 1, columns 0..ColumnCount
+    // The sizes of the table as loaded (MasterBuild holds the counts handed to the loader).
+    I16 SubjectCount = 0;
+    I16 ColumnCount = 0;
+};
+
+// The means of Examine Means, re-sized at every calculation. A cell is one combination of
+// levels l1..l10 (lk = 0..UseLevels(k)); the tables are flattened with variable 1 slowest.
+// Level 0 collects the rows of every variable that is not ticked and, for a ticked
+// variable, the rows without a level.
+struct MeansTables {
+    Fixed1<I16, 10> UseLevels;   // NumLevels(i) when variable i is ticked, else 0
+    Fixed1<I16, 10> RowLevels;   // levels of the master row being added
+    Fixed1<I16, 10> CellLevels;  // the combination being computed or shown
+    int MeasureCount = 0;         // nD; measure d is master column NumVars + 1 + d
+    std::vector<double> CellSums;  // (cell, d) at cell * (MeasureCount + 1) + d
+    std::vector<I16> CellCounts;   // rows of the master in each cell
+    std::vector<float> CellMeans;  // (cell, d) as CellSums
+
+    // The rows shown, 1..ShownRows: the cell each shows and whether any master row is in it.
+    int ShownRows = 0;
+    std::vector<int64_t> ShownCell;     // index 0 unused
+    std::vector<uint8_t> ShownFilled;   // index 0 unused
+    Table2<std::string> ShownLabels;    // rows 0..ShownRows, columns 0..NumVars: the texts of grdIV
+
+    // Number of cells: the product of UseLevels(k) + 1.
+    int64_t Cells() const {
+        int64_t n = 1;
+        for (int k = 1; k <= 10; ++k) n *= UseLevels(k) + 1;
+        return n;
+    }
+    int64_t Cell(const Fixed1<I16, 10>& levels) const {
+        int64_t index = 0;
+        for (int k = 1; k <= 10; ++k) {
+            assert(levels(k) >= 0 && levels(k) <= UseLevels(k));
+            index = index * (UseLevels(k) + 1) + levels(k);
+        }
+        return index;
+    }
+    size_t At(int64_t cell, int d) const {
+        return static_cast<size_t>(cell) * static_cast<size_t>(MeasureCount + 1) + static_cast<size_t>(d);
+    }
 };
 
 }  // namespace velk

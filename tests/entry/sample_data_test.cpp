@@ -15,8 +15,9 @@ namespace {
 // and hold a protocol the entry screen would accept.
 TEST(SampleData, EverySubjectReadsUnderTheExampleProject) {
     AppState s;
-    const std::string folder = std::string(VELK_SOURCE_DIR) + "/data/SampleData";
-    ExampleProject(folder, s.params, s.vars);
+    const std::string primary = std::string(VELK_SOURCE_DIR) + "/data/SampleData";
+    const std::string folder = primary + "/Sdata";
+    ExampleProject(primary, s.params, s.vars);
     ReDimArrays(s);
     const ProjectParams& p = s.params;
 

@@ -1,0 +1,192 @@
+// velk-master: writes the masters of a project from its subject files, without screens.
+//   velk-master PROJECT.prm [--measures preset|all|chkBasic,chkBi,...]
+//               [--serial-order ascending|FILE] [--combine K [--separate V]] [--dest DIR]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/FileError.h"
+#include "common/Files.h"
+#include "common/Numbers.h"
+#include "entry/ProjectTables.h"
+#include "masters/MasterParts.h"
+#include "masters/MasterRun.h"
+#include "masters/MeasurePresets.h"
+#include "masters/NominalGroups.h"
+#include "masters/SerialMaster.h"
+#include "project/ProjectFile.h"
+
+using namespace velk;
+
+namespace {
+
+struct Options {
+    std::string project;
+    std::string measures = "preset";
+    std::string serialOrder;  // "" = no serial-position master
+    int combine = 0;          // subjects per group, 0 = no combined master
+    int separate = 0;
+    std::string dest;
+};
+
+[[noreturn]] void Fail(const std::string& message, int code = 1) {
+    std::fprintf(stderr, "velk-master: %s\n", message.c_str());
+    std::exit(code);
+}
+
+[[noreturn]] void Usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "velk-master: %s\n"
+                 "usage: velk-master PROJECT.prm [--measures preset|all|chkBasic,chkBi,...]\n"
+                 "                   [--serial-order ascending|FILE] [--combine K [--separate V]] [--dest DIR]\n",
+                 why.c_str());
+    std::exit(2);
+}
+
+int WholeNumber(const std::string& text, const char* what) {
+    if (!IsWholeNumberText(text)) Usage(std::string(what) + " must be a whole number: " + text);
+    const double v = LeadingNumber(text);
+    if (v != static_cast<double>(static_cast<long>(v)) || v < -32768 || v > 32767)
+        Usage(std::string(what) + " must be a whole number: " + text);
+    return static_cast<int>(v);
+}
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    bool separateGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Usage(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--measures") o.measures = value();
+        else if (a == "--serial-order") o.serialOrder = value();
+        else if (a == "--combine") o.combine = WholeNumber(value(), "--combine");
+        else if (a == "--separate") { o.separate = WholeNumber(value(), "--separate"); separateGiven = true; }
+        else if (a == "--dest") o.dest = value();
+        else if (a == "-h" || a == "--help") Usage("writes the masters of a project");
+        else if (!a.empty() && a[0] == '-') Usage("unknown option " + a);
+        else if (o.project.empty()) o.project = a;
+        else Usage("more than one project file given");
+    }
+    if (o.project.empty()) Usage("no project file given");
+    if (separateGiven && o.combine == 0) Usage("--separate needs --combine");
+    return o;
+}
+
+MeasureSelection ChooseMeasures(const ProjectParams& p, const std::string& spec) {
+    const MeasurePreset m = PresetMeasures(p);
+    if (spec == "preset") return m.preset;
+    MeasureSelection chosen;
+    if (spec == "all") {
+        chosen = m.enabled;
+    } else {
+        size_t start = 0;
+        while (start <= spec.size()) {
+            size_t comma = spec.find(',', start);
+            std::string name = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            start = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+            if (name.empty()) continue;
+            bool known = false;
+            for (const std::string& box : MeasureBoxNames()) known = known || box == name;
+            if (!known) Usage("unknown measure box " + name);
+            MeasureSelection enabled = m.enabled;
+            if (*MeasureBox(enabled, name) == 1) *MeasureBox(chosen, name) = 1;
+            else std::fprintf(stderr, "velk-master: %s stays off: this project cannot use it\n", name.c_str());
+        }
+    }
+    chosen.chkItemAnalysis = 0;
+    chosen.chkCombine = 0;
+    return chosen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = Parse(argc, argv);
+    AppState s;
+    try {
+        ParamGuts(s.params, s.vars, o.project);
+        if (s.params.VersionTag == "VB Backup")
+            Fail("this is a project backup copy; restore it before writing masters");
+        ReDimArrays(s);
+    } catch (const FileError& e) {
+        Fail("cannot read the project " + o.project + ": " + e.Description());
+    }
+    ProjectParams& p = s.params;
+    if (!IsSafeFileNamePart(p.Abbr)) Fail("the project's file prefix \"" + p.Abbr + "\" cannot name a file");
+    s.selection = ChooseMeasures(p, o.measures);
+
+    const size_t subjects = ListSubjectFiles(p).size();
+    if (subjects == 0) Fail("There is no data yet entered for this project.");
+    if (subjects > 32767) Fail("more than 32767 subject files");
+    s.master.SubjectCount = static_cast<I16>(subjects);
+
+    if (!o.serialOrder.empty()) {
+        PrepSerialTables(p, s.serial);
+        std::vector<int> positions;
+        try {
+            if (o.serialOrder == "ascending") {
+                for (int r = 1; r <= s.serial.PositionCount; ++r) positions.push_back(r);
+            } else {
+                positions = ReadSerialOrderFile(o.serialOrder, s.serial.PositionCount);
+            }
+            SetItemOrder(p, s.serial, positions);
+        } catch (const FileError& e) {
+            Fail("serial order " + o.serialOrder + ": " + e.Description());
+        }
+        s.selection.chkItemAnalysis = 1;
+    }
+    if (o.combine != 0) {
+        if (o.combine < 2) Fail("Subjects per group must be a number greater than 1.");
+        if (o.separate < 0 || o.separate > p.NumVars)
+            Fail("--separate must name a variable 1.." + std::to_string(p.NumVars) + " (0 for none)");
+        s.groups.SubjectsPerGroup = static_cast<I16>(o.combine);
+        s.groups.SeparatingVariable = static_cast<I16>(o.separate);
+        s.selection.chkCombine = 1;
+    }
+
+    const std::string dest = o.dest.empty() ? p.PrimaryPath : o.dest;
+    const std::string masterPath = MasterFilePath(p, dest);
+    MasterRunHooks hooks;
+    hooks.trap = [](const FileError& e) {
+        std::fprintf(stderr, "velk-master: error %d: %s\n", e.Number(), e.Description().c_str());
+        return false;
+    };
+    MasterRun run(s, hooks);
+
+    const auto start = std::chrono::steady_clock::now();
+    if (!run.CreateMaster(masterPath)) Fail("the master was not completed: " + masterPath);
+    std::printf("Wrote %s (%d subjects, %d columns)\n", masterPath.c_str(), static_cast<int>(subjects),
+                static_cast<int>(s.master.ColumnCount));
+    if (NeedsParts(s.master.ColumnCount))
+        std::printf("Wrote %d part files in %s\n", PartCount(s.master.ColumnCount), p.PrimaryPath.c_str());
+    if (s.selection.chkItemAnalysis == 1) {
+        if (!run.SerialCalc(masterPath)) Fail("the serial-position master was not completed");
+        std::printf("Wrote %s\n", s.shell.WorkFile.c_str());
+    }
+    if (s.selection.chkCombine == 1) {
+        std::vector<std::string> ids;
+        std::vector<int> levels;
+        try {
+            ReadMasterRowsForGroups(masterPath, s.groups.SeparatingVariable, ids, levels);
+            AsIsGroupSlots(ids, levels, s.vars, s.groups);
+        } catch (const FileError& e) {
+            Fail("cannot form the groups: " + e.Description());
+        }
+        if (!run.Combine(masterPath)) Fail("the combined master was not completed");
+        std::printf("Wrote %s\n", CombinedMasterPath(p, masterPath).c_str());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const bool arc = !s.master.ArcProblems.empty(), itr = !s.master.ItrProblems.empty();
+    std::vector<std::string> problems = SpitOutProblems(s.master);
+    size_t next = 0;
+    std::printf("ARC problems: %s\n", arc ? problems[next++].c_str() : "none");
+    std::printf("Bi-Directional ITR problems: %s\n", itr ? problems[next++].c_str() : "none");
+    std::printf("Elapsed: %.3f s\n", seconds);
+    return 0;
+}

@@ -1,0 +1,448 @@
+#include "app/ParamLocDialog.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/Platform.h"
+#include "app/Shell.h"
+#include "common/Files.h"
+#include "project/ProjectFile.h"
+
+namespace fs = std::filesystem;
+
+namespace velk {
+
+namespace {
+
+const QString kTitle = QStringLiteral("VELK");
+
+std::string S(const QString& q) { return q.toStdString(); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void BringToFront(QWidget* w) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    w->activateWindow();
+}
+
+bool EndsWithParam(const QString& path) { return path.endsWith(QStringLiteral("/Param")); }
+
+// The nearest folder at or above path that exists.
+QString ExistingFolderAt(const QString& path) {
+    fs::path p(S(path));
+    std::error_code ec;
+    while (!p.empty()) {
+        if (fs::is_directory(p, ec)) return Q(p.string());
+        if (p == p.parent_path()) break;
+        p = p.parent_path();
+    }
+    return QStringLiteral("/");
+}
+
+QString VolumeRoot(const QString& path) {
+    QStorageInfo info(ExistingFolderAt(path));
+    return info.isValid() ? info.rootPath() : QStringLiteral("/");
+}
+
+}  // namespace
+
+ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
+    setObjectName(QStringLiteral("frmParamLoc"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("VELK 'Param' Location"));
+    Build();
+
+    // Form_Load: the mode from ParamPath as the main window read it.
+    const QString paramPath = Q(shell_.State().shell.ParamPath);
+    if (paramPath.isEmpty()) {
+        mode_ = Mode::FirstRun;
+        const QString program = ProgramFolder();
+        ShowDrive(program);
+        ShowFolder(program);
+        txtParamPath_->setText(Q(JoinPath(S(program), "Param")));
+    } else if (FolderExists(S(paramPath))) {
+        mode_ = Mode::Move;
+        ShowDrive(paramPath);
+        ShowFolder(paramPath);
+        txtParamPath_->setText(paramPath);
+        cmdCancel3_->setEnabled(true);
+        lblParamPath_->setText(QStringLiteral("Change Location of 'Param' Directory"));
+        lblParamPath1_->setText(QStringLiteral(
+            "Please select the new location of the 'Param' folder by double clicking on the appropriate directory."));
+        lblParamPath3_->setText(QStringLiteral("NOTE: All files in this folder will be moved to the new location."));
+    } else {
+        mode_ = Mode::Refind;
+        // The registered folder is gone: the lists start at the nearest folder above it.
+        const QString start = ExistingFolderAt(paramPath);
+        ShowDrive(start);
+        ShowFolder(start);
+        txtParamPath_->setText(paramPath);
+        cmdCancel3_->setEnabled(true);
+        lblParamPath_->setText(QStringLiteral("Select Location of 'Param' Directory"));
+        lblParamPath1_->setText(QStringLiteral(
+            "Please select the location of the moved 'Param' folder or the location for a new one by "
+            "double-clicking on the appropriate directory."));
+        lblParamPath3_->setText(QStringLiteral(
+            "NOTE:  If you would like to change this location in the future please select the appropriate option "
+            "on the 'Preferences' menu."));
+    }
+    for (QLabel* l : {lblParamPath_, lblParamPath1_, lblParamPath3_}) FitText(l);
+}
+
+void ParamLocDialog::Build() {
+    fraParamPath_ = new QFrame(this);
+    fraParamPath_->setObjectName(QStringLiteral("fraParamPath"));
+    fraParamPath_->setFrameShape(QFrame::Box);
+    PlaceTwips(fraParamPath_, -100, -120, 6600, 5800);
+    setFixedSize(Twips(6400), Twips(5560));
+
+    QFont big = font();
+    big.setPointSizeF(13.5);
+
+    auto label = [this](const char* name, const QString& text, int l, int t, int w, int h) {
+        auto* lbl = new QLabel(text, fraParamPath_);
+        lbl->setObjectName(QString::fromLatin1(name));
+        lbl->setWordWrap(true);
+        lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        PlaceTwips(lbl, l, t, w, h);
+        return lbl;
+    };
+    lblParamPath_ = label("lblParamPath", QStringLiteral("Set Location for 'Param' Directory"), 1080, 480, 4455, 375);
+    lblParamPath_->setFont(big);
+    lblParamPath_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblParamPath_->setWordWrap(false);
+    lblParamPath1_ = label("lblParamPath1",
+                           QStringLiteral("VELK will need a place to store the parameters for the various projects.  "
+                                          "Please double click the directory you wish to store this information."),
+                           720, 1440, 2295, 1095);
+    lblParamPath3_ = label("lblParamPath3",
+                           QStringLiteral("NOTE:  If you would like to change this location in the future please "
+                                          "select the appropriate options on the 'Preferences' menu."),
+                           720, 2640, 2415, 1215);
+    lblParamPath2_ = label("lblParamPath2", QStringLiteral("Path"), 720, 4320, 615, 375);
+    lblParamPath2_->setFont(big);
+
+    drvParamPath_ = new QComboBox(fraParamPath_);
+    drvParamPath_->setObjectName(QStringLiteral("drvParamPath"));
+    PlaceTwips(drvParamPath_, 3360, 1440, 2895, 315);
+    QStringList roots;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+        if (v.isValid() && !roots.contains(v.rootPath())) roots << v.rootPath();
+    if (!roots.contains(QStringLiteral("/"))) roots << QStringLiteral("/");
+    std::sort(roots.begin(), roots.end());
+    for (const QString& r : roots) drvParamPath_->addItem(r, r);
+    connect(drvParamPath_, &QComboBox::activated, this, [this](int) { drvParamPath_Change(); });
+
+    model_ = new QFileSystemModel(this);
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model_->setRootPath(QStringLiteral("/"));
+    dirParamPath_ = new QTreeView(fraParamPath_);
+    dirParamPath_->setObjectName(QStringLiteral("dirParamPath"));
+    dirParamPath_->setModel(model_);
+    for (int c = 1; c < model_->columnCount(); ++c) dirParamPath_->hideColumn(c);
+    dirParamPath_->header()->hide();
+    dirParamPath_->setExpandsOnDoubleClick(false);
+    dirParamPath_->setIndentation(12);
+    PlaceTwips(dirParamPath_, 3360, 1800, 2895, 2280);
+    // The model reads and sorts folders in the background: the current folder is brought
+    // into view as they come in, until the user takes over the list.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { RevealFolder(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { RevealFolder(); });
+    dirParamPath_->viewport()->installEventFilter(this);
+    dirParamPath_->installEventFilter(this);
+    connect(dirParamPath_, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { OpenFolder(model_->filePath(index)); });
+
+    txtParamPath_ = new QLineEdit(QStringLiteral("(none)"), fraParamPath_);
+    txtParamPath_->setObjectName(QStringLiteral("txtParamPath"));
+    txtParamPath_->setEnabled(false);
+    PlaceTwips(txtParamPath_, 1440, 4320, 4815, 285);
+
+    cmdSetPath_ = new QPushButton(QStringLiteral("OK"), fraParamPath_);
+    cmdSetPath_->setObjectName(QStringLiteral("cmdSetPath"));
+    PlaceTwips(cmdSetPath_, 3840, 4920, 1095, 495);
+    connect(cmdSetPath_, &QPushButton::clicked, this, [this] { cmdSetPath_Click(); });
+
+    cmdCancel3_ = new QPushButton(QStringLiteral("Cancel"), fraParamPath_);
+    cmdCancel3_->setObjectName(QStringLiteral("cmdCancel3"));
+    cmdCancel3_->setEnabled(false);
+    PlaceTwips(cmdCancel3_, 5160, 4920, 1095, 495);
+    connect(cmdCancel3_, &QPushButton::clicked, this, [this] { cmdCancel3_Click(); });
+}
+
+void ParamLocDialog::ShowFolder(const QString& path) {
+    dirPath_ = path;
+    revealPending_ = true;
+    RevealFolder();
+}
+
+void ParamLocDialog::RevealFolder() {
+    if (!revealPending_) return;
+    QModelIndex index = model_->index(dirPath_);
+    if (!index.isValid()) return;
+    dirParamPath_->setCurrentIndex(index);
+    dirParamPath_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    dirParamPath_->expand(index);
+}
+
+bool ParamLocDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress: revealPending_ = false; break;
+        default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ParamLocDialog::ShowDrive(const QString& path) {
+    const QString root = VolumeRoot(path);
+    int i = drvParamPath_->findData(root);
+    if (i < 0) {
+        drvParamPath_->addItem(root, root);
+        i = drvParamPath_->count() - 1;
+    }
+    QSignalBlocker block(drvParamPath_);
+    drvParamPath_->setCurrentIndex(i);
+}
+
+void ParamLocDialog::OpenFolder(const QString& path) {
+    for (;;) {
+        try {
+            if (!FolderExists(S(path))) throw FileError::PathNotFound(S(path));
+            ShowFolder(path);
+            dirParamPath_Change();
+            return;
+        } catch (const FileError& e) {
+            TrapError = e.Number();
+            TrapDescription = Q(e.Description());
+            ErrorTrap();
+            if (RetryFlag != 1) return;
+        }
+    }
+}
+
+void ParamLocDialog::drvParamPath_Change() {
+    for (;;) {
+        try {
+            const QString root = drvParamPath_->currentData().toString();
+            // A volume that cannot be read is the drive without a disk.
+            QDir dir(root);
+            if (root.isEmpty() || !dir.exists() || !dir.isReadable()) throw FileError::PathNotFound(S(root));
+            ShowFolder(root);
+            dirParamPath_Change();
+            return;
+        } catch (const FileError& e) {
+            TrapError = e.Number();
+            TrapDescription = Q(e.Description());
+            ErrorTrap();
+            if (RetryFlag != 1) return;
+        }
+    }
+}
+
+void ParamLocDialog::dirParamPath_Change() {
+    QString text = dirPath_;
+    if (!EndsWithParam(text)) text += text.endsWith('/') ? QStringLiteral("Param") : QStringLiteral("/Param");
+    txtParamPath_->setText(text);
+}
+
+void ParamLocDialog::ErrorTrap() {
+    RetryFlag = ShowFailure(shell_.Dlg(), TrapError, TrapDescription);
+    if (RetryFlag == 0 && TrapError != 32755) {
+        // Cancel: everything back on the root.
+        QDir::setCurrent(QStringLiteral("/"));
+        ShowDrive(QStringLiteral("/"));
+        ShowFolder(QStringLiteral("/"));
+    }
+    shell_.SetBusy(false);
+    TrapError = 0;
+    TrapDescription.clear();
+}
+
+bool ParamLocDialog::Attempt(const std::function<void()>& step) {
+    for (;;) {
+        try {
+            step();
+            return true;
+        } catch (const FileError& e) {
+            // The format message offers no retry: the step is given up.
+            int number = e.Number() == 0 ? -1 : e.Number();
+            if (ShowFailure(shell_.Dlg(), number, Q(e.Description())) != 1 || number == kErrReadPastEnd) return false;
+        } catch (const fs::filesystem_error& e) {
+            if (ShowFailure(shell_.Dlg(), -1, QString::fromLocal8Bit(e.what())) != 1) return false;
+        }
+    }
+}
+
+static std::string SampleDataFolder() { return JoinPath(S(ProgramFolder()), "Sample Data"); }
+
+void WriteExampleProject(const std::string& paramPath) {
+    WriteWholeFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
+}
+
+void CopyExampleToSampleData() {
+    const std::string sample = SampleDataFolder();
+    MakeFolder(sample);
+    WriteWholeFile(JoinPath(sample, "Example.prm"), ExampleProjectText(sample));
+}
+
+bool ParamLocDialog::CreateExample() {
+    const std::string paramPath = shell_.State().shell.ParamPath;
+    if (!Attempt([&] { WriteExampleProject(paramPath); })) return false;
+    // The copy beside the program is a convenience: giving up on it keeps the Param folder.
+    Attempt([] { CopyExampleToSampleData(); });
+    return true;
+}
+
+bool ParamLocDialog::MoveFiles(const QString& source, const QString& target) {
+    std::error_code ec;
+    // The same folder under two names: copying onto itself and deleting would lose every file.
+    if (fs::equivalent(S(source), S(target), ec)) return true;
+    std::vector<fs::path> files;
+    if (!Attempt([&] {
+            files.clear();
+            for (const auto& entry : fs::directory_iterator(S(source)))
+                if (entry.is_regular_file()) files.push_back(entry.path());
+        }))
+        return false;
+    for (const fs::path& f : files) {
+        const fs::path to = fs::path(S(target)) / f.filename();
+        if (!Attempt([&] { fs::copy_file(f, to, fs::copy_options::overwrite_existing); })) return false;
+        // Deleted only once its copy is there.
+        if (!Attempt([&] { fs::remove(f); })) return false;
+    }
+    return true;
+}
+
+void ParamLocDialog::cmdSetPath_Click() {
+    ShellState& sh = shell_.State().shell;
+    Dialogs& dlg = shell_.Dlg();
+    const QString registered = ReadParamPathSetting();
+    sh.ParamPath = S(registered);
+    const QString box = txtParamPath_->text();
+    QString message;
+
+    if (registered.isEmpty()) {
+        sh.ParamPath = S(box);
+        if (!FolderExists(S(box))) {
+            if (!Attempt([&] { MakeFolder(S(box)); }) || !CreateExample()) {
+                sh.ParamPath = S(registered);
+                return;
+            }
+            message = QStringLiteral("'Param' directory successfully created.");
+        } else {
+            message = QStringLiteral("'Param' directory successfully registered.");
+        }
+        WriteParamPathSetting(box);
+    } else {
+        QString source = registered;
+        QString target = box;
+        sh.ParamPath = S(box);
+        if (QString::compare(registered, box, Qt::CaseInsensitive) == 0) {
+            dlg.Say(QStringLiteral("This already is the location of the 'Param' folder."), Buttons::Ok,
+                    Icon::Exclamation, kTitle);
+            return;
+        }
+        // The path box always names a Param folder: the selected one or the one inside the selected folder.
+        if (!FolderExists(S(registered)) && FolderExists(S(box))) {
+            Answer a = dlg.Say(QStringLiteral("Do you want to restore this directory to the original 'Param' "
+                                              "location at: '") +
+                                   registered +
+                                   QStringLiteral("'?  If you select 'No' then VELK will register its current "
+                                                  "location."),
+                               Buttons::YesNoCancel, Icon::Information, kTitle, Answer::Yes);
+            if (a == Answer::Yes) {
+                source = box;
+                target = registered;
+                sh.ParamPath = S(registered);
+            } else if (a == Answer::No) {
+                WriteParamPathSetting(box);
+                Form_Deactivate();
+                dlg.Say(QStringLiteral("'Param' directory successfully registered."), Buttons::Ok, Icon::Information,
+                        kTitle);
+                QDir::setCurrent(box);
+                return;
+            } else {
+                sh.ParamPath = S(registered);
+                return;
+            }
+        }
+        if (!FolderExists(S(target)) && !Attempt([&] { MakeFolder(S(target)); })) {
+            sh.ParamPath = S(registered);
+            return;
+        }
+        if (FolderExists(S(source))) {
+            if (!MoveFiles(source, target)) {
+                sh.ParamPath = S(registered);
+                return;
+            }
+            std::error_code ec;
+            if (!fs::equivalent(S(source), S(target), ec)) {
+                fs::remove(S(source), ec);
+                if (ec || FolderExists(S(source)))
+                    dlg.Say(QStringLiteral("VELK could not delete the old directory."), Buttons::Ok,
+                            Icon::Information, kTitle);
+            }
+        }
+        DeleteStartupSection();
+        WriteParamPathSetting(Q(sh.ParamPath));
+        message = QStringLiteral("'Param' directory successfully moved!");
+    }
+    Form_Deactivate();
+    dlg.Say(message, Buttons::Ok, Icon::Information, kTitle);
+    QDir::setCurrent(Q(sh.ParamPath));
+}
+
+void ParamLocDialog::cmdCancel3_Click() {
+    ShellState& sh = shell_.State().shell;
+    sh.ParamPath = S(ReadParamPathSetting());
+    if (FolderExists(sh.ParamPath)) {
+        Form_Deactivate();
+        return;
+    }
+    shell_.Dlg().Say(
+        QStringLiteral("You cannot continue using VELK without selecting a location for the 'Param' Directory."),
+        Buttons::Ok, Icon::Critical, kTitle);
+}
+
+void ParamLocDialog::Form_Deactivate() {
+    hide();
+    close();
+}
+
+void ParamLocDialog::closeEvent(QCloseEvent* event) {
+    if (shell_.State().shell.ParamPath.empty()) {
+        shell_.Dlg().Say(QStringLiteral("You cannot use VELK without selecting a location for the param directory."),
+                         Buttons::Ok, Icon::Exclamation, kTitle);
+        event->ignore();
+        show();
+        BringToFront(this);
+        return;
+    }
+    event->accept();
+}
+
+void ParamLocDialog::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && ActivationEvents() && isVisible() && !isActiveWindow()) {
+        // Our own message boxes take the focus for a moment; only losing it to another window counts.
+        QWidget* now = QApplication::activeWindow();
+        if (now && (now->inherits("QMessageBox") || now->inherits("QFileDialog"))) return;
+        Form_Deactivate();
+    }
+}
+
+}  // namespace velk

@@ -1,0 +1,96 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QComboBox;
+class QFileSystemModel;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+namespace velk {
+
+class Shell;
+
+// The example project "Example.prm": written into paramPath (replacing it); then copied
+// into the program's "Sample Data" (created when missing). Throw FileError.
+void WriteExampleProject(const std::string& paramPath);
+void CopyExampleToSampleData();
+
+// frmParamLoc: registers the Param folder on the first run, finds it again when it has
+// gone and moves it with its files. Its own window; it exists only while it is shown
+// (it deletes itself when it closes).
+class ParamLocDialog : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { FirstRun, Move, Refind };
+
+    // Form_Load: the mode comes from the shell's ParamPath.
+    explicit ParamLocDialog(Shell& shell);
+
+    Mode LoadMode() const { return mode_; }
+
+    // The drive list's change: the folder list moves to the chosen volume.
+    void drvParamPath_Change();
+    // The folder list's change: the path box proposes the folder's "Param".
+    void dirParamPath_Change();
+    void cmdSetPath_Click();
+    void cmdCancel3_Click();
+    // The dialog lost the focus (or OK / Cancel hid it): hidden and closed.
+    void Form_Deactivate();
+    // The error box of the two lists; reads TrapError, sets RetryFlag.
+    void ErrorTrap();
+    // Writes "Example.prm" into ParamPath and into the program's "Sample Data".
+    // False when the user gave up writing it into ParamPath.
+    bool CreateExample();
+
+    // The folder list's current folder.
+    QString DirPath() const { return dirPath_; }
+    // What a double click on a folder of the folder list does.
+    void OpenFolder(const QString& path);
+
+    int RetryFlag = 1;
+    int TrapError = 0;
+    QString TrapDescription;
+
+protected:
+    // Form_QueryUnload.
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Build();
+    // Moves the folder list to path without running its change handler.
+    void ShowFolder(const QString& path);
+    // Brings the folder list's current folder into view while the model loads.
+    void RevealFolder();
+    // Puts the drive list on the volume holding path, without running its change handler.
+    void ShowDrive(const QString& path);
+    // Runs a step of OK; on a failure the error box offers Retry (repeat) and Cancel (false).
+    bool Attempt(const std::function<void()>& step);
+    // Moves every file directly in source to target; false when the user gave up.
+    bool MoveFiles(const QString& source, const QString& target);
+
+    Shell& shell_;
+    Mode mode_ = Mode::FirstRun;
+    QString dirPath_;
+    bool revealPending_ = false;
+    QFrame* fraParamPath_ = nullptr;
+    QLabel* lblParamPath_ = nullptr;
+    QLabel* lblParamPath1_ = nullptr;
+    QLabel* lblParamPath2_ = nullptr;
+    QLabel* lblParamPath3_ = nullptr;
+    QComboBox* drvParamPath_ = nullptr;
+    QTreeView* dirParamPath_ = nullptr;
+    QFileSystemModel* model_ = nullptr;
+    QLineEdit* txtParamPath_ = nullptr;
+    QPushButton* cmdSetPath_ = nullptr;
+    QPushButton* cmdCancel3_ = nullptr;
+};
+
+}  // namespace velk

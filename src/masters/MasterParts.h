@@ -1,0 +1,69 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Files.h"
+#include "model/Records.h"
+
+namespace velk {
+
+// A master wider than 256 columns is also written cut into part files: the first part
+// holds fields 1 to 256, each further part the next 255, the last part the rest.
+
+// Part files are written only for a master of more than 256 columns.
+inline bool NeedsParts(int columnCount) { return columnCount > 256; }
+
+// Number of parts: floor(columnCount / 256) + 1.
+int PartCount(int columnCount);
+
+// Part file k: PrimaryPath / Abbr & " Master" (or " Combined Master") & k & ".txt".
+std::string PartFilePath(const ProjectParams& params, bool combined, int k);
+
+// The slices of one header or row line, cut at its own commas. Every part after the first
+// begins with the blank of its separator. A line with too few commas leaves later parts empty.
+std::vector<std::string_view> CutLine(std::string_view line, int columnCount);
+
+// A file that grows by whole lines, each flushed as written. It stays open between lines;
+// after a failure it is closed and the next line reopens it for appending.
+class LineFile {
+public:
+    LineFile() = default;
+    explicit LineFile(std::string path) : path_(std::move(path)) {}
+    // Creates or replaces the file with this one line.
+    void Create(const std::string& line);
+    void Append(std::string_view line);
+    void Close();
+    const std::string& Path() const { return path_; }
+
+private:
+    void Write(std::string_view line, bool truncate);
+    std::string path_;
+    std::unique_ptr<AppendFile> file_;
+};
+
+// The part files of one master (SeparateLabels / SeparateFiles).
+class MasterParts {
+public:
+    MasterParts(const ProjectParams& params, bool combined, int columnCount);
+
+    // Creates (or replaces) parts 1..K with the slices of the header.
+    void SeparateLabels(const std::string& header);
+
+    // Appends the slices of one row to parts nextPart..K; nextPart counts the parts done, so
+    // a retry after a failure goes on at the failing part and never appends a slice twice.
+    // Start each row with nextPart = 1.
+    void SeparateFiles(const std::string& row, int& nextPart);
+
+    int Count() const { return static_cast<int>(files_.size()); }
+    // The path of the last part (where the destination box is left pointing).
+    const std::string& LastPath() const { return files_.back().Path(); }
+    void Close();
+
+private:
+    int columnCount_;
+    std::vector<LineFile> files_;
+};
+
+}  // namespace velk

@@ -1,0 +1,79 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/FileError.h"
+#include "model/AppState.h"
+#include "project/ProjectFile.h"
+
+namespace velk {
+
+// What a master run tells the screen that wraps it.
+struct MasterRunHooks {
+    // Before the first subject (combined = false) or group (true): the progress display
+    // appears with an empty label and the bar at 0; pending events may be handled.
+    std::function<void(bool combined)> started;
+    // After each subject or group: done of total (see ProgressPercent, ProgressText).
+    std::function<void(bool combined, int done, int total)> progress;
+    // After the last subject or group: the progress display goes. Not called when a
+    // failure ended the run (the display stays up, as the run left it).
+    std::function<void(bool combined)> finished;
+    // A failed step: show the error (ErrorNumber is set) and return true to repeat the
+    // step (Retry) or false to end the run. A file that ends too early (62) ends the run
+    // whatever the answer. Without a trap every failure ends the run.
+    RetryTrap trap;
+};
+
+// floor(done / total x 100), at most 100.
+int ProgressPercent(int done, int total);
+// "The master is n% Complete." / "The combined master is n% Complete."
+std::string ProgressText(bool combined, int percent);
+
+// Paths of the masters: folder / Abbr & " Master.txt"; the combined master beside the master.
+std::string MasterFilePath(const ProjectParams& params, const std::string& folder);
+std::string CombinedMasterPath(const ProjectParams& params, const std::string& masterPath);
+
+// The subject files of the run: names in PrimaryPath/Sdata beginning with Abbr and ending
+// in ".dat", in byte order (the same listing counts them and runs them).
+std::vector<std::string> ListSubjectFiles(const ProjectParams& params);
+
+// The subject id from a subject file's path: the name less the prefix (Abbr & " Sub#" for a
+// "VB Version" project, Abbr alone otherwise) and less ".dat". A name too short for that
+// is a damaged name (FileError 62).
+std::string GetSnmbr(const ProjectParams& params, const std::string& path);
+
+// Appends ".  You should delete these subjects before analysis." to each problem list
+// that is not empty (ARC first, then ITR) and returns the texts to show, in that order
+// (exclamation icon, OK, the program's name as title).
+std::vector<std::string> SpitOutProblems(MasterBuild& master);
+
+// The master run over the program state. Each operation returns false when a failure
+// ended it (Proceed is then 0; what was written stays).
+class MasterRun {
+public:
+    MasterRun(AppState& state, MasterRunHooks hooks) : s_(state), hooks_(std::move(hooks)) {}
+
+    // The individual master at masterPath (and its part files when wider than 256
+    // columns), one row per subject file, SubjectCount rounds (master.SubjectCount, set by
+    // the caller from ListSubjectFiles). Clears the problem lists first; leaves HeaderLine,
+    // ColumnCount, CombinedMode = 0, and the subject and measures cleared.
+    bool CreateMaster(const std::string& masterPath);
+
+    // The serial-position master beside masterPath from the sums of the run; WorkFile = its path.
+    bool SerialCalc(const std::string& masterPath);
+
+    // The combined master beside masterPath from the slot table of GroupOrder; sets
+    // CombinedMode = 1 and CombiningGroups = 1 while it runs (0 again afterwards). The
+    // problem lists are added to, not cleared.
+    bool Combine(const std::string& masterPath);
+
+private:
+    template <class Step>
+    bool Do(Step step);
+    bool Failed(const FileError& e);
+    AppState& s_;
+    MasterRunHooks hooks_;
+};
+
+}  // namespace velk

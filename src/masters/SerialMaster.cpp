@@ -1,0 +1,124 @@
+#include "masters/SerialMaster.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "common/FileError.h"
+#include "common/Files.h"
+#include "common/MasterNumbers.h"
+#include "common/Numbers.h"
+#include "common/QuotedRecords.h"
+
+namespace velk {
+
+std::vector<I16> SerialOrderItems(const ProjectParams& p) {
+    const int P = p.FalseMem != 0 ? p.NumItems - p.NumCat : p.NumItems;
+    std::vector<I16> items;
+    if (P <= 0) return items;
+    items.reserve(static_cast<size_t>(P));
+    const bool skipLures = p.CatYes == 1 && p.FalseMem == 1 && p.ItemsPerCat > 0;
+    int x = 1;
+    for (int r = 1; r <= P; ++r) {
+        if (skipLures && x % p.ItemsPerCat == 0) ++x;
+        items.push_back(static_cast<I16>(x));
+        ++x;
+    }
+    return items;
+}
+
+void PrepSerialTables(const ProjectParams& p, SerialOrder& so) {
+    const int T = p.NumTests < 0 ? 0 : p.NumTests;
+    int P = p.FalseMem != 0 ? p.NumItems - p.NumCat : p.NumItems;
+    if (P < 0) P = 0;
+    so.ItemOrder.Resize(p.NumItems < 0 ? 0 : p.NumItems);
+    so.PositionCount = static_cast<I16>(P);
+    so.SerialPositionSums.Resize(T, P);
+    so.SerialPositionSmooth.Resize(T, P);
+}
+
+std::string CheckSerialPositions(const std::vector<int>& positions, int P) {
+    if (static_cast<int>(positions.size()) != P)
+        return "The serial order has " + std::to_string(positions.size()) + " positions; the project has " +
+               std::to_string(P) + ".";
+    std::vector<int> rowOf(static_cast<size_t>(P) + 1, 0);
+    for (int r = 1; r <= P; ++r) {
+        const int v = positions[static_cast<size_t>(r - 1)];
+        if (v == 0) return "A blank space was detected. All items must have a serial position. (row " +
+                           std::to_string(r) + ")";
+        if (v < 0 || v > P)
+            return "Valid serial position orders are between 1 and " + std::to_string(P) + ". (row " +
+                   std::to_string(r) + " holds " + std::to_string(v) + ")";
+        if (rowOf[static_cast<size_t>(v)] != 0)
+            return "There were duplicate entries found: position " + std::to_string(v) + " stands in rows " +
+                   std::to_string(rowOf[static_cast<size_t>(v)]) + " and " + std::to_string(r) + ".";
+        rowOf[static_cast<size_t>(v)] = r;
+    }
+    return "";
+}
+
+void SetItemOrder(const ProjectParams& p, SerialOrder& so, const std::vector<int>& positions) {
+    std::string fault = CheckSerialPositions(positions, so.PositionCount);
+    if (!fault.empty()) throw FileError(0, fault);
+    std::vector<I16> items = SerialOrderItems(p);
+    so.ItemOrder.Resize(p.NumItems);
+    for (size_t r = 0; r < items.size() && r < positions.size(); ++r)
+        if (so.ItemOrder.InRange(items[r])) so.ItemOrder(items[r]) = static_cast<I16>(positions[r]);
+}
+
+std::vector<int> ReadSerialOrderFile(const std::string& path, int positionCount) {
+    QuotedRecordReader reader = QuotedRecordReader::FromFile(path);
+    std::vector<int> values;
+    values.reserve(static_cast<size_t>(positionCount > 0 ? positionCount : 0));
+    for (int r = 1; r <= positionCount; ++r) values.push_back(reader.ReadInt16());
+    return values;
+}
+
+std::string SerialMasterText(int T, SerialOrder& so, int subjectCount) {
+    const int P = so.PositionCount;
+    if (T > so.SerialPositionSums.Hi1() || P > so.SerialPositionSums.Hi2() || T > so.SerialPositionSmooth.Hi1() ||
+        P > so.SerialPositionSmooth.Hi2())
+        throw FileError(0, "The serial order has not been prepared for this project.");
+    // Means from the sums, smoothed from the full means, then cut to three decimals.
+    std::vector<float> mean(static_cast<size_t>(P) + 2, 0.0f);
+    std::string header = "Type", actual = "Actual", smooth = "Smooth";
+    for (int t = 1; t <= T; ++t) {
+        for (int p = 1; p <= P; ++p)
+            mean[static_cast<size_t>(p)] =
+                subjectCount >= 1
+                    ? static_cast<float>(static_cast<double>(so.SerialPositionSums(t, p)) / subjectCount)
+                    : 0.0f;
+        for (int p = 1; p <= P; ++p) {
+            float sm;
+            if (p == 1 || p == P) {
+                sm = mean[static_cast<size_t>(p)];
+            } else {
+                sm = static_cast<float>((static_cast<double>(mean[static_cast<size_t>(p - 1)]) +
+                                         static_cast<double>(mean[static_cast<size_t>(p)]) +
+                                         static_cast<double>(mean[static_cast<size_t>(p + 1)])) /
+                                        3.0);
+            }
+            const float cutSmooth = TruncateTo(static_cast<double>(sm), 3);
+            so.SerialPositionSmooth(t, p) = cutSmooth;
+            header += ", SP(Test " + std::to_string(t) + " Pos " + std::to_string(p) + ")";
+            actual += ", ";
+            AppendMasterSingle(actual, TruncateTo(static_cast<double>(mean[static_cast<size_t>(p)]), 3), false);
+            smooth += ", ";
+            AppendMasterSingle(smooth, cutSmooth, false);
+        }
+    }
+    return header + "\r\n" + actual + "\r\n" + smooth + "\r\n";
+}
+
+std::string SerialMasterPath(const ProjectParams& p, const std::string& masterPath) {
+    std::string folder = std::filesystem::path(masterPath).parent_path().string();
+    return JoinPath(folder, p.Abbr + " Serial Position Master.txt");
+}
+
+std::string SerialCalc(const ProjectParams& p, SerialOrder& so, int subjectCount, const std::string& masterPath) {
+    std::string text = SerialMasterText(p.NumTests, so, subjectCount);
+    std::string path = SerialMasterPath(p, masterPath);
+    WriteWholeFile(path, text);
+    return path;
+}
+
+}  // namespace velk

@@ -1,0 +1,193 @@
+#include "means/MeansCalculator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <cmath>
+
+#include "common/FileError.h"
+#include "common/Numbers.h"
+
+namespace velk {
+
+namespace {
+
+std::string_view Trimmed(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
+// The level of a ticked variable in one master row: level 0 when the cell has no leading
+// number (a combined master's "XXXXXXX"), else a level of the variable.
+I16 RowLevel(const LoadedMaster& m, int r, int i, const VariableTable& vars) {
+    std::string_view cell = m.MasterTable.View(r, i + 1);
+    std::optional<double> value = ParseLeadingNumber(cell);
+    if (!value) return 0;
+    int n = vars.NumLevels(i);
+    if (std::isfinite(*value) && *value > -32768.5 && *value < 32767.5) {
+        I16 level = ToInt16(*value);
+        if (level >= 0 && level <= n) return level;
+    }
+    throw FileError(0, "Line " + std::to_string(r) + " of this master (" + std::string(Trimmed(m.MasterTable.View(r, 1))) +
+                           ") gives the level \"" + std::string(Trimmed(cell)) + "\" for the variable " +
+                           vars.VarName(i) + ", which has " + std::to_string(n) +
+                           " levels.  The means cannot be calculated while this variable is ticked.");
+}
+
+}  // namespace
+
+namespace {
+inline double CellNumber(std::string_view cell) {
+    // The cells the row writer produces ("  12", " -.25") are read here without strtod;
+    // anything else goes the general way. Digits up to 2^53 over an exact power of ten
+    // give the correctly rounded value, the same double strtod gives.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = cell.data();
+    const char* end = p + cell.size();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* first = p;
+    uint64_t digits = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10u) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    int count = static_cast<int>(p - first), fraction = 0;
+    if (p < end && *p == '.') {
+        const char* dot = ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10u) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = static_cast<int>(p - dot);
+        count += fraction;
+    }
+    if (count == 0) return 0.0;
+    if (count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return LeadingNumber(cell);
+    double value = static_cast<double>(digits);
+    if (fraction) value /= kPow10[fraction];
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+double MasterCellNumber(std::string_view cell) { return CellNumber(cell); }
+
+void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const VariableTable& vars,
+                    const WhichBoxes& ticked, MeansTables& out) {
+    const TextTable& table = m.MasterTable;
+    int rows = m.SubjectCount;
+    int numVars = p.NumVars;
+    if (rows < 0 || table.Hi1() != rows + 1 || table.Hi2() != m.ColumnCount)
+        throw FileError(0, "No master is loaded.");
+    if (numVars < 0 || numVars > 10) throw FileError(0, "The open project has no valid number of variables.");
+    int nD = m.ColumnCount - numVars - 1;
+    if (nD < 0)
+        throw FileError(0, "This master has " + std::to_string(m.ColumnCount) + " columns, too few for the " +
+                               std::to_string(numVars) + " variables of the open project.");
+
+    MeansTables t;
+    bool anyTicked = false;
+    int64_t shown = 1;
+    for (int i = 1; i <= 10; ++i) {
+        bool use = i <= numVars && ticked[static_cast<size_t>(i)];
+        I16 levels = use ? std::max<I16>(vars.NumLevels(i), 0) : I16(0);
+        t.UseLevels(i) = levels;
+        if (use) {
+            anyTicked = true;
+            shown *= levels;
+        }
+    }
+    int64_t cells = t.Cells();
+    if (cells * (nD + 1) > kMaxMeansCells || shown * (numVars + 1 + nD) > kMaxMeansCells)
+        throw FileError(0, "These means would need a table of " + std::to_string(cells * (nD + 1)) +
+                               " cells, more than the " + std::to_string(kMaxMeansCells) +
+                               " that can be held.  Please tick fewer variables.");
+
+    t.MeasureCount = nD;
+    t.CellSums.assign(static_cast<size_t>(cells * (nD + 1)), 0.0);
+    t.CellCounts.assign(static_cast<size_t>(cells), 0);
+    t.CellMeans.assign(static_cast<size_t>(cells * (nD + 1)), 0.0f);
+
+    for (int r = 2; r <= rows + 1; ++r) {
+        for (int i = 1; i <= 10; ++i)
+            t.RowLevels(i) = (i <= numVars && ticked[static_cast<size_t>(i)]) ? RowLevel(m, r, i, vars) : I16(0);
+        int64_t cell = t.Cell(t.RowLevels);
+        double* sums = t.CellSums.data() + t.At(cell, 0);
+        for (int d = 1; d <= nD; ++d) sums[d] += CellNumber(table.View(r, numVars + 1 + d));
+        ++t.CellCounts[static_cast<size_t>(cell)];
+    }
+
+    for (int64_t cell = 0; cell < cells; ++cell) {
+        int count = t.CellCounts[static_cast<size_t>(cell)];
+        if (count <= 0) continue;
+        for (int d = 1; d <= nD; ++d)
+            t.CellMeans[t.At(cell, d)] = TruncateTo(t.CellSums[t.At(cell, d)] / count, 3);
+    }
+
+    // Shown rows in the order of the nested loops, variable 1 outermost: that is the order
+    // of the cells' indexes. Level-0 cells of ticked variables are passed over.
+    t.ShownRows = static_cast<int>(shown);
+    t.ShownCell.assign(static_cast<size_t>(shown + 1), 0);
+    t.ShownFilled.assign(static_cast<size_t>(shown + 1), 0);
+    int row = 0;
+    t.CellLevels.Clear();
+    for (int64_t cell = 0; cell < cells; ++cell) {
+        bool show = true;
+        if (anyTicked)
+            for (int i = 1; i <= 10 && show; ++i)
+                if (t.UseLevels(i) > 0 && t.CellLevels(i) < 1) show = false;
+        if (show && row < t.ShownRows) {
+            ++row;
+            t.ShownCell[static_cast<size_t>(row)] = cell;
+            t.ShownFilled[static_cast<size_t>(row)] = t.CellCounts[static_cast<size_t>(cell)] > 0;
+        }
+        for (int i = 10; i >= 1; --i) {  // next combination, variable 10 fastest
+            if (t.CellLevels(i) < t.UseLevels(i)) {
+                ++t.CellLevels(i);
+                break;
+            }
+            t.CellLevels(i) = 0;
+        }
+    }
+
+    // Labels: each ticked variable in turn splits every block of the one before it.
+    t.ShownLabels.Resize(t.ShownRows, numVars);
+    for (int r = 1; r <= t.ShownRows; ++r) {
+        t.ShownLabels(r, 0) = "All";
+        for (int i = 1; i <= numVars; ++i)
+            if (t.UseLevels(i) == 0 || !ticked[static_cast<size_t>(i)]) t.ShownLabels(r, i) = "XXXXXXX";
+    }
+    int64_t blocks = 1;
+    for (int i = 1; i <= numVars && t.ShownRows > 0; ++i) {
+        if (!ticked[static_cast<size_t>(i)]) continue;
+        int levels = t.UseLevels(i);
+        int64_t run = t.ShownRows / (blocks * levels);
+        int r = 1;
+        for (int64_t b = 0; b < blocks; ++b)
+            for (int l = 1; l <= levels; ++l)
+                for (int64_t k = 0; k < run; ++k) t.ShownLabels(r++, i) = vars.LevelName(i, l);
+        blocks *= levels;
+    }
+    out = std::move(t);
+}
+
+void ClearSumsAndCounts(MeansTables& t) {
+    std::fill(t.CellSums.begin(), t.CellSums.end(), 0.0);
+    std::fill(t.CellCounts.begin(), t.CellCounts.end(), I16(0));
+}
+
+std::string MeanText(float mean) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, mean, std::chars_format::fixed);
+    std::string text(buf, res.ptr);
+    if (text == "-0") return "0";
+    if (text.rfind("0.", 0) == 0) return text.substr(1);
+    if (text.rfind("-0.", 0) == 0) return "-" + text.substr(2);
+    return text;
+}
+
+std::string ShownMeanText(const MeansTables& t, int row, int d) {
+    if (row < 1 || row > t.ShownRows || d < 1 || d > t.MeasureCount) return std::string();
+    if (!t.ShownFilled[static_cast<size_t>(row)]) return "(None)";
+    return MeanText(t.CellMeans[t.At(t.ShownCell[static_cast<size_t>(row)], d)]);
+}
+
+}  // namespace velk

@@ -1,0 +1,42 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/Records.h"
+
+namespace velk {
+
+// The largest table of means a calculation may build (cells times measures); a request
+// beyond it is refused instead of exhausting memory.
+constexpr int64_t kMaxMeansCells = 10'000'000;
+
+// The "Which Means?" boxes: ticked[i] for variable i = 1..10 (index 0 unused).
+using WhichBoxes = std::array<bool, 11>;
+
+// Averages every measure column of the loaded master over the rows of each combination
+// of levels of the ticked variables and fills out: the tables, the shown rows in their
+// order and the labels of grdIV. Sums are kept in double precision; each mean is the sum
+// over the count truncated down to three decimals. Throws FileError with a description
+// (out unchanged) when a ticked variable's level cell is not one of its levels, when the
+// master has fewer columns than the project's variables, or when the tables would exceed
+// kMaxMeansCells.
+void CalculateMeans(const LoadedMaster& master, const ProjectParams& params, const VariableTable& vars,
+                    const WhichBoxes& ticked, MeansTables& out);
+
+// Every sum and count back to 0 once the means are shown; the means stay.
+void ClearSumsAndCounts(MeansTables& tables);
+
+// A mean as the panes show it: the shortest decimal form of the single-precision value,
+// no zero before the decimal point (".4", "-.25", "1.666", "2").
+std::string MeanText(float mean);
+
+// The text of grdDV's cell (row, d) of the shown means: the mean, or "(None)" for a
+// combination without rows.
+std::string ShownMeanText(const MeansTables& tables, int row, int d);
+
+// The leading number of a master cell (0 when it has none), as LeadingNumber reads it.
+double MasterCellNumber(std::string_view cell);
+
+}  // namespace velk

@@ -1,0 +1,455 @@
+#include "means/ui/MeansScreen.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "app/Grid.h"
+#include "app/Platform.h"
+#include "common/FileError.h"
+#include "means/MasterLoader.h"
+#include "means/MeanPanes.h"
+#include "means/MeansCalculator.h"
+
+namespace velk {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    PlaceTwips(b, l, t, w, h);
+    // The layout was measured with narrower fonts: shrink the caption until it fits.
+    QFont f = b->font();
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(caption) > b->width() - 10)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    b->setFont(f);
+    return b;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
+    auto* lab = new QLabel(caption, parent);
+    lab->setObjectName(QString::fromLatin1(name));
+    PlaceTwips(lab, l, t, w, h);
+    return lab;
+}
+
+// Sets a flag for the length of a scope.
+struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+};
+
+}  // namespace
+
+MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), shell_(shell) {
+    setObjectName(QStringLiteral("MeansScreen"));
+
+    fraExamine = new QFrame(workArea);
+    fraExamine->setObjectName(QStringLiteral("fraExamine"));
+    fraExamine->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    fraExamine->setAutoFillBackground(true);
+    PlaceTwips(fraExamine, -100, -120, 7575, 6255);
+    fraExamine->hide();
+
+    lblExamine = Label(fraExamine, "lblExamine", QStringLiteral("Examine Means"), 1560, 240, 3975, 615);
+    QFont big = lblExamine->font();
+    big.setPointSize(big.pointSize() + 8);
+    big.setBold(true);
+    lblExamine->setFont(big);
+    lblExamine->setAlignment(Qt::AlignCenter);
+    FitText(lblExamine);
+    lblExamine1 = Label(fraExamine, "lblExamine1", QStringLiteral("IV's"), 360, 1440, 735, 375);
+    lblExamine2 = Label(fraExamine, "lblExamine2", QStringLiteral("DV's"), 3600, 1440, 735, 375);
+
+    for (Grid** g : {&grdIV, &grdDV}) {
+        *g = new Grid(fraExamine);
+        // The scroll bar vsbNewBar moves both panes; each keeps its own horizontal bar so
+        // that both show the same number of rows.
+        (*g)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        (*g)->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    grdIV->setObjectName(QStringLiteral("grdIV"));
+    grdDV->setObjectName(QStringLiteral("grdDV"));
+    PlaceTwips(grdIV, 360, 1920, 975, 3135);
+    PlaceTwips(grdDV, 1395, 1920, 5205, 3135);
+
+    vsbNewBar = new QScrollBar(Qt::Vertical, fraExamine);
+    vsbNewBar->setObjectName(QStringLiteral("vsbNewBar"));
+    PlaceTwips(vsbNewBar, 6600, 1920, 255, 2895);
+    vsbNewBar->hide();
+
+    cmdDiffMast = Button(fraExamine, "cmdDiffMast", QStringLiteral("Load New Master"), 360, 5280, 1455, 495);
+    cmdReLoad = Button(fraExamine, "cmdReLoad", QStringLiteral("Reload Original"), 1920, 5280, 1335, 495);
+    cmdAverageOver = Button(fraExamine, "cmdAverageOver", QStringLiteral("Calculate Means..."), 3480, 5280, 1575, 495);
+    cmdCancelMeans = Button(fraExamine, "cmdCancelMeans", QStringLiteral("Cancel"), 5280, 5280, 1335, 495);
+    lblProjectName_3 = Label(fraExamine, "lblProjectName_3", QString(), 360, 5880, 3135, 255);
+
+    fraWhich = new QFrame(fraExamine);
+    fraWhich->setObjectName(QStringLiteral("fraWhich"));
+    fraWhich->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    fraWhich->setAutoFillBackground(true);
+    PlaceTwips(fraWhich, 1080, 960, 5055, 4095);
+    fraWhich->hide();
+    lblAvgOver = Label(fraWhich, "lblAvgOver", QStringLiteral("Which Means?"), 240, 240, 4455, 495);
+    QFont heading = lblAvgOver->font();
+    heading.setPointSize(heading.pointSize() + 4);
+    heading.setBold(true);
+    lblAvgOver->setFont(heading);
+    lblAvgOver->setAlignment(Qt::AlignCenter);
+    FitText(lblAvgOver);
+    for (int i = 1; i <= 10; ++i) {
+        auto* box = new QCheckBox(fraWhich);
+        box->setObjectName(QStringLiteral("chkWhich_%1").arg(i));
+        int top = 1800 + 360 * ((i - 1) % 5);
+        if (i <= 5)
+            PlaceTwips(box, 120, top, 2535, 255);
+        else
+            PlaceTwips(box, 2760, top, 2175, 255);
+        box->hide();
+        chkWhich[static_cast<size_t>(i)] = box;
+    }
+    cmdCalculate = Button(fraWhich, "cmdCalculate", QStringLiteral("Calculate"), 120, 3600, 1215, 375);
+    cmdUncheckAll = Button(fraWhich, "cmdUncheckAll", QStringLiteral("Uncheck All"), 1560, 3600, 1215, 375);
+    cmdCancel6 = Button(fraWhich, "cmdCancel6", QStringLiteral("Cancel"), 3600, 3600, 1215, 375);
+
+    connect(cmdDiffMast, &QPushButton::clicked, this, &MeansScreen::cmdDiffMast_Click);
+    connect(cmdReLoad, &QPushButton::clicked, this, &MeansScreen::cmdReLoad_Click);
+    connect(cmdAverageOver, &QPushButton::clicked, this, &MeansScreen::cmdAverageOver_Click);
+    connect(cmdCancelMeans, &QPushButton::clicked, this, &MeansScreen::cmdCancelMeans_Click);
+    connect(cmdCalculate, &QPushButton::clicked, this, &MeansScreen::cmdCalculate_Click);
+    connect(cmdUncheckAll, &QPushButton::clicked, this, &MeansScreen::cmdUncheckAll_Click);
+    connect(cmdCancel6, &QPushButton::clicked, this, &MeansScreen::cmdCancel6_Click);
+    connect(vsbNewBar, &QScrollBar::valueChanged, this, &MeansScreen::vsbNewBar_Change);
+    connect(grdIV, &Grid::TopRowChange, this, &MeansScreen::grdIV_TopRowChange);
+    connect(grdIV, &Grid::RowColChange, this, &MeansScreen::grdIV_TopRowChange);
+    connect(grdDV, &Grid::TopRowChange, this, &MeansScreen::grdDV_TopRowChange);
+    connect(grdDV, &Grid::RowColChange, this, &MeansScreen::grdDV_TopRowChange);
+
+    if (QAction* item = shell_.MenuItem(QStringLiteral("mnuExamine")))
+        connect(item, &QAction::triggered, this, &MeansScreen::mnuExamine_Click);
+    shell_.RegisterCommand(QStringLiteral("mnuExamine_Click"), [this] { mnuExamine_Click(); });
+    shell_.RegisterCommand(QStringLiteral("LoadTheBigOne"), [this] { LoadTheBigOne(); });
+}
+
+// ---- Opening a master ----
+
+void MeansScreen::mnuExamine_Click() {
+    if (running_) return;
+    Running running(running_);
+    AppState& st = shell_.State();
+    st.shell.Proceed = 1;
+    if (!st.params.IsOpen()) {
+        shell_.GetParam();
+        if (st.shell.Proceed != 1 || !st.params.IsOpen()) {
+            st.shell.Proceed = 1;
+            shell_.stdmnuON();
+            return;
+        }
+    }
+    for (;;) {
+        shell_.TurnOffMnu();
+        std::optional<QString> chosen =
+            shell_.Dlg().OpenFile(QStringLiteral("Select Master File"), Q(st.params.PrimaryPath),
+                                  QStringLiteral("TXT files (*.txt)|*.txt|All files (*.*)| *.*"));
+        if (!chosen) {
+            shell_.Trap(FileError::Cancelled());
+            EndCommand();
+            return;
+        }
+        std::string path = chosen->toStdString();
+        st.shell.WorkFile = path;
+        MasterChoice choice = CheckMasterChoice(path, st.params.Abbr);
+        if (choice != MasterChoice::Accepted) {
+            shell_.Dlg().Say(Q(MasterChoiceMessage(choice)), Buttons::Ok, Icon::Exclamation);
+            continue;
+        }
+        Step step = OpenMaster(path);
+        if (step == Step::ChooseAgain) continue;
+        if (step == Step::Ended) EndCommand();
+        return;
+    }
+}
+
+void MeansScreen::cmdDiffMast_Click() { mnuExamine_Click(); }
+
+MeansScreen::Step MeansScreen::Attempt(const std::function<void()>& step) {
+    for (;;) {
+        try {
+            step();
+            return Step::Done;
+        } catch (const FileError& e) {
+            shell_.Trap(e);
+            if (e.Number() == kErrReadPastEnd) return Step::ChooseAgain;
+        } catch (const std::bad_alloc&) {
+            shell_.Trap(FileError(0, "There is not enough memory for this master."));
+        }
+        if (shell_.State().shell.Proceed != 1) return Step::Ended;
+    }
+}
+
+void MeansScreen::EndCommand() {
+    shell_.SetBusy(false);
+    shell_.TurnOnMnu();
+    shell_.State().shell.Proceed = 1;
+}
+
+// Counts, loads and lays out the chosen master; the screen shows it only when every step
+// succeeded, so a refused master leaves the one shown before untouched.
+MeansScreen::Step MeansScreen::OpenMaster(const std::string& path) {
+    AppState& st = shell_.State();
+    MasterBuild& mb = st.master;
+    mb.ColumnCount = 0;
+    mb.SubjectCount = 0;
+    shell_.SetBusy(true);
+    Step step = Attempt([&] {
+        shell_.SetBusy(true);
+        mb.ColumnCount = CountMasterColumns(path);
+    });
+    if (step != Step::Done) return step;
+    step = Attempt([&] {
+        shell_.SetBusy(true);
+        mb.SubjectCount = CountMasterRows(path);
+    });
+    if (step != Step::Done) return step;
+
+    SetMasterDest(Q(path));
+    LoadedMaster loaded;
+    step = Attempt([&] {
+        shell_.SetBusy(true);
+        LoadInto(loaded);
+    });
+    if (step != Step::Done) return step;
+    MeanPanes panes;
+    step = Attempt([&] {
+        shell_.SetBusy(true);
+        panes = BuildMeanPanes(loaded, st.params, st.vars);
+    });
+    if (step != Step::Done) return step;
+
+    st.loaded = std::move(loaded);
+    ShowPanes(panes);
+    shell_.SetBusy(false);
+    fraExamine->show();
+    fraExamine->raise();
+    return Step::Done;
+}
+
+void MeansScreen::LoadTheBigOne() { LoadInto(shell_.State().loaded); }
+
+void MeansScreen::LoadInto(LoadedMaster& into) {
+    shell_.LetEventsRun();
+    const MasterBuild& mb = shell_.State().master;
+    velk::LoadTheBigOne(MasterDest().toStdString(), mb.SubjectCount, mb.ColumnCount, into);
+}
+
+QString MeansScreen::MasterDest() const {
+    QWidget* window = fraExamine->window();
+    if (QWidget* box = window->findChild<QWidget*>(QStringLiteral("txtMasterDest"))) return box->property("text").toString();
+    return masterDest_;
+}
+
+void MeansScreen::SetMasterDest(const QString& path) {
+    masterDest_ = path;
+    QWidget* window = fraExamine->window();
+    if (QWidget* box = window->findChild<QWidget*>(QStringLiteral("txtMasterDest"))) box->setProperty("text", path);
+}
+
+// ---- The panes ----
+
+int MeansScreen::TextWidthTwips(const QString& text) const {
+    double dpi = 96.0;
+    if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchX();
+    double twips = fraExamine->fontMetrics().horizontalAdvance(text) * 1440.0 / dpi;
+    return static_cast<int>(std::lround(twips + 100));
+}
+
+void MeansScreen::SetMeanPanes() {
+    const AppState& st = shell_.State();
+    ShowPanes(BuildMeanPanes(st.loaded, st.params, st.vars));
+}
+
+void MeansScreen::ShowPanes(const MeanPanes& panes) {
+    const AppState& st = shell_.State();
+    const TextTable& t = st.loaded.MasterTable;
+    int rows = st.loaded.SubjectCount;
+    int nV = panes.nV, nD = panes.nD;
+
+    cmdAverageOver->setEnabled(!panes.typeMaster);
+    PlaceTwips(grdIV, 360, 1920, panes.ivWidth, 3135);
+    PlaceTwips(grdDV, panes.dvLeft, 1920, panes.dvWidth, 3135);
+    MoveTwips(lblExamine2, panes.dvLeft, 1440);
+
+    grdIV->SetRows(rows + 1);
+    grdIV->SetCols(nV + 1);
+    grdIV->BeginFill();
+    for (int b = 0; b <= rows; ++b)
+        for (int a = 0; a <= nV; ++a) grdIV->SetTextMatrix(b, a, Q(panes.ivText(b, a)));
+    grdIV->EndFill();
+    // The measures are shown straight from the table rather than copied cell by cell.
+    const LoadedMaster* master = &st.loaded;
+    grdDV->SetTextSource([master, nV](int row, int col) {
+        const TextTable& table = master->MasterTable;
+        if (col < 1 || !table.InRange(row + 1, nV + 1 + col)) return QString();
+        std::string_view cell = table.View(row + 1, nV + 1 + col);
+        return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+    });
+    grdDV->SetRows(rows + 1);
+    grdDV->SetCols(nD + 1);
+
+    for (int d = 1; d <= nD; ++d) grdDV->SetColWidth(d, TextWidthTwips(Q(t(1, nV + 1 + d))));
+    grdDV->SetColWidth(0, 200);
+    if (panes.typeMaster) {
+        grdIV->SetColWidth(0, 975);
+    } else {
+        int widest = 0;
+        for (int r = 1; r <= rows + 1; ++r) widest = std::max(widest, TextWidthTwips(Q(t(r, 1))));
+        grdIV->SetColWidth(0, widest);
+    }
+    for (int v = 1; v <= nV; ++v) {
+        int widest = TextWidthTwips(Q(t(1, v + 1)));
+        for (int l = 1; l <= std::min<int>(st.vars.NumLevels(v), 10); ++l)
+            widest = std::max(widest, TextWidthTwips(Q(st.vars.LevelName(v, l))));
+        grdIV->SetColWidth(v, widest);
+    }
+
+    if (grdDV->Rows() > 12)
+        ShowScrollBar(grdDV->Rows() - 11, vsbNewBar->pageStep(), true);
+    else
+        vsbNewBar->hide();
+    grdIV->SetTopRow(1);
+    grdDV->SetTopRow(1);
+}
+
+void MeansScreen::ShowScrollBar(int maximum, int pageStep, bool setValue) {
+    vsbNewBar->setSingleStep(1);
+    vsbNewBar->setPageStep(pageStep);
+    vsbNewBar->setRange(1, maximum);
+    if (setValue) {
+        vsbNewBar->setValue(1);
+        vsbNewBar_Change();
+    }
+    vsbNewBar->show();
+}
+
+void MeansScreen::cmdReLoad_Click() {
+    if (running_) return;
+    shell_.SetBusy(true);
+    if (Attempt([this] {
+            shell_.SetBusy(true);
+            SetMeanPanes();
+        }) != Step::Done)
+        shell_.State().shell.Proceed = 1;
+    shell_.SetBusy(false);
+}
+
+void MeansScreen::vsbNewBar_Change() {
+    int limit = grdDV->Rows() - 11;
+    int top = vsbNewBar->value() < limit ? vsbNewBar->value() : limit;
+    grdIV->SetTopRow(top);
+    grdDV->SetTopRow(top);
+    vsbNewBar->setEnabled(false);
+    vsbNewBar->setEnabled(true);
+}
+
+void MeansScreen::grdIV_TopRowChange() { grdDV->SetTopRow(grdIV->TopRow()); }
+
+void MeansScreen::grdDV_TopRowChange() { grdIV->SetTopRow(grdDV->TopRow()); }
+
+void MeansScreen::cmdCancelMeans_Click() {
+    if (running_) return;
+    fraExamine->hide();
+    shell_.TurnOnMnu();
+}
+
+// ---- Which Means? ----
+
+void MeansScreen::cmdAverageOver_Click() {
+    if (running_) return;
+    grdIV->SetTopRow(1);
+    grdDV->SetTopRow(1);
+    const AppState& st = shell_.State();
+    int numVars = std::clamp<int>(st.params.NumVars, 0, 10);
+    if (numVars < 1) {
+        cmdCalculate_Click();
+        return;
+    }
+    for (int i = 1; i <= numVars; ++i) {
+        QCheckBox* box = chkWhich[static_cast<size_t>(i)];
+        box->setText(QStringLiteral("%1. %2.").arg(i).arg(Q(st.vars.VarName(i))));
+        box->setChecked(true);
+        box->show();
+    }
+    cmdUncheckAll->setText(QStringLiteral("Uncheck All"));
+    fraWhich->show();
+    fraWhich->raise();
+}
+
+void MeansScreen::cmdUncheckAll_Click() {
+    int numVars = std::clamp<int>(shell_.State().params.NumVars, 0, 10);
+    bool tick = cmdUncheckAll->text() != QLatin1String("Uncheck All");
+    for (int i = 1; i <= numVars; ++i) chkWhich[static_cast<size_t>(i)]->setChecked(tick);
+    cmdUncheckAll->setText(tick ? QStringLiteral("Uncheck All") : QStringLiteral("Check All"));
+}
+
+void MeansScreen::cmdCancel6_Click() { fraWhich->hide(); }
+
+void MeansScreen::cmdCalculate_Click() {
+    if (running_) return;
+    AppState& st = shell_.State();
+    int numVars = std::clamp<int>(st.params.NumVars, 0, 10);
+    WhichBoxes ticked{};
+    for (int i = 1; i <= numVars; ++i) ticked[static_cast<size_t>(i)] = chkWhich[static_cast<size_t>(i)]->isChecked();
+
+    MeansTables tables;
+    shell_.SetBusy(true);
+    Step step = Attempt([&] {
+        shell_.SetBusy(true);
+        CalculateMeans(st.loaded, st.params, st.vars, ticked, tables);
+    });
+    if (step != Step::Done) {
+        st.shell.Proceed = 1;
+        shell_.SetBusy(false);
+        return;
+    }
+
+    int shown = tables.ShownRows;
+    int nD = tables.MeasureCount;
+    grdIV->SetRows(shown + 1);
+    grdDV->SetRows(shown + 1);
+    grdDV->SetCols(nD + 1);
+    grdDV->SetTextSource(nullptr);
+    grdDV->BeginFill();
+    for (int d = 1; d <= nD; ++d) grdDV->SetTextMatrix(0, d, Q(st.loaded.MasterTable(1, numVars + 1 + d)));
+    for (int r = 1; r <= shown; ++r)
+        for (int d = 1; d <= nD; ++d) grdDV->SetTextMatrix(r, d, Q(ShownMeanText(tables, r, d)));
+    grdDV->EndFill();
+    grdIV->BeginFill();
+    for (int r = 1; r <= shown; ++r)
+        for (int c = 0; c <= numVars && c < grdIV->Cols(); ++c) grdIV->SetTextMatrix(r, c, Q(tables.ShownLabels(r, c)));
+    grdIV->EndFill();
+
+    for (int i = 1; i <= numVars; ++i) chkWhich[static_cast<size_t>(i)]->hide();
+    ClearSumsAndCounts(tables);
+    st.means = std::move(tables);
+
+    if (grdDV->Rows() > 12)
+        ShowScrollBar(grdDV->Rows(), 12, false);
+    else
+        vsbNewBar->hide();
+    fraWhich->hide();
+    shell_.SetBusy(false);
+}
+
+}  // namespace velk

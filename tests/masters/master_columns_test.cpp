@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/FileError.h"
+#include "masters/MasterColumns.h"
+#include "masters/MeasurePresets.h"
+#include "TestProjects.h"
+
+namespace velk {
+using testing::AllBoxes;
+using testing::Join;
+using testing::RichProject;
+using testing::SplitFields;
+
+namespace {
+
+void PlainProject(AppState& s, int tests, int vars) {
+    s.params = ProjectParams{};
+    s.params.NumTests = static_cast<I16>(tests);
+    s.params.NumItems = 20;
+    s.params.NumVars = static_cast<I16>(vars);
+    s.params.Abbr = "S";
+    s.params.VersionTag = "VB Version";
+    s.vars.Clear();
+    if (vars >= 1) {
+        s.vars.VarName(1) = "Group";
+        s.vars.NumLevels(1) = 2;
+    }
+    ReDimArrays(s);
+}
+
+}  // namespace
+
+TEST(MasterColumns, TwoTestsBasicPatternsAndBiItr) {
+    AppState s;
+    PlainProject(s, 2, 1);
+    s.selection.chkBasic = s.selection.chkIP = s.selection.chkBi = 1;
+    Labeler(s);
+    EXPECT_EQ(s.master.HeaderLine,
+              "Sub ID's, Group, Net(Test 1), Net(Test 2), Losses(Test 1 to 2), Gains(Test 1 to 2), "
+              "ItemsWithPattern(NN), ItemsWithPattern(NC), ItemsWithPattern(CN), ItemsWithPattern(CC), "
+              "Bi-ITR(Tests 1 and 2)");
+    EXPECT_EQ(s.master.ColumnCount, 11);
+
+    s.subject.SubjectId = "S7";
+    s.subject.SubjectLevel(1) = 2;
+    s.subject.RecallCount(1) = 12;
+    s.subject.RecallCount(2) = 10;
+    s.results.Losses(2) = 4;
+    s.results.Gains(2) = 2;
+    s.results.ItemsWithPattern(0) = 20;
+    s.results.ItemsWithPattern(1) = 2;
+    s.results.ItemsWithPattern(2) = 4;
+    s.results.ItemsWithPattern(3) = 8;
+    s.results.BiItr(2) = -0.25f;
+    MasterOutput(s);
+    EXPECT_EQ(s.master.RowLine, "S7,  2,  12,  10,  4,  2,  20,  2,  4,  8, -.25");
+
+    // The same as a combined master without a separating variable.
+    s.master.CombiningGroups = 1;
+    Labeler(s);
+    EXPECT_EQ(s.master.ColumnCount, 10);
+    EXPECT_EQ(s.master.HeaderLine.find("Bi-ITR"), std::string::npos);
+    s.subject.SubjectId = "S7 & S9";
+    MasterOutput(s);
+    EXPECT_EQ(s.master.RowLine, "S7 & S9, XXXXXXX,  12,  10,  4,  2,  20,  2,  4,  8");
+    // With the variable as separating variable its level is written.
+    s.groups.SeparatingVariable = 1;
+    MasterOutput(s);
+    EXPECT_EQ(s.master.RowLine, "S7 & S9,  2,  12,  10,  4,  2,  20,  2,  4,  8");
+}
+
+TEST(MasterColumns, OneTestNoVariables) {
+    AppState s;
+    PlainProject(s, 1, 0);
+    AllBoxes(s.selection);  // boxes the project cannot support add nothing
+    s.master.PatternLabels(0) = "keep";
+    Labeler(s);
+    EXPECT_EQ(s.master.HeaderLine, "Sub ID's, Net(Test 1)");
+    EXPECT_EQ(s.master.ColumnCount, 2);
+    EXPECT_EQ(s.master.PatternLabels(0), "keep");
+    s.subject.SubjectId = "S7";
+    s.subject.RecallCount(1) = 12;
+    MasterOutput(s);
+    EXPECT_EQ(s.master.RowLine, "S7,  12");
+}
+
+TEST(MasterColumns, EveryBlockOfARichProjectInOrder) {
+    AppState s;
+    RichProject(s);
+    AllBoxes(s.selection);
+    Labeler(s);
+    const std::vector<std::string> expected = {
+        "Sub ID's", "Group", "Net(Test 1)", "Net(Test 2)", "Losses(Test 1 to 2)", "Gains(Test 1 to 2)",
+        "RecallByMin(Test 1 Min 1)", "RecallByMin(Test 2 Min 1)", "CumulativeRecall(Min 1)",
+        "CumulativeRecall(Min 2)", "GainsByMin(Test 2 Min 1)", "GainsAboveMedian(Test 2)",
+        "GainsBelowMedian(Test 2)", "GainsAtMedian(Test 2)", "ItemsWithPattern(NN)", "ItemsWithPattern(NC)",
+        "ItemsWithPattern(CN)", "ItemsWithPattern(CC)", "ArcScore(Test 1)", "ArcScore(Test 2)",
+        "Bi-ITR(Tests 1 and 2)", "#OfCategoriesUsed(Test 1)", "#OfCategoriesUsed(Test 2)", "#OfCats(Test 1 Min 1)",
+        "#OfCats(Test 2 Min 1)", "AvgItemsPerCat(Test 1)", "AvgItemsPerCat(Test 2)", "RatingAvg(Test 1)",
+        "RatingAvg(Test 2)", "RateAboveMedian(Test 1)", "RateBelowMedian(Test 1)", "RateAtMedian(Test 1)",
+        "RateAboveMedian(Test 2)", "RateBelowMedian(Test 2)", "RateAtMedian(Test 2)", "Up(Test 1 to 2)",
+        "Down(Test 1 to 2)", "Same(Test 1 to 2)", "FalseNet(Test 1)", "FalseNet(Test 2)", "LureGain(Test 1 to 2)",
+        "LureLoss(Test 1 to 2)", "FalseByMin(Test 1 Min 1)", "FalseByMin(Test 2 Min 1)", "FalseCumulative(Min 1)",
+        "FalseCumulative(Min 2)", "LureGainByMin(Test 2 Min 1)", "FalseRateAvg(Test 1)", "FalseRateAvg(Test 2)",
+        "FalseAboveMid(Test 1)", "FalseBelowMid(Test 1)", "FalseAtMid(Test 1)", "FalseAboveMid(Test 2)",
+        "FalseBelowMid(Test 2)", "FalseAtMid(Test 2)", "FalseGainsAboveMid(Test 2)", "FalseGainsBelowMid(Test 2)",
+        "FalseGainsAtMid(Test 2)", "FalseUp(Test 1 to 2)", "FalseDown(Test 1 to 2)", "FalseSame(Test 1 to 2)",
+        "Lure(Test# 1 Lure# 1)", "Lure(Test# 1 Lure# 2)", "Lure(Test# 2 Lure# 1)", "Lure(Test# 2 Lure# 2)",
+        "ItemsPreLure(Test 1)", "ItemsPostLure(Test 1)", "ItemsPreLure(Test 2)", "ItemsPostLure(Test 2)",
+        "LuresWithPattern(NN)", "LuresWithPattern(NC)", "LuresWithPattern(CN)", "LuresWithPattern(CC)"};
+    EXPECT_EQ(s.master.HeaderLine, Join(expected));
+    EXPECT_EQ(s.master.ColumnCount, static_cast<int>(expected.size()));
+
+    // Combined mode leaves out the ARC, Bi-ITR, rating-change and lure-position columns.
+    s.master.CombiningGroups = 1;
+    Labeler(s);
+    std::vector<std::string> combined;
+    const std::set<std::string> nc = {"ArcScore(Test 1)", "ArcScore(Test 2)", "Bi-ITR(Tests 1 and 2)",
+                                      "Up(Test 1 to 2)", "Down(Test 1 to 2)", "Same(Test 1 to 2)",
+                                      "FalseUp(Test 1 to 2)", "FalseDown(Test 1 to 2)", "FalseSame(Test 1 to 2)",
+                                      "ItemsPreLure(Test 1)", "ItemsPostLure(Test 1)", "ItemsPreLure(Test 2)",
+                                      "ItemsPostLure(Test 2)"};
+    for (const std::string& l : expected)
+        if (!nc.count(l)) combined.push_back(l);
+    EXPECT_EQ(s.master.HeaderLine, Join(combined));
+    EXPECT_EQ(s.master.ColumnCount, static_cast<int>(combined.size()));
+}
+
+TEST(MasterColumns, RowCellsComeFromTheirFields) {
+    AppState s;
+    RichProject(s);
+    AllBoxes(s.selection);
+    Labeler(s);
+    MeasureResults& r = s.results;
+    s.subject.SubjectId = "A1";
+    s.subject.SubjectLevel(1) = 2;
+    s.subject.RecallCount(2) = 5;
+    r.Losses(2) = 3;
+    r.Gains(2) = 1;
+    r.RecallByMin(2, 1) = 4;
+    r.CumulativeRecall(2) = 9;
+    r.GainsByMin(2, 1) = 6;
+    r.GainsBelowMedian(2) = 2;
+    r.ItemsWithPattern(2) = 7;  // CN
+    r.ArcScore(1) = 0.333f;
+    r.BiItr(2) = -0.25f;
+    r.CategoriesUsed(2) = 2;
+    r.NewCatsByMin(2, 1) = 1;
+    r.AvgItemsPerCat(1) = 1.5f;
+    r.RatingAvg(2) = 3.25f;
+    r.RateAtMedian(1) = 8;
+    r.RatingDown(2) = 0.5f;
+    r.FalseNet(2) = 1;
+    r.LureLoss(2) = -2;
+    r.FalseByMin(1, 1) = 11;
+    r.FalseCumulative(1) = 12;
+    r.LureGainByMin(2, 1) = 13;
+    r.FalseRateAvg(1) = 4.5f;
+    r.FalseBelowMid(2) = 14;
+    r.FalseGainsAtMid(2) = 15;
+    r.FalseSame(2) = 0.1f;
+    r.LureRecalled(2, 1) = 1;
+    r.ItemsPostLure(2) = 2.5f;
+    r.LuresWithPattern(1) = 16;  // NC
+    MasterOutput(s);
+    std::vector<std::string> labels = SplitFields(s.master.HeaderLine);
+    std::vector<std::string> cells = SplitFields(s.master.RowLine);
+    ASSERT_EQ(labels.size(), cells.size());
+    auto cell = [&](const std::string& label) {
+        for (size_t i = 0; i < labels.size(); ++i)
+            if (labels[i] == label) return cells[i];
+        return std::string("<no column>");
+    };
+    const std::pair<const char*, const char*> expect[] = {
+        {"Sub ID's", "A1"}, {"Group", " 2"}, {"Net(Test 1)", " 0"}, {"Net(Test 2)", " 5"},
+        {"Losses(Test 1 to 2)", " 3"}, {"Gains(Test 1 to 2)", " 1"}, {"RecallByMin(Test 2 Min 1)", " 4"},
+        {"CumulativeRecall(Min 2)", " 9"}, {"GainsByMin(Test 2 Min 1)", " 6"}, {"GainsBelowMedian(Test 2)", " 2"},
+        {"ItemsWithPattern(CN)", " 7"}, {"ItemsWithPattern(NC)", " 0"}, {"ArcScore(Test 1)", " .333"},
+        {"Bi-ITR(Tests 1 and 2)", "-.25"}, {"#OfCategoriesUsed(Test 2)", " 2"}, {"#OfCats(Test 2 Min 1)", " 1"},
+        {"AvgItemsPerCat(Test 1)", " 1.5"}, {"RatingAvg(Test 2)", " 3.25"}, {"RateAtMedian(Test 1)", " 8"},
+        {"Down(Test 1 to 2)", " .5"}, {"FalseNet(Test 2)", " 1"}, {"LureLoss(Test 1 to 2)", "-2"},
+        {"FalseByMin(Test 1 Min 1)", " 11"}, {"FalseCumulative(Min 1)", " 12"},
+        {"LureGainByMin(Test 2 Min 1)", " 13"}, {"FalseRateAvg(Test 1)", " 4.5"}, {"FalseBelowMid(Test 2)", " 14"},
+        {"FalseGainsAtMid(Test 2)", " 15"}, {"FalseSame(Test 1 to 2)", " .1"}, {"Lure(Test# 2 Lure# 1)", " 1"},
+        {"ItemsPostLure(Test 2)", " 2.5"}, {"LuresWithPattern(NC)", " 16"}};
+    for (const auto& [label, value] : expect) EXPECT_EQ(cell(label), value) << label;
+}
+
+TEST(MasterColumns, HeaderAndRowAgreeForEveryBoxAndMode) {
+    // Each box off in turn, and only that box on, in both modes and for 1 to 3 tests.
+    for (int tests = 1; tests <= 3; ++tests) {
+        AppState s;
+        RichProject(s, tests);
+        s.params.TestRated(2) = "N";
+        for (const std::string& name : MeasureBoxNames()) {
+            for (int only = 0; only <= 1; ++only) {
+                for (I16 combining = 0; combining <= 1; ++combining) {
+                    AllBoxes(s.selection, static_cast<I16>(only ? 0 : 1));
+                    *MeasureBox(s.selection, name) = static_cast<I16>(only ? 1 : 0);
+                    s.master.CombiningGroups = combining;
+                    Labeler(s);
+                    s.subject.SubjectId = "X";
+                    MasterOutput(s);
+                    auto labels = SplitFields(s.master.HeaderLine);
+                    auto cells = SplitFields(s.master.RowLine);
+                    EXPECT_EQ(static_cast<int>(labels.size()), s.master.ColumnCount) << name << tests;
+                    EXPECT_EQ(labels.size(), cells.size()) << name << tests;
+                    EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size())
+                        << "a label twice: " << name;
+                }
+            }
+        }
+    }
+}
+
+TEST(MasterColumns, RatedTestsDecideTheRatingColumns) {
+    struct Case { const char* rated; std::vector<std::string> present; std::vector<std::string> absent; };
+    const Case cases[] = {
+        {"YNY",
+         {"RatingAvg(Test 1)", "RatingAvg(Test 3)", "RateAtMedian(Test 3)", "Up(Test 1 to 3)", "Down(Test 1 to 3)",
+          "Same(Test 1 to 3)", "GainsAboveMedian(Test 3)", "FalseUp(Test 1 to 3)"},
+         {"RatingAvg(Test 2)", "Up(Test 1 to 2)", "Up(Test 2 to 3)", "GainsAboveMedian(Test 2)"}},
+        {"YYN",
+         {"Up(Test 1 to 2)", "Same(Test 1 to 2)", "FalseDown(Test 1 to 2)", "GainsAtMedian(Test 2)"},
+         {"Up(Test 1 to 3)", "Up(Test 2 to 3)", "RatingAvg(Test 3)", "FalseUp(Test 1 to 3)"}},
+    };
+    for (const Case& c : cases) {
+        AppState s;
+        RichProject(s, 3);
+        for (int t = 1; t <= 3; ++t) s.params.TestRated(t) = std::string(1, c.rated[t - 1]);
+        AllBoxes(s.selection);
+        Labeler(s);
+        auto labels = SplitFields(s.master.HeaderLine);
+        std::set<std::string> have(labels.begin(), labels.end());
+        for (const auto& l : c.present) EXPECT_TRUE(have.count(l)) << c.rated << " lacks " << l;
+        for (const auto& l : c.absent) EXPECT_FALSE(have.count(l)) << c.rated << " has " << l;
+    }
+}
+
+TEST(MasterColumns, MinuteCategoryColumnsNeedCategoriesAndMinutes) {
+    AppState s;
+    RichProject(s);
+    s.params.NumMinutes = 3;
+    ReDimArrays(s);
+    s.selection.chkMinCat = 1;
+    Labeler(s);
+    EXPECT_EQ(s.master.ColumnCount, 2 + 2 * 3);  // id, Group and T x M #OfCats
+    s.params.CatYes = 0;
+    Labeler(s);
+    EXPECT_EQ(s.master.HeaderLine, "Sub ID's, Group");
+}
+
+TEST(MasterColumns, TooManyColumnsOverflowsEveryTime) {
+    AppState s;
+    PlainProject(s, 15, 0);
+    s.selection.chkIP = 1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Labeler(s);
+            FAIL() << "no overflow";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrOverflow);
+        }
+    }
+    // 14 tests: one pattern block fits, both together do not.
+    RichProject(s, 14);
+    s.selection = MeasureSelection{};
+    s.selection.chkIP = 1;
+    Labeler(s);
+    EXPECT_EQ(s.master.ColumnCount, 2 + 16384);
+    EXPECT_EQ(s.master.PatternLabels(16383), std::string(14, 'C'));
+    s.selection.chkFIP = 1;
+    EXPECT_THROW(Labeler(s), FileError);
+}
+
+TEST(MasterColumns, PatternNamesPutTestOneFirst) {
+    EXPECT_EQ(PatternName(0, 2), "NN");
+    EXPECT_EQ(PatternName(1, 2), "NC");
+    EXPECT_EQ(PatternName(2, 2), "CN");
+    EXPECT_EQ(PatternName(5, 3), "CNC");
+    // Rebuilt from empty text after the labels were emptied between groups.
+    AppState s;
+    PlainProject(s, 3, 0);
+    s.master.PatternLabels(5) = "";
+    Labeler(s);
+    EXPECT_EQ(s.master.PatternLabels(5), "CNC");
+}
+
+TEST(MeasurePresets, BoxesFollowTheProject) {
+    ProjectParams p;
+    p.NumTests = 1;
+    p.MinYes = 1;
+    MeasurePreset m = PresetMeasures(p);
+    EXPECT_EQ(m.preset.chkBasic, 1);
+    EXPECT_EQ(m.preset.chkBi + m.preset.chkIP + m.preset.chkFIP + m.preset.chkMinGains, 0);
+    EXPECT_EQ(m.enabled.chkBi + m.enabled.chkIP + m.enabled.chkFIP + m.enabled.chkMinGains, 0);
+    EXPECT_EQ(m.preset.chkMinCat, 1);  // minutes without categories
+    EXPECT_EQ(m.preset.chkCat, 0);
+    EXPECT_EQ(m.preset.chkItemAnalysis + m.preset.chkCombine, 0);
+    EXPECT_EQ(m.enabled.chkItemAnalysis + m.enabled.chkCombine, 2);
+
+    p.NumTests = 3;
+    p.FalseMem = 1;
+    p.CatYes = 1;
+    p.RateYes = 1;
+    m = PresetMeasures(p);
+    for (const std::string& name : MeasureBoxNames()) {
+        EXPECT_EQ(MeasureBoxValue(m.preset, name), 1) << name;
+        EXPECT_EQ(MeasureBoxValue(m.enabled, name), 1) << name;
+    }
+}
+
+}  // namespace velk

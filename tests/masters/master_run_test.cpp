@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/FileError.h"
+#include "common/Files.h"
+#include "masters/MasterParts.h"
+#include "masters/MasterRun.h"
+#include "masters/NominalGroups.h"
+#include "masters/SerialMaster.h"
+#include "TempDir.h"
+#include "TestProjects.h"
+
+namespace velk {
+using testing::ReadBytes;
+using testing::SplitFields;
+using testing::TempDir;
+using testing::WriteBytes;
+
+namespace {
+
+struct Recall { int item, minute; };
+using Test = std::vector<Recall>;
+
+// A subject file of the current layout: header, one record per variable, then every
+// position of every test (rating 0: the project keeps none).
+std::string SubjectFile(const std::string& id, int level, int items, const std::vector<Test>& tests) {
+    std::string s = "\"Subject#\",\"" + id +
+                    "\",\"n, Item #(recall order), Min(recall order), Rating(recall order)\",\"*\"\r\n";
+    s += "\"Group\"," + std::to_string(level) + "\r\n";
+    for (const Test& t : tests)
+        for (int p = 1; p <= items; ++p) {
+            const bool filled = p <= static_cast<int>(t.size());
+            s += std::to_string(p) + "," + std::to_string(filled ? t[static_cast<size_t>(p - 1)].item : 0) + "," +
+                 std::to_string(filled ? t[static_cast<size_t>(p - 1)].minute : 0) + ",0\r\n";
+        }
+    return s;
+}
+
+// Two tests of eight items, two minutes, one variable of two levels; three subjects whose
+// files list in the order 1, 10, 2.
+struct SmallProject {
+    TempDir dir;
+    AppState s;
+    std::string master;
+
+    SmallProject() {
+        ProjectParams& p = s.params;
+        p.NumTests = 2;
+        p.NumItems = 8;
+        p.MinYes = 1;
+        p.NumMinutes = 2;
+        p.NumVars = 1;
+        p.Abbr = "E2E";
+        p.PrimaryPath = dir.Path();
+        p.BackupPath = "(none)";
+        p.PrmFile = "E2E.prm";
+        p.VersionTag = "VB Version";
+        s.vars.VarName(1) = "Group";
+        s.vars.NumLevels(1) = 2;
+        ReDimArrays(s);
+        std::filesystem::create_directory(dir / "Sdata");
+        WriteBytes(dir / "Sdata/E2E Sub#1.dat", SubjectFile("1", 1, 8, {{{1, 1}, {2, 1}, {3, 2}}, {{2, 1}, {4, 2}}}));
+        WriteBytes(dir / "Sdata/E2E Sub#10.dat", SubjectFile("10", 1, 8, {{{8, 2}}, {}}));
+        WriteBytes(dir / "Sdata/E2E Sub#2.dat", SubjectFile("2", 2, 8, {{{5, 1}}, {{5, 1}, {6, 1}, {7, 2}}}));
+        s.master.SubjectCount = static_cast<I16>(ListSubjectFiles(p).size());
+        MeasureSelection& m = s.selection;
+        m.chkBasic = m.chkIP = m.chkMinNet = m.chkMinCum = m.chkMinGains = 1;
+        master = MasterFilePath(p, dir.Path());
+    }
+};
+
+const char* const kHeader =
+    "Sub ID's, Group, Net(Test 1), Net(Test 2), Losses(Test 1 to 2), Gains(Test 1 to 2), "
+    "RecallByMin(Test 1 Min 1), RecallByMin(Test 1 Min 2), RecallByMin(Test 2 Min 1), RecallByMin(Test 2 Min 2), "
+    "CumulativeRecall(Min 1), CumulativeRecall(Min 2), CumulativeRecall(Min 3), CumulativeRecall(Min 4), "
+    "GainsByMin(Test 2 Min 1), GainsByMin(Test 2 Min 2), ItemsWithPattern(NN), ItemsWithPattern(NC), "
+    "ItemsWithPattern(CN), ItemsWithPattern(CC)";
+
+}  // namespace
+
+TEST(MasterRun, IndividualMasterOfASmallProject) {
+    SmallProject t;
+    std::vector<std::pair<int, int>> progress;
+    int started = 0, finished = 0;
+    MasterRunHooks hooks;
+    hooks.started = [&](bool combined) { started += !combined; };
+    hooks.progress = [&](bool, int done, int total) { progress.emplace_back(done, total); };
+    hooks.finished = [&](bool) { ++finished; };
+    MasterRun run(t.s, hooks);
+    ASSERT_TRUE(run.CreateMaster(t.master));
+    // Rows by hand from the protocols (subject 1: test 1 = 1, 2 in minute 1 and 3 in minute 2;
+    // test 2 = 2 in minute 1 and 4 in minute 2: item 4 gained in minute 2, items 1 and 3 lost).
+    EXPECT_EQ(ReadBytes(t.master), std::string(kHeader) +
+                                       "\r\n"
+                                       "1,  1,  3,  2,  2,  1,  2,  1,  1,  1,  2,  3,  3,  4,  0,  1,  4,  1,  2,  1\r\n"
+                                       "10,  1,  1,  0,  1,  0,  0,  1,  0,  0,  0,  1,  1,  1,  0,  0,  7,  0,  1,  0\r\n"
+                                       "2,  2,  1,  3,  0,  2,  1,  0,  2,  1,  1,  1,  2,  3,  1,  1,  5,  2,  0,  1\r\n");
+    EXPECT_EQ(t.s.master.ColumnCount, 20);
+    EXPECT_EQ(t.s.master.CombinedMode, 0);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(t.s.subject.RecallCount(1), 0);
+    EXPECT_EQ(t.s.subject.RecallItem(2, 1), 0);
+    EXPECT_FALSE(FileExists(t.dir / "E2E Master1.txt"));
+    EXPECT_EQ(ProgressPercent(1, 3), 33);
+    EXPECT_EQ(ProgressPercent(29, 100), 29);
+    EXPECT_EQ(ProgressText(false, 33), "The master is 33% Complete.");
+    EXPECT_EQ(ProgressText(true, 100), "The combined master is 100% Complete.");
+}
+
+TEST(MasterRun, CombinedMasterPoolsGroupsInMasterOrder) {
+    for (int separate = 0; separate <= 1; ++separate) {
+        SmallProject t;
+        MasterRun run(t.s, {});
+        ASSERT_TRUE(run.CreateMaster(t.master));
+        std::vector<std::string> ids;
+        std::vector<int> levels;
+        t.s.groups.SubjectsPerGroup = 2;
+        t.s.groups.SeparatingVariable = static_cast<I16>(separate);
+        ReadMasterRowsForGroups(t.master, separate, ids, levels);
+        AsIsGroupSlots(ids, levels, t.s.vars, t.s.groups);
+        ASSERT_TRUE(run.Combine(t.master));
+        EXPECT_EQ(t.s.master.CombiningGroups, 0);
+        EXPECT_EQ(t.s.master.CombinedMode, 1);
+        // Group 1 & 10 pools test 1 = 1, 2, 8 (minute 2), 3; test 2 = 2, 4. Subject 2 has no partner.
+        EXPECT_EQ(ReadBytes(t.dir / "E2E Combined Master.txt"),
+                  std::string(kHeader) + "\r\n" + (separate ? "1 & 10,  1" : "1 & 10, XXXXXXX") +
+                      ",  4,  2,  3,  1,  2,  2,  1,  1,  2,  4,  4,  5,  0,  1,  3,  1,  3,  1\r\n");
+    }
+}
+
+TEST(MasterRun, SerialPositionMasterUnderAnEditedOrder) {
+    SmallProject t;
+    PrepSerialTables(t.s.params, t.s.serial);
+    WriteBytes(t.dir / "order.dat", "8\r\n7\r\n6\r\n5\r\n4\r\n3\r\n2\r\n1\r\n");  // item i at position 9 - i
+    SetItemOrder(t.s.params, t.s.serial, ReadSerialOrderFile(t.dir / "order.dat", t.s.serial.PositionCount));
+    t.s.selection.chkItemAnalysis = 1;
+    MasterRun run(t.s, {});
+    ASSERT_TRUE(run.CreateMaster(t.master));
+    ASSERT_TRUE(run.SerialCalc(t.master));
+    EXPECT_EQ(t.s.shell.WorkFile, t.dir / "E2E Serial Position Master.txt");
+    std::string header = "Type";
+    for (int test = 1; test <= 2; ++test)
+        for (int pos = 1; pos <= 8; ++pos)
+            header += ", SP(Test " + std::to_string(test) + " Pos " + std::to_string(pos) + ")";
+    // Test 1 recalls 1, 2, 3, 5, 8 (positions 8, 7, 6, 4, 1); test 2 recalls 2, 4, 5, 6, 7
+    // (positions 7, 5, 4, 3, 2); three subjects.
+    EXPECT_EQ(ReadBytes(t.s.shell.WorkFile),
+              header +
+                  "\r\n"
+                  "Actual, .333, 0, 0, .333, 0, .333, .333, .333, 0, .333, .333, .333, .333, 0, .333, 0\r\n"
+                  "Smooth, .333, .111, .111, .111, .222, .222, .333, .333, 0, .222, .333, .333, .222, .222, .111, 0\r\n");
+}
+
+TEST(MasterRun, WideMastersAreAlsoCutIntoParts) {
+    SmallProject t;
+    t.s.params.NumMinutes = 100;  // 200 minute columns and 200 cumulative ones
+    ReDimArrays(t.s);
+    MasterRun run(t.s, {});
+    ASSERT_TRUE(run.CreateMaster(t.master));
+    ASSERT_EQ(t.s.master.ColumnCount, 2 + 2 + 2 + 200 + 200 + 100 + 4);
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t a = 0, b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2)
+            out.push_back(text.substr(a, b - a));
+        return out;
+    };
+    const auto whole = lines(ReadBytes(t.master));
+    ASSERT_EQ(whole.size(), 4u);
+    std::vector<std::vector<std::string>> parts;
+    for (int k = 1; k <= 2; ++k) parts.push_back(lines(ReadBytes(PartFilePath(t.s.params, false, k))));
+    EXPECT_FALSE(FileExists(PartFilePath(t.s.params, false, 3)));
+    for (size_t r = 0; r < whole.size(); ++r) {
+        ASSERT_EQ(parts[0].size(), whole.size());
+        ASSERT_EQ(parts[1].size(), whole.size());
+        EXPECT_EQ(parts[0][r] + "," + parts[1][r], whole[r]) << r;
+    }
+    EXPECT_EQ(SplitFields(parts[0][1]).size(), 256u);
+}
+
+TEST(MasterRun, RetryRepeatsTheFailingStep) {
+    SmallProject t;
+    const std::string elsewhere = t.dir / "out";
+    std::vector<int> numbers;
+    MasterRunHooks hooks;
+    hooks.trap = [&](const FileError& e) {
+        numbers.push_back(e.Number());
+        std::filesystem::create_directory(elsewhere);  // the user puts the folder back
+        return true;
+    };
+    MasterRun run(t.s, hooks);
+    const std::string path = MasterFilePath(t.s.params, elsewhere);
+    ASSERT_TRUE(run.CreateMaster(path));
+    EXPECT_EQ(numbers, std::vector<int>{kErrPathNotFound});
+    EXPECT_EQ(t.s.shell.ErrorNumber, kErrPathNotFound);
+    const std::string written = ReadBytes(path);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4);
+}
+
+TEST(MasterRun, ShortSubjectFileEndsTheRunAfterTheMessage) {
+    SmallProject t;
+    // The second file of the listing ends in the middle of test 2.
+    std::string text = ReadBytes(t.dir / "Sdata/E2E Sub#10.dat");
+    WriteBytes(t.dir / "Sdata/E2E Sub#10.dat", text.substr(0, text.size() - 30));
+    int traps = 0, finished = 0;
+    MasterRunHooks hooks;
+    hooks.trap = [&](const FileError& e) {
+        ++traps;
+        EXPECT_EQ(e.Number(), kErrReadPastEnd);
+        return true;  // the message has only OK: no retry follows
+    };
+    hooks.finished = [&](bool) { ++finished; };
+    MasterRun run(t.s, hooks);
+    EXPECT_FALSE(run.CreateMaster(t.master));
+    EXPECT_EQ(traps, 1);
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(t.s.shell.Proceed, 0);
+    const std::string written = ReadBytes(t.master);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);  // header and subject 1 stay
+}
+
+TEST(MasterRun, FilesThatVanishedOrCannotNameASubjectAreReported) {
+    {
+        SmallProject t;
+        t.s.master.SubjectCount = 4;  // counted when one more file was there
+        std::string message;
+        MasterRunHooks hooks;
+        hooks.trap = [&](const FileError& e) {
+            message = e.Description();
+            return false;
+        };
+        MasterRun run(t.s, hooks);
+        EXPECT_FALSE(run.CreateMaster(t.master));
+        EXPECT_NE(message.find("missing"), std::string::npos);
+        EXPECT_EQ(t.s.shell.Proceed, 0);
+    }
+    {
+        SmallProject t;
+        std::filesystem::rename(t.dir / "Sdata/E2E Sub#2.dat", t.dir / "Sdata/E2E.dat");  // too short for an id
+        MasterRun run(t.s, {});
+        EXPECT_FALSE(run.CreateMaster(t.master));
+    }
+    {
+        SmallProject t;  // an item the project does not have
+        WriteBytes(t.dir / "Sdata/E2E Sub#2.dat", SubjectFile("2", 2, 8, {{{9, 1}}, {}}));
+        int number = 0;
+        MasterRunHooks hooks;
+        hooks.trap = [&](const FileError& e) {
+            number = e.Number();
+            return true;
+        };
+        MasterRun run(t.s, hooks);
+        EXPECT_FALSE(run.CreateMaster(t.master));
+        EXPECT_EQ(number, kErrReadPastEnd);
+    }
+}
+
+TEST(MasterRun, SubjectIdsAndProblemLists) {
+    ProjectParams p;
+    p.Abbr = "REC";
+    p.VersionTag = "VB Version";
+    EXPECT_EQ(GetSnmbr(p, "/x/Sdata/REC Sub#12.dat"), "12");
+    EXPECT_EQ(GetSnmbr(p, "/x/Sdata/RECORD Sub#3.dat"), "ub#3");  // another project's file, cut by this prefix
+    EXPECT_THROW(GetSnmbr(p, "/x/Sdata/REC.dat"), FileError);
+    p.VersionTag = "Old VELK";
+    EXPECT_EQ(GetSnmbr(p, "/x/Sdata/REC12.dat"), "12");
+
+    MasterBuild mb;
+    EXPECT_TRUE(SpitOutProblems(mb).empty());
+    mb.ItrProblems = "For at least 1 test, Bi-Directional ITR was unable to be calculated for subject(s): 4";
+    auto shown = SpitOutProblems(mb);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], mb.ItrProblems);
+    EXPECT_EQ(mb.ItrProblems,
+              "For at least 1 test, Bi-Directional ITR was unable to be calculated for subject(s): 4.  You should "
+              "delete these subjects before analysis.");
+}
+
+}  // namespace velk

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/Files.h"
+#include "entry/ProjectTables.h"
+#include "masters/MasterRun.h"
+#include "masters/MeasurePresets.h"
+#include "project/ProjectFile.h"
+#include "TempDir.h"
+#include "TestProjects.h"
+
+namespace velk {
+using testing::ReadBytes;
+using testing::SplitFields;
+using testing::TempDir;
+using testing::WriteBytes;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string output;
+};
+
+Result RunTool(const std::string& arguments) {
+    std::string command = std::string("\"") + VELK_MASTER_TOOL + "\" " + arguments + " 2>&1";
+    Result r{-1, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+    r.status = pclose(pipe);
+    return r;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The example project over a copy of the sample data in a temporary folder.
+struct SampleCopy {
+    TempDir dir;
+    std::string data = dir / "Sample Data";
+    std::string prm = dir / "Example.prm";
+    SampleCopy() {
+        std::filesystem::create_directories(data + "/Sdata");
+        for (const auto& e : std::filesystem::directory_iterator(std::string(VELK_SOURCE_DIR) + "/data/SampleData/Sdata"))
+            if (e.path().extension() == ".dat")
+                std::filesystem::copy_file(e.path(), data + "/Sdata/" + e.path().filename().string());
+        WriteBytes(prm, ExampleProjectText(data));
+    }
+};
+
+}  // namespace
+
+TEST(VelkMasterTool, WritesEveryMasterOfTheSampleProject) {
+    SampleCopy sample;
+    Result r = RunTool(Quoted(sample.prm) + " --measures all --serial-order ascending --combine 2 --separate 1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("ARC problems: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Bi-Directional ITR problems: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Elapsed: "), std::string::npos) << r.output;
+
+    // The driver's master is the core run's master for the same choices.
+    AppState s;
+    ParamGuts(s.params, s.vars, sample.prm);
+    ReDimArrays(s);
+    s.selection = PresetMeasures(s.params).enabled;
+    s.selection.chkItemAnalysis = s.selection.chkCombine = 0;
+    s.master.SubjectCount = static_cast<I16>(ListSubjectFiles(s.params).size());
+    ASSERT_EQ(s.master.SubjectCount, 24);
+    const std::string again = sample.dir / "again";
+    std::filesystem::create_directory(again);
+    MasterRun run(s, {});
+    ASSERT_TRUE(run.CreateMaster(MasterFilePath(s.params, again)));
+    const std::string master = ReadBytes(sample.data + "/Example Master.txt");
+    EXPECT_EQ(master, ReadBytes(MasterFilePath(s.params, again)));
+
+    size_t lines = 0;
+    for (char c : master) lines += c == '\n';
+    EXPECT_EQ(lines, 25u);
+    EXPECT_EQ(static_cast<int>(SplitFields(master.substr(0, master.find("\r\n"))).size()), s.master.ColumnCount);
+    EXPECT_TRUE(FileExists(sample.data + "/Example Serial Position Master.txt"));
+    const std::string combined = ReadBytes(sample.data + "/Example Combined Master.txt");
+    EXPECT_NE(combined.find(" & "), std::string::npos);
+}
+
+TEST(VelkMasterTool, FailuresExitWithAMessage) {
+    SampleCopy sample;
+    struct Case { std::string args; std::string says; };
+    const Case cases[] = {
+        {Quoted(sample.dir / "none.prm"), "cannot read the project"},
+        {Quoted(sample.prm) + " --measures chkNothing", "unknown measure box"},
+        {Quoted(sample.prm) + " --combine 1", "greater than 1"},
+        {Quoted(sample.prm) + " --separate 1", "--separate needs --combine"},
+        {Quoted(sample.prm) + " --serial-order " + Quoted(sample.dir / "missing order.dat"), "serial order"},
+        {Quoted(sample.prm) + " --dest " + Quoted(sample.dir / "no such folder"), "not completed"},
+    };
+    for (const Case& c : cases) {
+        Result r = RunTool(c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    }
+    // A list names boxes; a box the project cannot use stays off.
+    Result r = RunTool(Quoted(sample.prm) + " --measures chkBasic");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string master = ReadBytes(sample.data + "/Example Master.txt");
+    EXPECT_EQ(master.substr(0, master.find("\r\n")),
+              "Sub ID's, Experimenter, Interval, Net(Test 1), Net(Test 2), Net(Test 3), Losses(Test 1 to 2), "
+              "Losses(Test 2 to 3), Gains(Test 1 to 2), Gains(Test 2 to 3)");
+}
+
+}  // namespace velk

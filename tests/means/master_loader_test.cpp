@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "common/FileError.h"
+#include "means/MasterLoader.h"
+#include "means/MasterText.h"
+
+namespace velk {
+namespace {
+
+using testing::LoadMasterText;
+using testing::TempFolder;
+
+int ErrorNumberOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const FileError& e) {
+        return e.Number();
+    }
+    return -1;
+}
+
+TEST(MasterChoice, AcceptsEveryMasterOfTheProjectAndRefusesTheRest) {
+    struct Case {
+        const char* path;
+        MasterChoice choice;
+    };
+    const Case cases[] = {
+        {"/data/ABC Master.txt", MasterChoice::Accepted},
+        {"/data/ABC Combined Master.txt", MasterChoice::Accepted},
+        {"/data/ABC Serial Position Master.txt", MasterChoice::Accepted},
+        {"/data/abc Master.txt", MasterChoice::OtherProject},
+        {"/data/XABC Master.txt", MasterChoice::OtherProject},
+        {"/ABC/XYZ Master.txt", MasterChoice::OtherProject},  // the folder is not the name
+        {"/data/ABC Master2.txt", MasterChoice::Incomplete},
+        {"/data/ABC Combined Master12.txt", MasterChoice::Incomplete},
+        {"/data/ABC master.txt", MasterChoice::NotAMasterFile},
+        {"/Master data/ABC master.txt", MasterChoice::Incomplete},
+        {"/data/ABC notes.txt", MasterChoice::NotAMasterFile},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckMasterChoice(c.path, "ABC"), c.choice) << c.path;
+    EXPECT_TRUE(MasterChoiceMessage(MasterChoice::Accepted).empty());
+}
+
+TEST(MasterLoader, CellsKeepTheBlankAfterEachComma) {
+    LoadedMaster m = LoadMasterText("Sub ID's, Group, Net1\r\ns1, 2, 7\r\n");
+    EXPECT_EQ(m.SubjectCount, 1);
+    EXPECT_EQ(m.ColumnCount, 3);
+    EXPECT_EQ(m.MasterTable.Hi1(), 2);
+    EXPECT_EQ(m.MasterTable.Hi2(), 3);
+    EXPECT_EQ(m.MasterTable(1, 1), "Sub ID's");
+    EXPECT_EQ(m.MasterTable(1, 2), " Group");
+    EXPECT_EQ(m.MasterTable(1, 3), " Net1");
+    EXPECT_EQ(m.MasterTable(2, 1), "s1");
+    EXPECT_EQ(m.MasterTable(2, 2), " 2");
+    EXPECT_EQ(m.MasterTable(2, 3), " 7");
+    EXPECT_EQ(m.MasterTable(0, 0), "");
+    EXPECT_EQ(m.MasterTable(2, 0), "");
+}
+
+TEST(MasterLoader, LineShapes) {
+    // Surplus commas stay in the last cell; a one-field header gives the whole line to column 1;
+    // LF-only lines and a last line without its line end are read; an inner CR stays in its cell.
+    LoadedMaster surplus = LoadMasterText("A, B\r\nx, y, z\r\n");
+    EXPECT_EQ(surplus.MasterTable(2, 2), " y, z");
+
+    LoadedMaster single = LoadMasterText("Sub ID's\r\nid 1, tail\r\nid 2");
+    ASSERT_EQ(single.ColumnCount, 1);
+    ASSERT_EQ(single.SubjectCount, 2);
+    EXPECT_EQ(single.MasterTable(2, 1), "id 1, tail");
+    EXPECT_EQ(single.MasterTable(3, 1), "id 2");
+
+    LoadedMaster lf = LoadMasterText("A, B\nx,  1\ny, -2\n");
+    ASSERT_EQ(lf.SubjectCount, 2);
+    EXPECT_EQ(lf.MasterTable(3, 2), " -2");
+
+    LoadedMaster cr = LoadMasterText("A, B\r\nx\ry,  1\r\n");
+    EXPECT_EQ(cr.MasterTable(2, 1), "x\ry");
+}
+
+TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
+    TempFolder folder;
+    struct Case {
+        const char* content;
+        int columns, rows;
+    };
+    const Case cases[] = {
+        {"A, B, C", 3, 0},
+        {"A, B, C\r\n", 3, 0},
+        {"A, B, C\r\n\r\n", 3, 1},         // an empty last line is a row
+        {"A\r\n\r\ns, 1\r\n", 1, 2},       // an empty line inside too
+        {"A, B\r\ns, 1\r\nt, 2", 2, 2},    // no line end after the last row
+        {"\r\nx\r\n", 1, 1},               // an empty header is one field
+    };
+    for (const Case& c : cases) {
+        std::string path = folder.Write("X Master.txt", c.content);
+        EXPECT_EQ(CountMasterColumns(path), c.columns) << c.content;
+        EXPECT_EQ(CountMasterRows(path), c.rows) << c.content;
+    }
+}
+
+TEST(MasterLoader, FailuresCarryTheDialogsNumbers) {
+    TempFolder folder;
+    std::string empty = folder.Write("E Master.txt", "");
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(empty); }), kErrReadPastEnd);
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(empty); }), kErrReadPastEnd);
+
+    std::string missing = folder / "gone/M Master.txt";
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(missing); }), kErrPathNotFound);
+    LoadedMaster m;
+    EXPECT_EQ(ErrorNumberOf([&] { LoadTheBigOne(missing, 0, 1, m); }), kErrPathNotFound);
+
+    std::string tall = folder.Write("T Master.txt", "A\r\n" + std::string(32768, '\n'));
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(tall); }), kErrOverflow);
+    std::string wide = folder.Write("W Master.txt", std::string(32767, ',') + "\r\n");
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(wide); }), kErrOverflow);
+}
+
+TEST(MasterLoader, RefusesRowsItCannotFillAndKeepsThePreviousTable) {
+    TempFolder folder;
+    LoadedMaster m = LoadMasterText("A, B\r\nkept,  1\r\n");
+
+    struct Case {
+        const char* content;
+        int rows, columns;
+    };
+    const Case cases[] = {
+        {"A, B, C\r\ns1,  1,  2\r\ns2,  3\r\n", 2, 3},  // fewer fields than the header
+        {"A, B, C\r\n\r\ns1,  1,  2\r\n", 2, 3},        // an empty line among the rows
+        {"A, B\r\ns1,  1\r\n", 2, 2},                    // shorter than counted
+    };
+    for (const Case& c : cases) {
+        std::string path = folder.Write("B Master.txt", c.content);
+        try {
+            LoadTheBigOne(path, c.rows, c.columns, m);
+            ADD_FAILURE() << "loaded " << c.content;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            EXPECT_NE(e.Description().find("B Master.txt"), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(m.SubjectCount, 1);
+        EXPECT_EQ(m.MasterTable(2, 1), "kept");
+    }
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,400 @@
+// Examine Means driven through its controls, with scripted dialogs, a project opened by the
+// shell from its file, and masters written by hand into its data directory.
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+#include <memory>
+
+#include "app/Grid.h"
+#include "app/Platform.h"
+#include "support/ShellFixture.h"
+
+using namespace velk;
+
+namespace {
+const char kSubjects[] =
+    "Sub ID's, Group, Age, Net(Test 1), Net(Test 2)\r\n"
+    "S1,  1,  1,  10,  12\r\n"
+    "S2,  1,  2,  8,  9\r\n"
+    "S3,  2,  3,  7,  7\r\n"
+    "S4,  2,  1,  5,  6\r\n"
+    "Subject number 5,  1,  1,  4,  5\r\n";
+const QString kBadFormat = QStringLiteral("This is not a valid file format.  Please select a different file.");
+
+// "Memory Study": two tests, abbreviation ABC, variables Group (Control, Treated) and
+// Age (Young, Middle, Old).
+QByteArray ProjectFile(const QString& primary) {
+    QByteArray p = primary.toUtf8();
+    return "2,12,0,0,0,0,0,,,0,0,,2,\"ABC\",\"" + p +
+           "\",\"(none)\",\"Memory Study.prm\",0,,\"VB Version\"\r\n"
+           "2\r\n3\r\n"
+           "\"Group\"\r\n\"Control\"\r\n\"Treated\"\r\n"
+           "\"Age\"\r\n\"Young\"\r\n\"Middle\"\r\n\"Old\"\r\n";
+}
+}  // namespace
+
+class MeansTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ShellFixture> f;
+    ScriptedDialogs* dlg = nullptr;
+    MainWindow* w = nullptr;
+    QString primary, prm;
+
+    AppState& St() { return w->State(); }
+    template <class T>
+    T* Find(const char* name) {
+        T* widget = w->findChild<T*>(QString::fromLatin1(name));
+        if (!widget) qFatal("no widget %s", name);
+        return widget;
+    }
+    Grid* IV() { return Find<Grid>("grdIV"); }
+    Grid* DV() { return Find<Grid>("grdDV"); }
+    QFrame* Examine() { return Find<QFrame>("fraExamine"); }
+    QFrame* Which() { return Find<QFrame>("fraWhich"); }
+    void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
+
+    QString Write(const QString& name, const QByteArray& content) {
+        QString path = primary + QStringLiteral("/") + name;
+        ShellFixture::WriteFile(path, content);
+        return path;
+    }
+    // Examine Means from its menu item, answering the file dialog with these paths.
+    void Examine(std::initializer_list<std::optional<QString>> files) {
+        for (const auto& file : files) dlg->FileNext(file);
+        QAction* item = w->MenuItem(QStringLiteral("mnuExamine"));
+        QVERIFY(item->isEnabled());
+        item->trigger();
+    }
+    int OpenDialogs() const {
+        int n = 0;
+        for (const auto& c : dlg->Calls()) n += c.kind == QLatin1String("open");
+        return n;
+    }
+    QStringList Column(Grid* g, int col) {
+        QStringList out;
+        for (int r = 0; r < g->Rows(); ++r) out << g->TextMatrix(r, col);
+        return out;
+    }
+    QStringList Row(Grid* g, int row) {
+        QStringList out;
+        for (int c = 0; c < g->Cols(); ++c) out << g->TextMatrix(row, c);
+        return out;
+    }
+    void OpenProject() {
+        QVERIFY(f->OpenProject(prm));
+        dlg->Clear();
+    }
+    void Tick(int i, bool on) { Find<QCheckBox>(qPrintable(QStringLiteral("chkWhich_%1").arg(i)))->setChecked(on); }
+
+private slots:
+    void init() {
+        f = std::make_unique<ShellFixture>();
+        dlg = &f->dlg;
+        w = f->win.get();
+        primary = f->PrimaryFor(QStringLiteral("Memory Study"));
+        prm = f->param + QStringLiteral("/Memory Study.prm");
+        ShellFixture::WriteFile(primary + QStringLiteral("/Sdata/.keep"));
+        ShellFixture::WriteFile(prm, ProjectFile(primary));
+    }
+
+    void cleanup() {
+        QVERIFY2(dlg->Unexpected().isEmpty(), qPrintable(dlg->Unexpected().join(" | ")));
+        w = nullptr;
+        dlg = nullptr;
+        f.reset();
+    }
+
+    // Examine Means without an open project opens one first through "Load Project".
+    void opensTheProjectFirst() {
+        QString master = Write("ABC Master.txt", kSubjects);
+        dlg->FileNext(prm);
+        dlg->FileNext(master);
+        QVERIFY(w->CallCommand(QStringLiteral("mnuExamine_Click")));
+        QCOMPARE(OpenDialogs(), 2);
+        QCOMPARE(dlg->Calls()[0].title, QStringLiteral("Load Project"));
+        QVERIFY(Examine()->isVisible());
+        QCOMPARE(Find<QLabel>("lblProjectName_3")->text(), QStringLiteral("Project: Memory Study"));
+        QCOMPARE(Row(IV(), 1), (QStringList{"S1", "Control", "Young"}));
+    }
+
+    void cancellingTheProjectAsksForNoMaster() {
+        dlg->FileNext(std::nullopt);
+        QVERIFY(w->CallCommand(QStringLiteral("mnuExamine_Click")));
+        QCOMPARE(OpenDialogs(), 1);
+        QCOMPARE(dlg->Calls()[0].title, QStringLiteral("Load Project"));
+        QVERIFY(!Examine()->isVisible());
+        QCOMPARE(St().shell.Proceed, 1);
+        QVERIFY(w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
+    }
+
+    void opensAMasterOfTheProject() {
+        OpenProject();
+        QString path = Write("ABC Master.txt", kSubjects);
+        Examine({path});
+        QVERIFY(Examine()->isVisible());
+        const auto& call = dlg->Calls().front();
+        QCOMPARE(call.title, QStringLiteral("Select Master File"));
+        QCOMPARE(call.folder, primary);
+        QCOMPARE(call.filter, QStringLiteral("TXT files (*.txt)|*.txt|All files (*.*)| *.*"));
+        QCOMPARE(QString::fromStdString(St().shell.WorkFile), path);
+        QCOMPARE(St().master.ColumnCount, 5);
+        QCOMPARE(St().master.SubjectCount, 5);
+        QCOMPARE(St().shell.Proceed, 1);
+
+        QCOMPARE(IV()->Rows(), 6);
+        QCOMPARE(IV()->Cols(), 3);
+        QCOMPARE(Row(IV(), 0), (QStringList{"Sub ID's", " Group", " Age"}));
+        QCOMPARE(Row(IV(), 1), (QStringList{"S1", "Control", "Young"}));
+        QCOMPARE(Row(IV(), 3), (QStringList{"S3", "Treated", "Old"}));
+        QCOMPARE(DV()->Cols(), 3);
+        QCOMPARE(Row(DV(), 0), (QStringList{"", " Net(Test 1)", " Net(Test 2)"}));
+        QCOMPARE(Row(DV(), 2), (QStringList{"", "  8", "  9"}));
+        QCOMPARE(DV()->ColWidth(0), 200);
+        QVERIFY(Find<QPushButton>("cmdAverageOver")->isEnabled());
+        QCOMPARE(Find<QLabel>("lblProjectName_3")->text(), QStringLiteral("Project: Memory Study"));
+
+        // Geometry of two variables; the id column fits the widest id, the last row's.
+        QCOMPARE(IV()->width(), Twips(2205));
+        QCOMPARE(DV()->x(), Twips(2625));
+        QCOMPARE(DV()->width(), Twips(3975));
+        QCOMPARE(Find<QLabel>("lblExamine2")->x(), Twips(2625));
+        QFontMetrics fm = Examine()->fontMetrics();
+        int expected = static_cast<int>(std::lround(fm.horizontalAdvance("Subject number 5") * 1440.0 /
+                                                    QGuiApplication::primaryScreen()->logicalDotsPerInchX() + 100));
+        QCOMPARE(IV()->ColWidth(0), expected);
+        QVERIFY(!Find<QScrollBar>("vsbNewBar")->isVisible());
+
+        // The project is as it was.
+        QCOMPARE(St().params.NumVars, 2);
+        QCOMPARE(St().vars.VarName(1), std::string("Group"));
+
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuExamine"))->isEnabled());
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
+        Click("cmdCancelMeans");
+        QVERIFY(!Examine()->isVisible());
+        QVERIFY(w->MenuItem(QStringLiteral("mnuExamine"))->isEnabled());
+        QVERIFY(w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
+    }
+
+    void calculatesWithTheTickedVariables() {
+        OpenProject();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        Click("cmdAverageOver");
+        QVERIFY(Which()->isVisible());
+        QCOMPARE(Find<QCheckBox>("chkWhich_1")->text(), QStringLiteral("1. Group."));
+        QCOMPARE(Find<QCheckBox>("chkWhich_2")->text(), QStringLiteral("2. Age."));
+        QVERIFY(Find<QCheckBox>("chkWhich_1")->isChecked());
+        QVERIFY(!Find<QCheckBox>("chkWhich_3")->isVisible());
+        QCOMPARE(Find<QPushButton>("cmdUncheckAll")->text(), QStringLiteral("Uncheck All"));
+
+        Click("cmdCalculate");  // both variables
+        QVERIFY(!Which()->isVisible());
+        QCOMPARE(IV()->Rows(), 7);
+        QCOMPARE(Column(IV(), 1).mid(1), (QStringList{"Control", "Control", "Control", "Treated", "Treated", "Treated"}));
+        QCOMPARE(Column(IV(), 2).mid(1), (QStringList{"Young", "Middle", "Old", "Young", "Middle", "Old"}));
+        QCOMPARE(Column(IV(), 0).mid(1), QStringList(6, "All"));
+        QCOMPARE(Column(DV(), 1).mid(1), (QStringList{"7", "8", "(None)", "5", "(None)", "7"}));
+        QCOMPARE(Column(DV(), 2).mid(1), (QStringList{"8.5", "9", "(None)", "6", "(None)", "7"}));
+        QCOMPARE(Row(DV(), 0), (QStringList{"", " Net(Test 1)", " Net(Test 2)"}));
+
+        Click("cmdAverageOver");
+        Tick(2, false);
+        Click("cmdCalculate");
+        QCOMPARE(IV()->Rows(), 3);
+        QCOMPARE(Row(IV(), 1), (QStringList{"All", "Control", "XXXXXXX"}));
+        QCOMPARE(Row(IV(), 2), (QStringList{"All", "Treated", "XXXXXXX"}));
+        QCOMPARE(Row(DV(), 1), (QStringList{"", "7.333", "8.666"}));
+        QCOMPARE(Row(DV(), 2), (QStringList{"", "6", "6.5"}));
+
+        Click("cmdAverageOver");
+        Click("cmdUncheckAll");
+        QCOMPARE(Find<QPushButton>("cmdUncheckAll")->text(), QStringLiteral("Check All"));
+        QVERIFY(!Find<QCheckBox>("chkWhich_1")->isChecked());
+        Click("cmdCalculate");
+        QCOMPARE(IV()->Rows(), 2);
+        QCOMPARE(Row(IV(), 1), (QStringList{"All", "XXXXXXX", "XXXXXXX"}));
+        QCOMPARE(Row(DV(), 1), (QStringList{"", "6.8", "7.8"}));
+
+        Click("cmdReLoad");
+        QCOMPARE(IV()->Rows(), 6);
+        QCOMPARE(Row(IV(), 5), (QStringList{"Subject number 5", "Control", "Young"}));
+    }
+
+    void combinedAndSerialPositionMasters() {
+        OpenProject();
+        Examine({Write("ABC Combined Master.txt",
+                       "Sub ID's, Group, Age, Net(Test 1)\r\n"
+                       "S1 & S2, XXXXXXX, XXXXXXX,  9\r\n"
+                       "S3 & S4,  2, XXXXXXX,  6\r\n")});
+        QVERIFY(Examine()->isVisible());
+        QCOMPARE(Row(IV(), 1), (QStringList{"S1 & S2", "XXXXXXX", "XXXXXXX"}));
+        QCOMPARE(Row(IV(), 2), (QStringList{"S3 & S4", "Treated", "XXXXXXX"}));
+        Click("cmdAverageOver");
+        Tick(2, false);
+        Click("cmdCalculate");
+        QCOMPARE(Column(IV(), 1).mid(1), (QStringList{"Control", "Treated"}));
+        QCOMPARE(Column(DV(), 1).mid(1), (QStringList{"(None)", "6"}));
+
+        dlg->FileNext(Write("ABC Serial Position Master.txt",
+                       "Type, SP(Test 1 Pos 1), SP(Test 1 Pos 2), SP(Test 2 Pos 1), SP(Test 2 Pos 2)\r\n"
+                       "Actual, 1, .5, 2, 0\r\n"
+                       "Smooth, 1, .5, 2, 0\r\n"));
+        Click("cmdDiffMast");
+        QVERIFY(Examine()->isVisible());
+        QCOMPARE(IV()->Cols(), 1);
+        QCOMPARE(Column(IV(), 0), (QStringList{"Type", "Actual", "Smooth"}));
+        QCOMPARE(IV()->ColWidth(0), 975);
+        QCOMPARE(IV()->width(), Twips(975));
+        QCOMPARE(DV()->Cols(), 5);
+        QCOMPARE(Row(DV(), 1), (QStringList{"", " 1", " .5", " 2", " 0"}));
+        QVERIFY(!Find<QPushButton>("cmdAverageOver")->isEnabled());
+        QCOMPARE(St().params.NumVars, 2);
+    }
+
+    void refusesFilesThatAreNotMastersOfTheProject() {
+        OpenProject();
+        QString part = Write("ABC Master2.txt", kSubjects);
+        QString other = Write("abc Master.txt", kSubjects);
+        QString notes = Write("ABC notes.txt", kSubjects);
+        Examine({part, other, notes, std::nullopt});
+        QCOMPARE(OpenDialogs(), 4);
+        QCOMPARE(dlg->Messages(),
+                 (QStringList{
+                     "The file you selected is incomplete. All the information is contained in the 'Master.txt' "
+                     "file.  Please select that file to continue.",
+                     "This is not a master for the current experiment. If you wish to view this file, please "
+                     "cancel 'Examine Means' and open the appropriate project first.",
+                     "You can only read in 'Master.txt' files.  If you need to create a master, please cancel "
+                     "'Examine Means' and select 'Create Master' first."}));
+        for (const auto& c : dlg->Calls())
+            if (c.kind == QLatin1String("message")) QCOMPARE(c.message.icon, Icon::Exclamation);
+        QVERIFY(!Examine()->isVisible());
+        QCOMPARE(St().shell.Proceed, 1);
+        QCOMPARE(St().loaded.SubjectCount, 0);
+    }
+
+    void badMastersLeaveNothingHalfShown() {
+        OpenProject();
+        // A row short of fields: the format message, then the file dialog again.
+        QString shortRow = Write("ABC Master.txt", "Sub ID's, Group, Age, Net(Test 1)\r\nS1,  1,  1\r\n");
+        Examine({shortRow, std::nullopt});
+        QCOMPARE(dlg->Messages(), QStringList{kBadFormat});
+        QCOMPARE(OpenDialogs(), 2);
+        QVERIFY(!Examine()->isVisible());
+
+        // A good master shown, then another project's master through "Load New Master":
+        // its description with Retry and Cancel; the panes keep the first master.
+        dlg->Clear();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        QVERIFY(Examine()->isVisible());
+        QString foreign = Write("ABC Combined Master.txt", "Sub ID's, Sex, Age, Net(Test 1)\r\nS1,  1,  1,  4\r\n");
+        dlg->FileNext(foreign);
+        dlg->AnswerNext(Answer::Retry);
+        dlg->AnswerNext(Answer::Cancel);
+        Click("cmdDiffMast");
+        QStringList messages = dlg->Messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages[0].contains("Sex") && messages[0].contains("Group"), qPrintable(messages[0]));
+        QCOMPARE(dlg->Calls().back().message.buttons, Buttons::RetryCancel);
+        QVERIFY(Examine()->isVisible());
+        QCOMPARE(IV()->Rows(), 6);
+        QCOMPARE(Row(IV(), 1), (QStringList{"S1", "Control", "Young"}));
+        QCOMPARE(St().loaded.SubjectCount, 5);
+        QCOMPARE(St().shell.Proceed, 1);
+
+        // A level cell that is not a level of a ticked variable: refused, the per-subject
+        // view stays; with that variable unticked the means come.
+        dlg->Clear();
+        Examine({Write("ABC Master.txt", "Sub ID's, Group, Age, Net(Test 1)\r\nS1,  3,  1,  4\r\nS2,  1,  2,  6\r\n")});
+        QCOMPARE(Row(IV(), 1), (QStringList{"S1", "", "Young"}));
+        Click("cmdAverageOver");
+        dlg->AnswerNext(Answer::Cancel);
+        Click("cmdCalculate");
+        QCOMPARE(dlg->Messages().size(), 1);
+        QVERIFY2(dlg->Messages()[0].contains("Group"), qPrintable(dlg->Messages()[0]));
+        QVERIFY(Which()->isVisible());
+        QCOMPARE(IV()->Rows(), 3);
+        QCOMPARE(Row(IV(), 2), (QStringList{"S2", "Control", "Middle"}));
+        Tick(1, false);
+        Click("cmdCalculate");
+        QCOMPARE(Column(DV(), 1).mid(1), (QStringList{"4", "6", "(None)"}));
+    }
+
+    void scrollBarMovesBothPanes() {
+        OpenProject();
+        QByteArray rows = "Sub ID's, Group, Age, Net(Test 1)\r\n";
+        for (int i = 1; i <= 11; ++i) rows += "S" + QByteArray::number(i) + ",  1,  1,  " + QByteArray::number(i) + "\r\n";
+        Examine({Write("ABC Master.txt", rows)});
+        QScrollBar* bar = Find<QScrollBar>("vsbNewBar");
+        QVERIFY(!bar->isVisible());
+
+        rows += "S12,  2,  3,  12\r\n";
+        dlg->FileNext(Write("ABC Master.txt", rows));
+        Click("cmdDiffMast");
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->minimum(), 1);
+        QCOMPARE(bar->maximum(), 2);
+        bar->setValue(2);
+        QCOMPARE(DV()->TopRow(), 2);
+        QCOMPARE(IV()->TopRow(), 2);
+        IV()->SetTopRow(1);
+        QCOMPARE(DV()->TopRow(), 1);
+    }
+
+    void cancelLeavesWhichMeansForTheNextVisit() {
+        OpenProject();
+        QString path = Write("ABC Master.txt", kSubjects);
+        Examine({path});
+        Click("cmdAverageOver");
+        Click("cmdCancelMeans");
+        QVERIFY(!Examine()->isVisible());
+        QVERIFY(Which()->isVisibleTo(Examine()));
+        Examine({path});
+        QVERIFY(Which()->isVisible());
+        Click("cmdCancel6");
+        QVERIFY(!Which()->isVisible());
+    }
+
+    void withoutVariablesCalculateGivesTheGrandMeansAtOnce() {
+        QString plain = f->WriteProject(QStringLiteral("Plain"));  // abbreviation Rec, no variables
+        QVERIFY(f->OpenProject(plain));
+        dlg->Clear();
+        primary = f->PrimaryFor(QStringLiteral("Plain"));
+        Examine({Write("Rec Master.txt", "Sub ID's, Net(Test 1)\r\ns1,  3\r\ns2,  4\r\n")});
+        QCOMPARE(IV()->Cols(), 1);
+        QCOMPARE(IV()->width(), Twips(975));
+        Click("cmdAverageOver");
+        QVERIFY(!Which()->isVisible());
+        QCOMPARE(Column(IV(), 0), (QStringList{"Sub ID's", "All"}));
+        QCOMPARE(Column(DV(), 1), (QStringList{" Net(Test 1)", "3.5"}));
+    }
+
+    void loaderReadsTheDestinationBox() {
+        OpenProject();
+        auto* box = new QLineEdit(w->WorkArea());
+        box->setObjectName(QStringLiteral("txtMasterDest"));
+        QString path = Write("ABC Master.txt", kSubjects);
+        Examine({path});
+        QCOMPARE(box->text(), path);
+
+        QString other = Write("ABC Combined Master.txt", "Sub ID's, Group, Age, N\r\nA & B, XXXXXXX,  1,  3\r\n");
+        box->setText(other);
+        St().master.SubjectCount = 1;
+        St().master.ColumnCount = 4;
+        QVERIFY(w->CallCommand(QStringLiteral("LoadTheBigOne")));
+        QCOMPARE(St().loaded.SubjectCount, 1);
+        QCOMPARE(St().loaded.MasterTable(2, 1), std::string("A & B"));
+        QCOMPARE(St().loaded.MasterTable(2, 2), std::string(" XXXXXXX"));
+    }
+};
+
+QTEST_MAIN(MeansTest)
+#include "means_test.moc"

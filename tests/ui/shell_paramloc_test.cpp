@@ -1,0 +1,301 @@
+// The Param folder: registering it on the first run, moving it, finding it again, and
+// the start-up question when it has gone.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/ParamLocDialog.h"
+#include "app/Platform.h"
+#include "support/ShellFixture.h"
+
+using namespace velk;
+
+namespace {
+
+const QString kCreated = "'Param' directory successfully created.";
+const QString kRegistered = "'Param' directory successfully registered.";
+const QString kMoved = "'Param' directory successfully moved!";
+
+QString Box(ParamLocDialog* d) { return d->findChild<QLineEdit*>("txtParamPath")->text(); }
+QString Text(ParamLocDialog* d, const char* name) { return d->findChild<QLabel*>(name)->text(); }
+
+QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+// Lets the closed dialog go.
+void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QString Canonical(const QString& p) { return QFileInfo(p).canonicalFilePath(); }
+
+}  // namespace
+
+class ShellParamLocTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRunCreatesFolderWithExample();
+    void firstRunRegistersExistingFolder();
+    void firstRunCannotBeLeft();
+    void moveTakesEveryFile();
+    void moveLeavesSubfolderBehind();
+    void moveToSameLocationRefused();
+    void refind_data();
+    void refind();
+    void refindWithoutParamCreatesOne();
+    void startUpNoCreatesParamBesideProgram();
+    void driveFailureGoesToRoot();
+};
+
+void ShellParamLocTest::firstRunCreatesFolderWithExample() {
+    ShellFixture f({.registerParam = false, .createParam = false});
+    ParamLocDialog* d = f.win->ParamLoc();
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(d->LoadMode(), ParamLocDialog::Mode::FirstRun);
+    QCOMPARE(d->windowTitle(), QStringLiteral("VELK 'Param' Location"));
+    QCOMPARE(Text(d, "lblParamPath"), QStringLiteral("Set Location for 'Param' Directory"));
+    QCOMPARE(Box(d), f.program + "/Param");
+    QCOMPARE(d->DirPath(), f.program);
+    QVERIFY(!d->findChild<QLineEdit*>("txtParamPath")->isEnabled());
+    QVERIFY(!d->findChild<QPushButton*>("cmdCancel3")->isEnabled());
+
+    // Double-clicking the root proposes "/Param"; a folder named Param is proposed as it is.
+    d->OpenFolder("/");
+    QCOMPARE(Box(d), QStringLiteral("/Param"));
+    QDir().mkpath(f.root.filePath("Choice/Param"));
+    auto* tree = d->findChild<QTreeView*>("dirParamPath");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    emit tree->doubleClicked(model->index(f.root.filePath("Choice/Param")));
+    QCOMPARE(Box(d), f.root.filePath("Choice/Param"));
+    d->OpenFolder(f.root.path());
+    QCOMPARE(Box(d), f.param);
+
+    d->findChild<QPushButton*>("cmdSetPath")->click();
+    QCOMPARE(f.dlg.Messages(), QStringList{kCreated});
+    QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Information);
+    QVERIFY(QFile::exists(f.param + "/Example.prm"));
+    QVERIFY(QFile::exists(f.sampleData + "/Example.prm"));
+    QFile ex(f.param + "/Example.prm");
+    QVERIFY(ex.open(QIODevice::ReadOnly));
+    QVERIFY(ex.readLine().startsWith("3,66,1,6,11,1,7,,,1,6,,2,\"Example\""));
+    QCOMPARE(ReadParamPathSetting(), f.param);
+    QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+    QCOMPARE(QDir::currentPath(), Canonical(f.param));
+    QVERIFY(!d->isVisible());
+    Settle();
+    QVERIFY(!f.win->ParamLoc());
+}
+
+void ShellParamLocTest::firstRunRegistersExistingFolder() {
+    ShellFixture f({.registerParam = false, .createParam = true});
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->OpenFolder(f.root.path());
+    d->cmdSetPath_Click();
+    QCOMPARE(f.dlg.Messages(), QStringList{kRegistered});
+    QVERIFY(!QFile::exists(f.param + "/Example.prm"));
+    QCOMPARE(ReadParamPathSetting(), f.param);
+}
+
+void ShellParamLocTest::firstRunCannotBeLeft() {
+    ShellFixture f({.registerParam = false, .createParam = false});
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->cmdCancel3_Click();
+    QCOMPARE(f.dlg.Messages(),
+             QStringList{"You cannot continue using VELK without selecting a location for the 'Param' Directory."});
+    QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Critical);
+    QVERIFY(d->isVisible());
+
+    // Clicking the main window: the dialog comes back with its message.
+    f.dlg.Clear();
+    d->Form_Deactivate();
+    Settle();
+    QCOMPARE(f.win->ParamLoc(), d);
+    QVERIFY(d->isVisible());
+    QCOMPARE(f.dlg.Messages(),
+             QStringList{"You cannot use VELK without selecting a location for the param directory."});
+    QVERIFY(ReadParamPathSetting().isEmpty());
+}
+
+void ShellParamLocTest::moveTakesEveryFile() {
+    ShellFixture f;
+    ShellFixture::WriteFile(f.param + "/Words.prm", "project");
+    ShellFixture::WriteFile(f.param + "/Temp.txt", "autosave");
+    QDir().mkpath(f.root.filePath("New/Param"));
+    ShellFixture::WriteFile(f.root.filePath("New/Param/Words.prm"), "older copy");
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    QCOMPARE(d->LoadMode(), ParamLocDialog::Mode::Move);
+    QCOMPARE(Box(d), f.param);
+    QVERIFY(d->findChild<QPushButton*>("cmdCancel3")->isEnabled());
+    QCOMPARE(Text(d, "lblParamPath"), QStringLiteral("Change Location of 'Param' Directory"));
+    QCOMPARE(Text(d, "lblParamPath3"), QStringLiteral("NOTE: All files in this folder will be moved to the new location."));
+
+    d->OpenFolder(f.root.filePath("New"));
+    d->cmdSetPath_Click();
+    const QString target = f.root.filePath("New/Param");
+    QCOMPARE(f.dlg.Messages(), QStringList{kMoved});
+    QCOMPARE(Files(target), (QStringList{"Temp.txt", "Words.prm"}));
+    QFile moved(target + "/Words.prm");
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), QByteArray("project"));
+    QVERIFY(!QDir(f.param).exists());
+    QCOMPARE(ReadParamPathSetting(), target);
+    QCOMPARE(f.State().shell.ParamPath, target.toStdString());
+    QCOMPARE(QDir::currentPath(), Canonical(target));
+}
+
+void ShellParamLocTest::moveLeavesSubfolderBehind() {
+    ShellFixture f;
+    ShellFixture::WriteFile(f.param + "/Words.prm");
+    ShellFixture::WriteFile(f.param + "/Keep/inner.txt");
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    QDir().mkpath(f.root.filePath("Elsewhere"));
+    d->OpenFolder(f.root.filePath("Elsewhere"));
+    d->cmdSetPath_Click();
+    QCOMPARE(f.dlg.Messages(), (QStringList{"VELK could not delete the old directory.", kMoved}));
+    QCOMPARE(Files(f.root.filePath("Elsewhere/Param")), QStringList{"Words.prm"});
+    QVERIFY(Files(f.param).isEmpty());
+    QVERIFY(QFile::exists(f.param + "/Keep/inner.txt"));
+    QCOMPARE(ReadParamPathSetting(), f.root.filePath("Elsewhere/Param"));
+}
+
+void ShellParamLocTest::moveToSameLocationRefused() {
+    ShellFixture f;
+    ShellFixture::WriteFile(f.param + "/Words.prm");
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->OpenFolder(f.root.path());  // the parent: proposes the same folder
+    d->cmdSetPath_Click();
+    QCOMPARE(f.dlg.Messages(), QStringList{"This already is the location of the 'Param' folder."});
+    QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Exclamation);
+    QVERIFY(d->isVisible());
+    QCOMPARE(Files(f.param), QStringList{"Words.prm"});
+
+    // Cancel with a registered folder that exists hides it and changes nothing.
+    d->cmdCancel3_Click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(ReadParamPathSetting(), f.param);
+}
+
+void ShellParamLocTest::refind_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes: back to the registered place") << int(Answer::Yes);
+    QTest::newRow("No: register where it is") << int(Answer::No);
+    QTest::newRow("Cancel: nothing") << int(Answer::Cancel);
+}
+
+void ShellParamLocTest::refind() {
+    QFETCH(int, answer);
+    // The registered folder has gone (its parent is still there); the files now sit in Found/Param.
+    ShellFixture f({.registerParam = true, .createParam = false, .start = false});
+    const QString found = f.root.filePath("Found/Param");
+    ShellFixture::WriteFile(found + "/Words.prm");
+    ShellFixture::WriteFile(found + "/Temp.txt");
+    f.dlg.AnswerNext(Answer::Yes);
+    f.win->Start();
+    QCOMPARE(f.dlg.Calls()[0].message.title, QStringLiteral("Warning"));
+    QVERIFY(f.dlg.Messages()[0].startsWith("The 'Param' directory has been moved or deleted."));
+    QVERIFY(f.dlg.Messages()[0].contains("'" + f.program + "/Param'.  Do you want to browse"));
+    ParamLocDialog* d = f.win->ParamLoc();
+    QVERIFY(d);
+    QCOMPARE(d->LoadMode(), ParamLocDialog::Mode::Refind);
+    QCOMPARE(Box(d), f.param);
+    QCOMPARE(Text(d, "lblParamPath"), QStringLiteral("Select Location of 'Param' Directory"));
+
+    f.dlg.Clear();
+    d->OpenFolder(f.root.filePath("Found"));
+    f.dlg.AnswerNext(Answer(answer));
+    d->cmdSetPath_Click();
+    const QString question = "Do you want to restore this directory to the original 'Param' location at: '" +
+                             f.param + "'?  If you select 'No' then VELK will register its current location.";
+    QCOMPARE(f.dlg.Messages().value(0), question);
+    QCOMPARE(f.dlg.Calls()[0].message.buttons, Buttons::YesNoCancel);
+
+    switch (Answer(answer)) {
+        case Answer::Yes:
+            QCOMPARE(f.dlg.Messages().value(1), kMoved);
+            QCOMPARE(Files(f.param), (QStringList{"Temp.txt", "Words.prm"}));
+            QVERIFY(!QDir(found).exists());
+            QCOMPARE(ReadParamPathSetting(), f.param);
+            QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+            QVERIFY(!d->isVisible());
+            break;
+        case Answer::No:
+            QCOMPARE(f.dlg.Messages().value(1), kRegistered);
+            QCOMPARE(Files(found), (QStringList{"Temp.txt", "Words.prm"}));
+            QVERIFY(!QDir(f.param).exists());
+            QCOMPARE(ReadParamPathSetting(), found);
+            QCOMPARE(f.State().shell.ParamPath, found.toStdString());
+            QVERIFY(!d->isVisible());
+            break;
+        default:
+            QCOMPARE(f.dlg.Messages().size(), 1);
+            QCOMPARE(Files(found), (QStringList{"Temp.txt", "Words.prm"}));
+            QVERIFY(!QDir(f.param).exists());
+            QCOMPARE(ReadParamPathSetting(), f.param);
+            QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+            QVERIFY(d->isVisible());
+            break;
+    }
+}
+
+void ShellParamLocTest::refindWithoutParamCreatesOne() {
+    ShellFixture f({.registerParam = true, .createParam = false, .start = false});
+    f.dlg.AnswerNext(Answer::Yes);
+    f.win->Start();
+    ParamLocDialog* d = f.win->ParamLoc();
+    QDir().mkpath(f.root.filePath("Empty"));
+    f.dlg.Clear();
+    d->OpenFolder(f.root.filePath("Empty"));
+    d->cmdSetPath_Click();
+    QCOMPARE(f.dlg.Messages(), QStringList{kMoved});
+    QVERIFY(QDir(f.root.filePath("Empty/Param")).exists());
+    QVERIFY(Files(f.root.filePath("Empty/Param")).isEmpty());
+    QCOMPARE(ReadParamPathSetting(), f.root.filePath("Empty/Param"));
+}
+
+void ShellParamLocTest::startUpNoCreatesParamBesideProgram() {
+    ShellFixture f({.registerParam = true, .createParam = false, .start = false});
+    f.dlg.AnswerNext(Answer::No);
+    f.win->Start();
+    const QString made = f.program + "/Param";
+    QCOMPARE(f.dlg.Messages().value(1), kCreated);
+    QVERIFY(QFile::exists(made + "/Example.prm"));
+    QCOMPARE(ReadParamPathSetting(), made);
+    QCOMPARE(f.State().shell.ParamPath, made.toStdString());
+    QVERIFY(!f.win->ParamLoc());
+}
+
+void ShellParamLocTest::driveFailureGoesToRoot() {
+    ShellFixture f;
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    auto* drives = d->findChild<QComboBox*>("drvParamPath");
+    const QString gone = f.root.filePath("NoSuchVolume");
+    drives->addItem(gone, gone);
+    drives->setCurrentIndex(drives->count() - 1);
+    f.dlg.AnswerNext(Answer::Retry);
+    f.dlg.AnswerNext(Answer::Cancel);
+    d->drvParamPath_Change();
+    const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
+    QCOMPARE(f.dlg.Messages(), (QStringList{path, path}));
+    QCOMPARE(f.dlg.Calls()[0].message.buttons, Buttons::RetryCancel);
+    QCOMPARE(d->DirPath(), QStringLiteral("/"));
+    QCOMPARE(drives->currentData().toString(), QStringLiteral("/"));
+    QCOMPARE(QDir::currentPath(), QStringLiteral("/"));
+    QCOMPARE(d->TrapError, 0);
+    QCOMPARE(d->RetryFlag, 0);
+
+    // A volume that is there: the lists move to it and the box proposes its Param.
+    drives->setCurrentIndex(drives->findData("/"));
+    d->drvParamPath_Change();
+    QCOMPARE(Box(d), QStringLiteral("/Param"));
+}
+
+QTEST_MAIN(ShellParamLocTest)
+#include "shell_paramloc_test.moc"
