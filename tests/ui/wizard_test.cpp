@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,11 +19,11 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "app/Platform.h"
 #include "project/ProjectFile.h"
 #include "project/ui/ParamScreen.h"
 #include "project/WizardChecks.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ShellFixture.h"
 
 using namespace velk;
 
@@ -33,22 +34,16 @@ const QColor kCyan(0, 255, 255);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// One main window with scripted dialogs, a Param folder and room for data folders.
+// The main window of the shell fixture (scripted dialogs, a Param folder in a temporary
+// folder, temporary settings), driven through the wizard's controls.
 struct Wizard {
-    QTemporaryDir root;
-    ScriptedDialogs dlg;
-    std::unique_ptr<MainWindow> win;
-    QString param;
+    ShellFixture f;
+    QTemporaryDir& root = f.root;
+    ScriptedDialogs& dlg = f.dlg;
+    std::unique_ptr<MainWindow>& win = f.win;
+    QString param = f.param;
 
-    Wizard() {
-        param = root.filePath(QStringLiteral("Param"));
-        QDir().mkpath(param);
-        SetProgramFolder(root.filePath(QStringLiteral("Program")));
-        win = std::make_unique<MainWindow>(&dlg);
-        win->State().shell.ParamPath = param.toStdString();
-        win->resize(1000, 800);
-        win->show();
-    }
+    Wizard() { win->resize(1000, 800); }
 
     AppState& S() { return win->State(); }
     int Step() { return S().entry.WizardStep; }
@@ -387,6 +382,7 @@ class WizardTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
+    void wizardClosesAnOpenProject();
     void wholeProjectIsWrittenAndReadBack();
     void cancelAtStepOne();
     void cancelAtStepFive();
@@ -397,6 +393,7 @@ private slots:
     void lureCountFollowsBackAndForth();
     void numberBoxesAreCut();
     void folderListAndCopyPath();
+    void rightClickHelp();
     void editorKeys_data();
     void editorKeys();
 };
@@ -544,6 +541,42 @@ void WizardTest::wholeProjectIsWrittenAndReadBack() {
     QVERIFY(w.Menu("mnuOpen")->isEnabled());
     QCOMPARE(w.S().entry.SkipMinutes, 1);
     QCOMPARE(w.S().subject.RecallItem.Hi2(), 67);
+}
+
+void WizardTest::wizardClosesAnOpenProject() {
+    Wizard w;
+    ProjectFields fields;
+    fields.rateYes = 1;
+    fields.numTests = 3;
+    QVERIFY(w.f.OpenProject(w.f.WriteProject(QStringLiteral("Opened"), fields)));
+    QVERIFY(w.Menu("mnuView")->isEnabled());
+
+    // View Parameters shows what was read from the file.
+    w.Menu("mnuView")->trigger();
+    QCOMPARE(w.Box("txtExp")->text(), QStringLiteral("Opened"));
+    for (int i = 0; i < 6; ++i) w.Click(QStringLiteral("cmdNext1"));
+    QCOMPARE(w.Step(), 7);
+    QVERIFY(w.Get<QRadioButton>("optRateyes")->isChecked());
+    for (int t = 1; t <= 3; ++t) QVERIFY(w.Get<QCheckBox>(QStringLiteral("chkRating_%1").arg(t))->isChecked());
+    QVERIFY(!w.Shown(QStringLiteral("chkRating_4")));
+    w.Click(QStringLiteral("cmdCancel1"));
+
+    // A new project closes it; cancelling after step 1 leaves none open.
+    w.Start();
+    QCOMPARE(w.S().params.PrmFile, std::string());
+    QVERIFY(!w.Menu("mnuView")->isEnabled());
+    QVERIFY(!w.Menu("mnuEnter")->isEnabled());
+    QVERIFY(!w.Get<QRadioButton>("optRateyes")->isChecked());
+    QCOMPARE(w.Get<QLabel>("lblProject")->text(), QStringLiteral("(none)"));
+    w.TypeEnter(QStringLiteral("txtExp"), QStringLiteral("Other"));
+    w.Answer(Answer::Yes);
+    w.Click(QStringLiteral("cmdCancel1"));
+    QCOMPARE(w.S().params.PrmFile, std::string());
+    QVERIFY(!w.Menu("mnuEnter")->isEnabled());
+    QVERIFY(w.Menu("mnuOpen")->isEnabled());
+    QCOMPARE(w.Get<QPushButton>("cmdOpen")->text(), QStringLiteral("Open Existing Project"));
+    QVERIFY(QFile::exists(w.param + QStringLiteral("/Opened.prm")));
+    QCOMPARE(w.dlg.Unexpected(), QStringList());
 }
 
 void WizardTest::cancelAtStepOne() {
@@ -961,6 +994,26 @@ void WizardTest::folderListAndCopyPath() {
     QCOMPARE(w.Step(), 2);
     QCOMPARE(screen->DirPath(), QStringLiteral("/"));
     QCOMPARE(w.dlg.Unexpected(), QStringList());
+}
+
+void WizardTest::rightClickHelp() {
+    Wizard w;
+    QList<int> topics;
+    w.win->SetContextHelpViewer([&](int n) { topics << n; });
+    auto right = [&](const QString& name) { QTest::mouseClick(w.Get(name), Qt::RightButton); };
+    w.Start();
+    for (const char* name : {"FraPrmScr_1", "lblName", "lblCounter", "fraParam", "cmdNext1", "txtExp"})
+        right(QLatin1String(name));
+    QTest::mouseClick(w.Get("lblName"), Qt::LeftButton);
+    QCOMPARE(topics, (QList<int>{60, 60, 50, 50, 585}));
+
+    topics.clear();
+    w.ToStep8(QStringLiteral("Helped"));
+    w.Click(QStringLiteral("cmdBack1"));
+    w.Click(QStringLiteral("optRateyes"));
+    for (const char* name : {"lblrating4", "chkRating_1", "SSPanel4", "optRateno", "FraPrmScr_7"})
+        right(QLatin1String(name));
+    QCOMPARE(topics, (QList<int>{120, 120, 120}));
 }
 
 void WizardTest::editorKeys_data() {

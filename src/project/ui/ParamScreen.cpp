@@ -20,7 +20,6 @@
 
 #include "app/Platform.h"
 #include "common/Files.h"
-#include "entry/ProjectTables.h"
 #include "project/ProjectFile.h"
 #include "project/VariableEditor.h"
 
@@ -380,6 +379,44 @@ void ParamScreen::Connect() {
         box->installEventFilter(this);
     lblVarName->installEventFilter(this);
     for (int k = 1; k <= 10; ++k) lblVarLevel[k]->installEventFilter(this);
+
+    // Help topics shown on a right click; 0 shows nothing. The panels show nothing either,
+    // so that their clicks do not reach the step frame behind them.
+    struct Topic {
+        int number;
+        std::initializer_list<const char*> names;
+    };
+    const Topic topics[] = {
+        {50, {"fraParam", "lblParam", "lblCounter", "lblStep"}},
+        {60, {"FraPrmScr_1", "lblExpTitle", "lblName", "lblName1"}},
+        {70, {"FraPrmScr_2", "lblSave", "lblSave1", "cmdPath1", "cmdPath2"}},
+        {80, {"FraPrmScr_3", "lblGen", "lblGen1", "lblGen2", "lblIncluded"}},
+        {90, {"FraPrmScr_4", "lblCat", "lblCat1", "lblCat2", "lblCat3", "lblNote", "optCatNo", "optcatyes",
+              "optFalsemem", "optFalseno"}},
+        {100, {"FraPrmScr_5", "lblVar", "lblVar1", "lblVar2", "lblVarName", "lblInstrVar", "optMrkyes", "optMrkno"}},
+        {110, {"FraPrmScr_6", "lblMin1", "lblMin2", "lblMin3", "optMinyes", "optMinno"}},
+        {120, {"FraPrmScr_7", "lblRating", "lblRating1", "lblRatemax", "optRateyes", "optRateno"}},
+        {130, {"FraPrmScr_8", "lblAbbr", "lblAbbr1", "lblAbbr2"}},
+        {140, {"cmdEntered1"}},
+        {580, {"cmdCancel1"}},
+        {585, {"cmdNext1"}},
+        {595, {"cmdBack1"}},
+        {516, {"cmdAddVar"}},
+        {517, {"cmdReview"}},
+        {0, {"lblrating4", "sspCat", "sspFalse", "sspMark", "SSPanel3", "SSPanel4"}},
+    };
+    auto add = [this](QWidget* w, int number) {
+        helpTopics_.insert(w, number);
+        w->installEventFilter(this);
+    };
+    for (const Topic& t : topics)
+        for (const char* name : t.names) {
+            QWidget* w = objectName() == QLatin1String(name) ? this : findChild<QWidget*>(QString::fromLatin1(name));
+            if (w) add(w, t.number);
+        }
+    for (int k = 1; k <= 10; ++k) add(lblVarLevel[k], 100);
+    for (int k = 1; k <= 15; ++k) add(chkRating[k], 120);
+    add(dirPath1->viewport(), 70);
 }
 
 bool ParamScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -400,7 +437,7 @@ bool ParamScreen::eventFilter(QObject* watched, QEvent* event) {
                     return false;
             }
         }
-        if (!IsEnter(key)) return false;
+        if (!IsEnter(key) || !qobject_cast<QLineEdit*>(watched)) return QFrame::eventFilter(watched, event);
         // The key-down handler acts; the Enter itself is swallowed.
         if (watched == txtExp) txtExp_KeyDown(key);
         else if (watched == txtTests) txtTests_KeyDown(key);
@@ -411,6 +448,13 @@ bool ParamScreen::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == txtPath2) txtPath2_KeyDown(key);
         else if (watched == txtAbbr) txtAbbr_KeyDown(key);
         return true;  // txtPath1: no action
+    }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        auto topic = helpTopics_.constFind(watched);
+        if (topic != helpTopics_.constEnd()) {
+            shell_.ContextHelp(*topic);
+            return true;
+        }
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == lblVarName) {
@@ -480,13 +524,6 @@ void ParamScreen::SetVarPrompt(const std::string& text) { lblVar1->setText(Q(tex
 QWidget* ParamScreen::Find(const char* name) const {
     QWidget* top = window();
     return top ? top->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
-}
-
-void ParamScreen::SetProjectNameLabels(const QString& text) {
-    QWidget* top = window();
-    if (!top) return;
-    for (int k = 0; k <= 3; ++k)
-        for (QLabel* lab : top->findChildren<QLabel*>(QStringLiteral("lblProjectName_%1").arg(k))) lab->setText(text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -621,24 +658,23 @@ void ParamScreen::cmdEntered1_Click() {
     }
     if (QAction* view = shell_.MenuItem(QStringLiteral("mnuView"))) view->setEnabled(true);
 
-    SetProjectNameLabels(QStringLiteral("Project: ") + Q(s.params.Title()));
+    shell_.SetProjectLabels(QStringLiteral("Project: ") + Q(s.params.Title()));
     hide();
+    bool sized = true;
     try {
-        ReDimArrays(s);
+        shell_.SizeProjectTables();
     } catch (const FileError& err) {
         shell_.Trap(err);
         s.shell.Proceed = 1;
-    }
-    if (QAction* skip = shell_.MenuItem(QStringLiteral("mnuSkip"))) {
-        skip->setChecked(true);
-        skip->setEnabled(s.params.MinYes == 1);
+        sized = false;
     }
     shell_.CallCommand(QStringLiteral("Initialize"));
     if (auto* info = qobject_cast<QLineEdit*>(Find("txtInfo"))) info->clear();
     if (QWidget* levels = Find("fraVariables")) levels->hide();
     shell_.TurnOnMnu();
 
-    if (shell_.Dlg().Say(QString::fromLatin1(kEnterNow), Buttons::YesNo, Icon::Information) == Answer::Yes) {
+    if (sized &&
+        shell_.Dlg().Say(QString::fromLatin1(kEnterNow), Buttons::YesNo, Icon::Information) == Answer::Yes) {
         shell_.CallCommand(QStringLiteral("mnuEnter_Click"));
         // The subject screen offered here opens with the menus on.
         shell_.TurnOnMnu();
@@ -708,8 +744,7 @@ void ParamScreen::MenusBack() {
     if (e.MenusWereOff == 1) {
         if (QAction* view = shell_.MenuItem(QStringLiteral("mnuView"))) view->setEnabled(true);
         e.MenusWereOff = 0;
-        QWidget* grid = Find("fraInput");
-        if (grid && !grid->isHidden())
+        if (shell_.FrameShown(QStringLiteral("fraInput")))
             if (QAction* save = shell_.MenuItem(QStringLiteral("mnuSave"))) save->setEnabled(true);
     } else {
         shell_.TurnOnMnu();
@@ -720,7 +755,7 @@ void ParamScreen::ParamReset() {
     AppState& s = S();
     ParamEditState& e = E();
     ParamResetClearNames(s.params, s.vars, s.entry);
-    SetProjectNameLabels(QString());
+    shell_.SetProjectLabels(QString());
     e.Resetting = 1;
     optFalseno_Click();
     optMrkno_Click();

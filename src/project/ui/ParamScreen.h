@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QHash>
 #include <QString>
 #include <array>
 
@@ -108,7 +109,6 @@ private:
     void SetCounter();
     // The menus as they were before View Parameters, or TurnOnMnu.
     void MenusBack();
-    void SetProjectNameLabels(const QString& text);
 
     // Key-down handlers of the text boxes.
     void txtExp_KeyDown(int key);
@@ -132,6 +132,7 @@ private:
 
     Shell& shell_;
     QString dirOpen_;
+    QHash<QObject*, int> helpTopics_;  // right-click help topic of each control
 
     // Navigation row.
     QLabel* lblParam = nullptr;
