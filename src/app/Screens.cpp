@@ -2,10 +2,12 @@
 // connects its own menu items and registers the commands it offers to other screens.
 #include "app/MainWindow.h"
 #include "means/ui/MeansScreen.h"
+#include "project/ui/ParamScreen.h"
 
 namespace velk {
 
 void MainWindow::InstallScreens() {
+    new ParamScreen(*this);
     new MeansScreen(*this, WorkArea());
 }
 
