@@ -3,10 +3,12 @@
 #include "app/MainWindow.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "means/ui/MeansScreen.h"
+#include "project/ui/ParamScreen.h"
 
 namespace velk {
 
 void MainWindow::InstallScreens() {
+    new ParamScreen(*this);
     InstallCreateMasterScreen(*this);
     new MeansScreen(*this, WorkArea());
 }
