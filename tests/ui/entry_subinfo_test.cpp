@@ -90,6 +90,7 @@ private slots:
     void duplicateQuestionWithVariables();
     void duplicateQuestionWithoutVariables();
     void unfinishedSubjectOfTheSameIdIsWarned();
+    void existenceTestFailureGoesToTheErrorDialog();
     void cancelClearsTheSubject();
 };
 
@@ -373,6 +374,25 @@ void EntrySubInfoTest::unfinishedSubjectOfTheSameIdIsWarned() {
     w.dlg.AnswerNext(Answer::Yes);
     w.Click("cmdOK");
     QVERIFY(w.Shown("fraInput"));
+}
+
+void EntrySubInfoTest::existenceTestFailureGoesToTheErrorDialog() {
+    // A file name too long for the file system: the test cannot be made.
+    ProjectFields p;
+    p.abbr = QString(250, 'a');
+    Screen w(p);
+    QVERIFY(w.dlg.Unexpected().isEmpty());
+    w.dlg.AnswerNext(Answer::Retry);
+    w.dlg.AnswerNext(Answer::Cancel);
+    w.TypeEnter("txtSub", "S1");
+    QCOMPARE(w.dlg.Messages().size(), 2);  // the failure, then again after Retry
+    QVERIFY(w.dlg.Messages()[0].startsWith("Cannot search for "));
+    QCOMPARE(w.dlg.Calls().back().message.buttons, Buttons::RetryCancel);
+    QVERIFY(w.Shown("fraSubInfo"));
+    QVERIFY(!w.Shown("fraInput"));
+    QCOMPARE(w.S().shell.Proceed, 1);
+    QCOMPARE(w.E().StepRejected, 0);
+    QVERIFY(w.dlg.Unexpected().isEmpty());
 }
 
 void EntrySubInfoTest::cancelClearsTheSubject() {
