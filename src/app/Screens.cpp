@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "means/ui/MeansScreen.h"
+#include "project/ui/BackupScreen.h"
 #include "project/ui/ParamScreen.h"
 
 namespace velk {
@@ -11,6 +12,7 @@ void MainWindow::InstallScreens() {
     new ParamScreen(*this);
     InstallCreateMasterScreen(*this);
     new MeansScreen(*this, WorkArea());
+    new BackupScreen(*this);
 }
 
 }  // namespace velk
