@@ -4,6 +4,7 @@
 #include "masters/ui/CreateMasterScreen.h"
 #include "means/ui/MeansScreen.h"
 #include "project/ui/BackupScreen.h"
+#include "project/ui/HelpViewer.h"
 #include "project/ui/ParamScreen.h"
 
 namespace velk {
@@ -13,6 +14,7 @@ void MainWindow::InstallScreens() {
     InstallCreateMasterScreen(*this);
     new MeansScreen(*this, WorkArea());
     new BackupScreen(*this);
+    new HelpViewer(*this);
 }
 
 }  // namespace velk
