@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "means/ui/MeansScreen.h"
+#include "project/ui/BackupScreen.h"
+#include "project/ui/HelpViewer.h"
 #include "project/ui/ParamScreen.h"
 
 namespace velk {
@@ -11,6 +13,8 @@ void MainWindow::InstallScreens() {
     new ParamScreen(*this);
     InstallCreateMasterScreen(*this);
     new MeansScreen(*this, WorkArea());
+    new BackupScreen(*this);
+    new HelpViewer(*this);
 }
 
 }  // namespace velk
