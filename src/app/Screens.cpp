@@ -2,6 +2,7 @@
 // connects its own menu items and registers the commands it offers to other screens.
 #include "app/MainWindow.h"
 #include "masters/ui/CreateMasterScreen.h"
+#include "masters/ui/OrderEditorScreen.h"
 #include "means/ui/MeansScreen.h"
 #include "project/ui/ParamScreen.h"
 
@@ -10,6 +11,7 @@ namespace velk {
 void MainWindow::InstallScreens() {
     new ParamScreen(*this);
     InstallCreateMasterScreen(*this);
+    InstallOrderEditorScreen(*this);  // inside the Create Master screen's frame
     new MeansScreen(*this, WorkArea());
 }
 
