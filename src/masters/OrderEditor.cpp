@@ -303,11 +303,12 @@ void OrderEditor::PrepCombOrder() {
     f_.asIsShown = true;
     PastePendingOff();
     g_.SetSize(g_.Rows(), 4);
-    g_.Select(1, 2, 1, 2);
     f_.gridLeft = 300;
     f_.gridWidth = 3000;
     f_.gridHeight = 4215;
     SetMonsterGrid();
+    // The first As Is cell, once the grid has its rows (the filling leaves the selection alone).
+    g_.Select(1, 2, 1, 2);
     f_.helpNumber = 512;
     f_.ascendHelp = 513;
 }
