@@ -194,7 +194,10 @@ void OrderEditorScreen::Pull() {
 void OrderEditorScreen::Push() {
     pushing_ = true;
     const OrderFrame& v = view_;
-    lblOrder_->setText(Q(v.lblOrder));
+    if (lblOrder_->text() != Q(v.lblOrder)) {
+        lblOrder_->setText(Q(v.lblOrder));
+        FitText(lblOrder_);
+    }
     cmdAscend_->setText(Q(v.cmdAscend));
     cmdCutPaste_->setText(Q(v.cmdCutPaste));
     QFont bold = cmdCutPaste_->font();
