@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 
 #include "app/Grid.h"
@@ -143,21 +145,37 @@ int OrderEditorScreen::TextTwips(const QString& text) const {
     double dpi = 96.0;
     if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchX();
     if (dpi <= 0) dpi = 96.0;
-    return static_cast<int>(RoundHalfEven(QFontMetricsF(frame_->font()).horizontalAdvance(text) * 1440.0 / dpi));
+    // The text as the grid draws it, with the margins its headers keep on either side.
+    const QHeaderView* header = grdOrder_->horizontalHeader();
+    const double margins = 2.0 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const double pixels = QFontMetricsF(header->font()).horizontalAdvance(text) + margins;
+    return static_cast<int>(RoundHalfEven(pixels * 1440.0 / dpi));
 }
 
 void OrderEditorScreen::SetColumnWidths() {
-    if (view_.SerialMode()) {
-        grdOrder_->SetColWidth(0, TextTwips(QStringLiteral("Item #")) + 60);
-        grdOrder_->SetColWidth(1, TextTwips(QStringLiteral("Ascending")) + 60);
-        grdOrder_->SetColWidth(2, TextTwips(QStringLiteral("New Order")) + 60);
-    } else {
-        const int narrow = TextTwips(QStringLiteral("Levels"));
-        const int wide = TextTwips(QStringLiteral("New Orders"));
-        grdOrder_->SetColWidth(0, narrow);
-        grdOrder_->SetColWidth(1, narrow);
-        grdOrder_->SetColWidth(2, wide);
-        grdOrder_->SetColWidth(3, wide);
+    // The columns should fit the grid's width; this platform's fonts are wider than the ones
+    // the layout was measured with, so the grid's font shrinks until they do.
+    QFont font = frame_->font();
+    grdOrder_->setFont(font);
+    for (;;) {
+        std::vector<int> widths;
+        if (view_.SerialMode()) {
+            for (const char* text : {"Item #", "Ascending", "New Order"})
+                widths.push_back(TextTwips(QString::fromLatin1(text)) + 60);
+        } else {
+            const int narrow = TextTwips(QStringLiteral("Levels"));
+            const int wide = TextTwips(QStringLiteral("New Orders"));
+            widths = {narrow, narrow, wide, wide};
+        }
+        int total = PixelsToTwips(grdOrder_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdOrder_) +
+                                  2 * grdOrder_->frameWidth());
+        for (int w : widths) total += w;
+        if (total <= view_.gridWidth || font.pointSizeF() <= 6) {
+            for (size_t c = 0; c < widths.size(); ++c) grdOrder_->SetColWidth(static_cast<int>(c), widths[c]);
+            return;
+        }
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        grdOrder_->setFont(font);
     }
 }
 
@@ -191,7 +209,7 @@ void OrderEditorScreen::Pull() {
     g.SelEndCol = grdOrder_->SelEndCol();
 }
 
-void OrderEditorScreen::Push() {
+void OrderEditorScreen::Push(bool followCursor) {
     pushing_ = true;
     const OrderFrame& v = view_;
     if (lblOrder_->text() != Q(v.lblOrder)) {
@@ -222,9 +240,17 @@ void OrderEditorScreen::Push() {
         grdOrder_->SetTopRow(g.TopRow);
         g.TopRowSet = false;
     }
+    // Setting the cursor does not scroll the grid; only a cursor key moved by the entry box does.
+    grdOrder_->setAutoScroll(false);
     grdOrder_->SetRow(g.Row);
     grdOrder_->SetCol(g.Col);
     grdOrder_->SetSelection(g.SelStartRow, g.SelStartCol, g.SelEndRow, g.SelEndCol);
+    grdOrder_->setAutoScroll(true);
+    if (followCursor && g.Row >= 1 && g.Col >= 1) {
+        const int left = grdOrder_->horizontalScrollBar()->value();
+        grdOrder_->scrollTo(grdOrder_->model()->index(g.Row - 1, g.Col - 1));
+        grdOrder_->horizontalScrollBar()->setValue(left);
+    }
     pushing_ = false;
     Pull();  // the grid keeps positions inside itself
 }
@@ -285,6 +311,8 @@ void OrderEditorScreen::PrepItemOrder() {
     Editor().PrepItemOrder();
     Push();
     SetColumnWidths();
+    grdOrder_->horizontalScrollBar()->setValue(0);
+    grdOrder_->verticalScrollBar()->setValue(0);
     lblProjectName_->setText(QStringLiteral("Project: ") + Q(s_.params.Title()));
 }
 
@@ -292,6 +320,8 @@ void OrderEditorScreen::PrepCombOrder() {
     Editor().PrepCombOrder();
     Push();
     SetColumnWidths();
+    grdOrder_->horizontalScrollBar()->setValue(0);
+    grdOrder_->verticalScrollBar()->setValue(0);
     lblProjectName_->setText(QStringLiteral("Project: ") + Q(s_.params.Title()));
 }
 
@@ -304,7 +334,7 @@ void OrderEditorScreen::txtSerOrder_KeyDown(int keyCode) {
     const std::string before = box;
     Editor().txtSerOrder_KeyDown(keyCode, box);
     if (box != before) txtSerOrder_->setText(Q(box));
-    Push();
+    Push(true);
     txtSerOrder_->setFocus();
 }
 

@@ -57,8 +57,9 @@ private:
     OrderEditor Editor();
     // The grid's cursor and selection as the user left them, into the core.
     void Pull();
-    // The core's captions, grid and cursor onto the widgets.
-    void Push();
+    // The core's captions, grid and cursor onto the widgets; followCursor scrolls the cursor
+    // into view as a cursor key does.
+    void Push(bool followCursor = false);
     void SetColumnWidths();
     int TextTwips(const QString& text) const;
     // Where the focus goes back to from the grid: the entry box or Cut/Paste.
