@@ -99,6 +99,7 @@ class EntryGridTest : public QObject {
 private slots:
     void gridShowsTheProject();
     void subjectTypedThroughEveryTest();
+    void oneTestProjectReviews();
     void skipMinutesOff();
     void rangeChecks_data();
     void rangeChecks();
@@ -191,6 +192,21 @@ void EntryGridTest::subjectTypedThroughEveryTest() {
     QCOMPARE(g->TextMatrix(1, 1), QString());
     QCOMPARE(w.Sd().RecallItem(1, 1), 0);
     QCOMPARE(w.dlg.Messages(), QStringList());
+}
+
+void EntryGridTest::oneTestProjectReviews() {
+    ProjectFields p;
+    p.numTests = 1;
+    Screen w(p);
+    w.Commit("2");
+    w.Click("cmdDone");
+    QCOMPARE(w.Caption("cmdDone"), QStringLiteral("Review"));
+    QCOMPARE(w.g->TextMatrix(1, 1), QStringLiteral("2"));
+    w.Click("cmdDone");
+    QCOMPARE(w.Caption("cmdDone"), QStringLiteral("Done with Test 1"));
+    QCOMPARE(w.Text("lblTUpdate"), QStringLiteral("Test 1"));
+    QCOMPARE(w.S().entry.CurrentTest, 1);
+    QCOMPARE(w.g->TextMatrix(1, 1), QStringLiteral("2"));
 }
 
 void EntryGridTest::skipMinutesOff() {
