@@ -1,6 +1,7 @@
 // The work screens of every subsystem, created with the main window. Each screen
 // connects its own menu items and registers the commands it offers to other screens.
 #include "app/MainWindow.h"
+#include "entry/ui/EntryScreens.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "means/ui/MeansScreen.h"
 #include "project/ui/ParamScreen.h"
@@ -9,6 +10,7 @@ namespace velk {
 
 void MainWindow::InstallScreens() {
     new ParamScreen(*this);
+    new EntryScreens(*this);
     InstallCreateMasterScreen(*this);
     new MeansScreen(*this, WorkArea());
 }

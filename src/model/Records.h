@@ -81,6 +81,8 @@ struct EntryState {
     I16 ProblemRow = 0;
     I16 ProblemColumn = 0;
     I16 AutosaveTicks = 0;
+    I16 StepRejected = 0;       // the last step check or the duplicate question turned the step down
+    std::string VarScreenText;  // the level list of the current level step
     Table2<I16> ScratchItem, ScratchMinute, ScratchRating, SeenAt;  // 0..T, 0..N
     Table2<I16> TestWarnings;                                       // 0..2, 0..T
 };

@@ -32,10 +32,13 @@ QStringList* RecordCommands(ShellFixture& f) {
     return calls;
 }
 
-// A stand-in for the entry grid's frame.
+// The entry grid's frame (a stand-in when the entry screens are not installed).
 QFrame* AddEntryGrid(ShellFixture& f, bool shown) {
-    auto* fra = new QFrame(f.win->WorkArea());
-    fra->setObjectName(QStringLiteral("fraInput"));
+    auto* fra = f.win->WorkArea()->findChild<QFrame*>(QStringLiteral("fraInput"));
+    if (!fra) {
+        fra = new QFrame(f.win->WorkArea());
+        fra->setObjectName(QStringLiteral("fraInput"));
+    }
     fra->setVisible(shown);
     return fra;
 }
@@ -61,8 +64,11 @@ private slots:
 void ShellMainScreenTest::startUpLayout() {
     ShellFixture f({.start = false});
     // Frames of other screens are placed by name, nested ones inside their parents.
-    auto* fraInput = new QFrame(f.win->WorkArea());
-    fraInput->setObjectName("fraInput");
+    auto* fraInput = f.win->WorkArea()->findChild<QWidget*>("fraInput");
+    if (!fraInput) {
+        fraInput = new QFrame(f.win->WorkArea());
+        fraInput->setObjectName("fraInput");
+    }
     // The wizard's own frames when its screen is installed.
     QWidget* step3 = f.win->WorkArea()->findChild<QWidget*>("FraPrmScr_3");
     if (!step3) {

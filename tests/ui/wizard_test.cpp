@@ -742,8 +742,11 @@ void WizardTest::viewParametersOverTheSubjectStep() {
     QCOMPARE(w.dlg.Unexpected(), QStringList());
 
     // A subject is being entered: its step is 3, the grid is up and the menus are off.
-    auto* grid = new QFrame(w.win->WorkArea());
-    grid->setObjectName(QStringLiteral("fraInput"));
+    auto* grid = w.win->WorkArea()->findChild<QFrame*>(QStringLiteral("fraInput"));
+    if (!grid) {
+        grid = new QFrame(w.win->WorkArea());
+        grid->setObjectName(QStringLiteral("fraInput"));
+    }
     grid->show();
     w.S().entry.WizardStep = 3;
     w.win->TurnOffMnu();
