@@ -1,6 +1,7 @@
 #include "entry/ProtocolChecks.h"
 
 #include "common/FileError.h"
+#include "entry/EntryRules.h"
 
 namespace velk {
 
@@ -17,12 +18,6 @@ void RequireSized(const ProjectParams& p, const SubjectData& sd) {
 }
 
 }  // namespace
-
-bool TestTakesRatings(const ProjectParams& p, int t) {
-    // The grid refuses ratings unless both hold; asking for them otherwise would make the
-    // subject impossible to save.
-    return p.RateYes != 0 && t >= 1 && t <= 15 && p.TestRated(t) == "Y";
-}
 
 CheckProblem FormatPasses(const ProjectParams& p, SubjectData& sd, EntryState& e) {
     RequireSized(p, sd);
@@ -44,7 +39,9 @@ CheckProblem FormatPasses(const ProjectParams& p, SubjectData& sd, EntryState& e
 
     // Gaps and ratings.
     for (int t = 1; t <= T; ++t) {
-        const bool rated = TestTakesRatings(p, t);
+        // As the grid has it: a test marked "Y" in a project without ratings takes none, and
+        // asking for one would make the subject impossible to save.
+        const bool rated = IsRatedTest(p, t);
         sd.RecallCount(t) = 0;
         e.TestWarnings(1, t) = 0;
         e.TestWarnings(2, t) = 0;

@@ -12,9 +12,6 @@ inline constexpr const char* kBlankMinuteMessage =
     "There was at least 1 blank space detected in the minute data for this test.  Please update.";
 inline constexpr const char* kAscendingMessage = "Minute data must be in ascending order.";
 
-// A test takes ratings when the project records them and the test is one of the rated ones.
-bool TestTakesRatings(const ProjectParams& p, int t);
-
 // The first problem of the gap-and-rating pass or of the minute pass.
 struct CheckProblem {
     I16 column = 0;  // 0 = none, 1 Recalled, 2 Minute, 3 Rating
@@ -23,8 +20,8 @@ struct CheckProblem {
     std::string message;
 };
 
-// The gap-and-rating pass and, for a project with minutes, the minute pass, each ending at its
-// first problem. Recounts RecallCount, notes the blank-test and minute-1 warnings in
+// The gap-and-rating pass (a rating wanted in every filled row where IsRatedTest) and, for a
+// project with minutes, the minute pass, each ending at its first problem. Recounts RecallCount, notes the blank-test and minute-1 warnings in
 // TestWarnings, clears the ratings of empty rows of rated tests. A problem is also left in
 // ProblemColumn, ProblemRow and CurrentTest; without one they are 0, 0 and unchanged.
 // Throws FileError(0) when the subject's tables are not sized for the project.
