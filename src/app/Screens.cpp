@@ -4,6 +4,8 @@
 #include "entry/ui/EntryScreens.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "means/ui/MeansScreen.h"
+#include "project/ui/BackupScreen.h"
+#include "project/ui/HelpViewer.h"
 #include "project/ui/ParamScreen.h"
 
 namespace velk {
@@ -13,6 +15,8 @@ void MainWindow::InstallScreens() {
     new EntryScreens(*this);
     InstallCreateMasterScreen(*this);
     new MeansScreen(*this, WorkArea());
+    new BackupScreen(*this);
+    new HelpViewer(*this);
 }
 
 }  // namespace velk

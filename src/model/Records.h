@@ -66,6 +66,7 @@ struct ShellState {
     std::string WorkFile;
     std::string WorkPath;
     bool Restoring = false;
+    std::string BackupMessage;  // result message of the backup of the subject files
     I16 ExitConfirmed = 0;
 };
 

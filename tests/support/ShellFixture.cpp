@@ -38,11 +38,16 @@ QString ShellFixture::ProjectText(const QString& title, const ProjectFields& s) 
     f << QString::number(s.numTests) << QString::number(s.numItems) << QString::number(s.catYes)
       << QString::number(s.numCat) << QString::number(s.itemsPerCat) << QString::number(s.minYes)
       << QString::number(s.numMinutes) << QString() << QString() << QString::number(s.rateYes)
-      << QString::number(s.rateMax) << QString() << QStringLiteral("0") << q(s.abbr) << q(s.primary) << q(s.backup)
-      << q(title + QStringLiteral(".prm")) << QStringLiteral("0") << QString() << q(s.versionTag);
-    QString text = f.join(',') + QStringLiteral("\r\n");
+      << QString::number(s.rateMax) << QString() << QString::number(s.variables.size()) << q(s.abbr) << q(s.primary)
+      << q(s.backup) << q(title + QStringLiteral(".prm")) << QStringLiteral("0") << QString() << q(s.versionTag);
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = f.join(',') + crlf;
+    for (const QStringList& v : s.variables) text += QString::number(v.size() - 1) + crlf;
+    for (const QStringList& v : s.variables)
+        for (const QString& name : v) text += q(name) + crlf;
     if (s.rateYes == 1)
-        for (int t = 1; t <= s.numTests; ++t) text += q(QStringLiteral("Y")) + QStringLiteral("\r\n");
+        for (int t = 1; t <= s.numTests; ++t)
+            text += q(t <= s.testRated.size() ? s.testRated[t - 1] : QStringLiteral("Y")) + crlf;
     return text;
 }
 

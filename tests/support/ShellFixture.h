@@ -19,7 +19,9 @@
 //   then asks its question: queue the answer); start = false only builds the window
 //   (call win->Start() yourself, for example after adding frames to win->WorkArea()).
 #include <QAction>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -40,6 +42,10 @@ struct ProjectFields {
     QString primary;  // "" = root/Data/<title>
     QString backup = QStringLiteral("(none)");
     QString versionTag = QStringLiteral("VB Version");
+    // Between-subject variables: name, then the level names.
+    QList<QStringList> variables;
+    // With ratings: "Y"/"N" per test; empty = every test "Y".
+    QStringList testRated;
 };
 
 struct ShellOptions {

@@ -124,6 +124,7 @@ void EntryScreens::SendKeyToGrid(int key) {
     TryFocus(grid);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(grid, &press);
+    if (grid == grdInput) grdInput_KeyDown();
 }
 
 void EntryScreens::movedown() { SendKeyToGrid(Qt::Key_Down); }

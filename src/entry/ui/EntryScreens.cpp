@@ -237,6 +237,7 @@ void EntryScreens::BuildInput() {
     HelpTopic(cmdFinished, 550);
     HelpTopic(cmdSubCancel, 580);
     txtInput->installEventFilter(this);
+    grdInput->installEventFilter(this);
     grdInput->viewport()->installEventFilter(this);
 }
 
@@ -274,6 +275,11 @@ void EntryScreens::ConnectAll() {
 // Keys and mouse
 
 bool EntryScreens::eventFilter(QObject* watched, QEvent* event) {
+    // The grid's key event also on key up: the grid may take the focus back while it moves.
+    if (event->type() == QEvent::KeyRelease && watched == grdInput) {
+        grdInput_KeyDown();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == txtSub) {
