@@ -84,7 +84,8 @@ std::vector<WarningQuestion> WarningQuestions(const ProjectParams& p, const Entr
     std::vector<WarningQuestion> out;
     for (int t = 1; t <= p.NumTests && t <= e.TestWarnings.Hi2(); ++t) {
         if (e.TestWarnings(1, t) == 1)
-            out.push_back({static_cast<I16>(t), 1, "Test number " + N(t) + " was blank.  Do you wish to edit the data?"});
+            out.push_back(
+                {static_cast<I16>(t), 1, "Test number " + N(t) + " was blank.  Do you wish to edit the data?"});
         if (e.TestWarnings(2, t) == 1)
             out.push_back({static_cast<I16>(t), 2,
                            "The last item in Test " + N(t) + " was during minute 1.  Do you wish to edit the data?"});

@@ -21,9 +21,10 @@ struct CheckProblem {
 };
 
 // The gap-and-rating pass (a rating wanted in every filled row where IsRatedTest) and, for a
-// project with minutes, the minute pass, each ending at its first problem. Recounts RecallCount, notes the blank-test and minute-1 warnings in
-// TestWarnings, clears the ratings of empty rows of rated tests. A problem is also left in
-// ProblemColumn, ProblemRow and CurrentTest; without one they are 0, 0 and unchanged.
+// project with minutes, the minute pass, each ending at its first problem. Recounts
+// RecallCount, notes the blank-test and minute-1 warnings in TestWarnings, clears the ratings
+// of empty rows of rated tests. A problem is also left in ProblemColumn, ProblemRow and
+// CurrentTest; without one they are 0, 0 and unchanged.
 // Throws FileError(0) when the subject's tables are not sized for the project.
 CheckProblem FormatPasses(const ProjectParams& p, SubjectData& sd, EntryState& e);
 

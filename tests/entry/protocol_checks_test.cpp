@@ -191,8 +191,9 @@ TEST(DupItemCheck, ItemOutsideTheListIsRefusedNotIndexed) {
         ASSERT_EQ(FormatPasses(s.params, s.subject, s.entry).column, 0);
         std::vector<std::string> messages = DupItemCheck(s.params, s.subject, s.entry);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], "Item # " + std::to_string(bad) +
-                                   " in position 2 of test 2 is not an item of this project.  Please edit the raw data.");
+        EXPECT_EQ(messages[0],
+                  "Item # " + std::to_string(bad) +
+                      " in position 2 of test 2 is not an item of this project.  Please edit the raw data.");
         EXPECT_EQ(s.entry.ProblemColumn, 1);
         EXPECT_EQ(s.entry.ProblemRow, 2);
         EXPECT_EQ(s.entry.CurrentTest, 2);

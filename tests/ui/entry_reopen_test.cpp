@@ -1,6 +1,7 @@
 // Subjects kept and reopened: Save Incomplete Subject, Unfinished Business, Read Old Data with
 // its Browse, and the recovery of an interrupted subject from the autosave file.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -40,6 +41,7 @@ class EntryReopenTest : public QObject {
     Q_OBJECT
 private slots:
     void incompleteThenCompletedThroughUnfinishedBusiness();
+    void missingBackupCopyStopsAfterTheSave();
     void atMostTenUnfinished();
     void unfinishedBusinessWithNothingToDo();
     void readOldDataReopensASubject();
@@ -109,6 +111,36 @@ void EntryReopenTest::incompleteThenCompletedThroughUnfinishedBusiness() {
     QVERIFY(d.Menu("mnuEnter")->isEnabled());
 }
 
+void EntryReopenTest::missingBackupCopyStopsAfterTheSave() {
+    EntryDriver d;
+    d.OpenStudy();
+    d.StartSubject("S1", {2});
+    d.Recall(3, 1);
+    d.Recall(1, 2);
+    d.Menu("mnuSave")->trigger();
+    QVERIFY(QFile::remove(d.backup + "/Sdata/Unfinished/RS Sub#S1.dat"));
+    d.Click("cmdDone");
+    d.Recall(2, 1, 4);
+    d.Recall(5, 3, 1);
+
+    // Retry fails again; Cancel lets the save go on, and the command stops after it.
+    d.dlg.Clear();
+    for (Answer a : {Answer::Retry, Answer::Cancel, Answer::Ok}) d.dlg.AnswerNext(a);
+    d.Click("cmdFinished");
+    const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
+    QCOMPARE(d.dlg.Messages(), (QStringList{path, path, "Completed subject saved."}));
+    QCOMPARE(d.dlg.Calls()[0].message.buttons, Buttons::RetryCancel);
+    QCOMPARE(EntryDriver::ReadFile(d.primary + "/Sdata/RS Sub#S1.dat"), WorkedSubjectFile("S1"));
+    QCOMPARE(EntryDriver::ReadFile(d.backup + "/Sdata/RS Sub#S1.dat"), WorkedSubjectFile("S1"));
+    QVERIFY(!QFileInfo::exists(d.primary + "/Sdata/Unfinished/RS Sub#S1.dat"));
+    // The screen stays, its protocol cleared; nothing more is asked.
+    QVERIFY(d.Shown("fraInput"));
+    QCOMPARE(d.S().subject.RecallItem(2, 1), I16(0));
+    QCOMPARE(d.Cell(1, 1), QString());
+    QCOMPARE(d.S().shell.Proceed, I16(1));
+    QVERIFY(d.dlg.AllAnswersUsed());
+}
+
 void EntryReopenTest::atMostTenUnfinished() {
     EntryDriver d;
     d.OpenStudy();
@@ -142,9 +174,10 @@ void EntryReopenTest::atMostTenUnfinished() {
     d.dlg.AnswerNext(Answer::Ok);
     d.dlg.AnswerNext(Answer::Yes);
     d.Click("cmdFinished");
-    QCOMPARE(d.dlg.Messages(),
-             (QStringList{"Completed subject saved.",
-                          "There is still unfinished business for this experiment.  Do you wish to complete some now?"}));
+    QCOMPARE(
+        d.dlg.Messages(),
+        (QStringList{"Completed subject saved.",
+                     "There is still unfinished business for this experiment.  Do you wish to complete some now?"}));
     QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
     QVERIFY(d.Shown("fraSubInfo"));
 }
@@ -335,8 +368,8 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
         {"level out of range", QString(autosave).replace("\"Group\",2", "\"Group\",7"), format},
         {"item out of range", QString(autosave).replace("1,3,1,0", "1,6,1,0"), format},
         {"ends too early", autosave.left(autosave.indexOf("1,2,1,4")), format},
-        {"project outside the Param folder", QString(autosave).replace("\"Recall Study.prm\"", "\"../Recall Study.prm\""),
-         format},
+        {"project outside the Param folder",
+         QString(autosave).replace("\"Recall Study.prm\"", "\"../Recall Study.prm\""), format},
         {"project gone", QString(autosave).replace("\"Recall Study.prm\"", "\"Gone.prm\""), path},
     };
     for (const Case& c : cases) {

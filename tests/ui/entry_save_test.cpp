@@ -1,5 +1,6 @@
 // "Done with all Tests!", the entry screen's Cancel and the autosave timer, driven through the
 // subject screens as a user would.
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -16,7 +17,8 @@ const QString kNextSubject = "Do you wish to continue by entering another subjec
 const QString kLose = "You will lose all unsaved changes.  Are you sure that you want to do this?";
 
 bool ProjectCommandsOn(EntryDriver& d) {
-    for (const char* n : {"mnubackup", "mnuEnter", "mnuMaster", "mnuExamine", "mnuOld", "mnuView", "mnuOpen", "mnuCreate"})
+    for (const char* n :
+         {"mnubackup", "mnuEnter", "mnuMaster", "mnuExamine", "mnuOld", "mnuView", "mnuOpen", "mnuCreate"})
         if (!d.Menu(n)->isEnabled()) return false;
     return true;
 }
@@ -270,6 +272,19 @@ void EntrySaveTest::autosaveTimer() {
     d.Click("cmdDone");
     QCOMPARE(d.S().entry.AutosaveTicks, I16(0));
     QVERIFY(EntryDriver::ReadFile(temp).contains("\r\n1,2,2,4\r\n"));
+
+    // The Param folder gone: the failure is told, and typing goes on.
+    QVERIFY(QDir(d.f.param).removeRecursively());
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Retry);
+    d.dlg.AnswerNext(Answer::Cancel);
+    for (int tick = 1; tick <= 11; ++tick) screens->tmrAutoSave_Timer();
+    const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
+    QCOMPARE(d.dlg.Messages(), (QStringList{path, path}));
+    QVERIFY(d.Shown("fraInput"));
+    QCOMPARE(d.S().shell.Proceed, I16(1));
+    d.Recall(4, 3, 2);
+    QCOMPARE(d.S().subject.RecallItem(2, 2), I16(4));
 }
 
 void EntrySaveTest::autosaveOption() {
