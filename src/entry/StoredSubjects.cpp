@@ -52,13 +52,6 @@ std::string IncompleteNoteText(int n, const ProjectParams& p) {
            "'.  NOTE: You cannot have more than 10.";
 }
 
-std::optional<std::string> StoredSubjectPath(const ProjectParams& p, const std::string& subjectId,
-                                             bool unfinished) {
-    const std::string name = SubjectFileName(p, subjectId);
-    if (!IsSafeFileNamePart(subjectId) || !IsSafeFileNamePart(name)) return std::nullopt;
-    return JoinPath(SubjectFolder(p.PrimaryPath, unfinished), name);
-}
-
 std::optional<std::string> BrowsedSubjectId(const ProjectParams& p, const std::string& fileName) {
     const size_t slash = fileName.find_last_of('/');
     const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);

@@ -18,11 +18,6 @@ std::vector<std::string> UnfinishedFiles(const ProjectParams& p);
 // "This is unfinished subject #" & n & " for '" & title & "'.  NOTE: You cannot have more than 10."
 std::string IncompleteNoteText(int n, const ProjectParams& p);
 
-// Full path of a stored subject's file in the primary directory: "Sdata" (Read Old Data) or
-// "Sdata/Unfinished" (Unfinished Business). nullopt when the id cannot be part of a file name
-// (it would lead out of the folder): no such subject can exist.
-std::optional<std::string> StoredSubjectPath(const ProjectParams& p, const std::string& subjectId, bool unfinished);
-
 // The subject id of a file chosen by Browse (a bare name or a path): the name must begin with the
 // project's prefix (Abbr & " Sub#" for a project of the current layout, Abbr otherwise; letters
 // compared without regard to case); the id is what lies between the prefix and the last four

@@ -32,17 +32,6 @@ TEST(StoredSubjects, UnfinishedFilesOfTheProject) {
     EXPECT_EQ(UnfinishedFiles(p), (std::vector<std::string>{"ABC Sub#10.dat", "ABC Sub#2.dat", "ABCD Sub#1.dat"}));
 }
 
-TEST(StoredSubjects, NoteAndPaths) {
-    ProjectParams p = Abc("/data/abc");
-    EXPECT_EQ(IncompleteNoteText(10, p),
-              "This is unfinished subject #10 for 'Memory Study'.  NOTE: You cannot have more than 10.");
-    EXPECT_EQ(StoredSubjectPath(p, "17", false).value(), "/data/abc/Sdata/ABC Sub#17.dat");
-    EXPECT_EQ(StoredSubjectPath(p, "17", true).value(), "/data/abc/Sdata/Unfinished/ABC Sub#17.dat");
-    p.VersionTag = "Sc Version";
-    EXPECT_EQ(StoredSubjectPath(p, "17", false).value(), "/data/abc/Sdata/ABC17.dat");
-    for (const char* id : {"../../etc/x", "a/b", "..", ""}) EXPECT_FALSE(StoredSubjectPath(p, id, false)) << id;
-}
-
 TEST(StoredSubjects, BrowsedFileNames) {
     struct Case {
         const char* tag;
