@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "entry/ui/EntryScreens.h"
 #include "masters/ui/CreateMasterScreen.h"
+#include "masters/ui/OrderEditorScreen.h"
 #include "means/ui/MeansScreen.h"
 #include "project/ui/BackupScreen.h"
 #include "project/ui/HelpViewer.h"
@@ -14,6 +15,7 @@ void MainWindow::InstallScreens() {
     new ParamScreen(*this);
     new EntryScreens(*this);
     InstallCreateMasterScreen(*this);
+    InstallOrderEditorScreen(*this);  // inside the Create Master screen's frame
     new MeansScreen(*this, WorkArea());
     new BackupScreen(*this);
     new HelpViewer(*this);

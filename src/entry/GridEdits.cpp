@@ -54,10 +54,10 @@ std::string InsertLosses(const ProjectParams& p, const SubjectData& sd, int t, c
     bool loses[4] = {false, false, false, false};
     for (int c = in->c1; c <= in->c2; ++c) {
         if (!ColumnTaken(p, t, c)) continue;
+        // The rows that go off the bottom are the last k, the selected rows among them too.
         const Table2<I16>& v = Column(sd, c);
-        int blanks = N;
-        for (int r = in->r2 + 1; r <= N; ++r) blanks = v(t, r) == 0 ? blanks + 1 : 0;
-        loses[c] = blanks < k;
+        for (int r = N - k + 1; r <= N; ++r)
+            if (v(t, r) != 0) loses[c] = true;
     }
     if (loses[1]) {
         if (loses[2] && loses[3]) return "item, minute and rating";

@@ -14,6 +14,7 @@ bool ColumnTaken(const ProjectParams& p, int t, int col);
 
 // The columns whose data Insert would push off the bottom of the list ("item",
 // "minute and rating", "item, minute and rating", ...); "" when none would lose data.
+// Values of the selected rows that would be pushed off count as well.
 std::string InsertLosses(const ProjectParams& p, const SubjectData& sd, int t, const GridSelection& sel);
 
 // Opens k = r2 - r1 + 1 blank rows at r1 in every selected column that is taken; the rows

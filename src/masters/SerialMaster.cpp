@@ -7,7 +7,7 @@
 #include "common/Files.h"
 #include "common/MasterNumbers.h"
 #include "common/Numbers.h"
-#include "common/QuotedRecords.h"
+#include "masters/OrderFiles.h"
 
 namespace velk {
 
@@ -66,11 +66,26 @@ void SetItemOrder(const ProjectParams& p, SerialOrder& so, const std::vector<int
 }
 
 std::vector<int> ReadSerialOrderFile(const std::string& path, int positionCount) {
-    QuotedRecordReader reader = QuotedRecordReader::FromFile(path);
-    std::vector<int> values;
-    values.reserve(static_cast<size_t>(positionCount > 0 ? positionCount : 0));
-    for (int r = 1; r <= positionCount; ++r) values.push_back(reader.ReadInt16());
-    return values;
+    const std::vector<std::string> values = ReadOrderValues(path);
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::vector<int> positions;
+    positions.reserve(static_cast<size_t>(positionCount > 0 ? positionCount : 0));
+    for (int r = 1; r <= positionCount; ++r) {
+        if (r > static_cast<int>(values.size()))
+            throw FileError::BadFormat(name, "it ends after " + std::to_string(values.size()) + " of " +
+                                                 std::to_string(positionCount) + " positions");
+        const std::string& v = values[static_cast<size_t>(r - 1)];
+        if (v.empty()) {
+            positions.push_back(0);
+            continue;
+        }
+        if (!IsWholeNumberText(v)) throw FileError::BadFormat(name, "\"" + v + "\" is not a number");
+        const double x = LeadingNumber(v);
+        if (!std::isfinite(x) || std::nearbyint(x) < -32768.0 || std::nearbyint(x) > 32767.0)
+            throw FileError::BadFormat(name, v + " is out of range");
+        positions.push_back(ToInt16(x));
+    }
+    return positions;
 }
 
 std::string SerialMasterText(int T, SerialOrder& so, int subjectCount) {

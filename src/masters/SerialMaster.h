@@ -24,7 +24,8 @@ std::string CheckSerialPositions(const std::vector<int>& positionsByRow, int pos
 void SetItemOrder(const ProjectParams& params, SerialOrder& serial, const std::vector<int>& positionsByRow);
 
 // The values of a serial order file (line r: the new position of row r), the first
-// positionCount of them. A short file is FileError 62; a value that is no number is 62 too.
+// positionCount of them (an empty line reads 0). A short file is FileError 62; a value that
+// is no number, or does not fit 16 bits, is 62 too.
 std::vector<int> ReadSerialOrderFile(const std::string& path, int positionCount);
 
 // The text of the serial-position master from the sums of the run; also sets

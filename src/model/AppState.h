@@ -18,6 +18,7 @@ struct AppState {
     MasterBuild master;
     SerialOrder serial;
     GroupOrder groups;
+    OrderEditState order;
     LoadedMaster loaded;
     MeansTables means;
 };

@@ -173,6 +173,28 @@ struct GroupOrder {
         return slotTexts[(static_cast<size_t>(level) * static_cast<size_t>(slotHi + 1) + static_cast<size_t>(slot)) * 2 +
                      static_cast<size_t>(page)];
     }
+    const std::string& GroupSlots(int level, int slot, int page) const {
+        return const_cast<GroupOrder*>(this)->GroupSlots(level, slot, page);
+    }
+};
+
+// The order editor's scratch: the check of the serial order, the cut of the grid commands,
+// Insert's shifted cells, and the building and shuffling of the group slots.
+struct OrderEditState {
+    Table1<I16> PositionRow;            // 0..PositionCount: row where position p was found
+    Table1<std::string> CutBuffer;      // 1..CutCount: the cells of the last cut
+    I16 PastePending = 0;               // 1 = cut cells wait to be pasted
+    I16 CutCount = 0;
+    I16 CutLevel = 0;                   // column 0 of the first row of the last cut
+    Table1<float> ShiftValues;          // 0..PositionCount
+    Table1<I16> LevelSizes;             // 0..L
+    I16 GroupNumber = 0;
+    I16 PoolSize = 0;
+    Table1<std::string> ShufflePool;    // 0..SlotsPerLevel
+    Table1<std::string> ShuffleResult;  // 0..PoolSize
+    // The slot table as the last preparation built it from the loaded master: the subjects
+    // of each level that Randomize Groups draws from.
+    GroupOrder PreparedSlots;
 };
 
 // A master file read back as text cells. MasterTable(row, column) from 1: row 1 the

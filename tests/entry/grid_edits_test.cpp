@@ -110,6 +110,14 @@ TEST(Insert, NamesTheColumnsThatWouldLoseData) {
     EXPECT_EQ(InsertLosses(f.s.params, f.sd(), 1, {1, 1, 3, 3}), "item and rating");
     InsertBlankRows(f.s.params, f.sd(), f.s.entry, 1, {1, 1, 3, 3});
     EXPECT_EQ(f.Items(1), Padded({}, 10));  // the recall of row 9 went off the list
+
+    // Recalls inside a selection at the bottom would go off the list too: they are named.
+    Fixture b(10);
+    b.sd().RecallItem(1, 9) = 4;
+    b.sd().RecallMinute(1, 10) = 2;
+    EXPECT_EQ(InsertLosses(b.s.params, b.sd(), 1, {9, 1, 10, 2}), "item and minute");
+    EXPECT_EQ(InsertLosses(b.s.params, b.sd(), 1, {10, 1, 10, 2}), "minute");
+    EXPECT_EQ(InsertLosses(b.s.params, b.sd(), 1, {8, 1, 8, 3}), "minute");
 }
 
 TEST(Insert, UnratedTestAndProjectWithoutMinutesKeepThoseColumns) {

@@ -172,11 +172,10 @@ private:
         WriteSubject(Sdata(), "3", {1}, {{{2, 0, 5}}, {}});
     }
 
-    // A stand-in for the order editor, which another screen provides.
-    QWidget* FakeOrderEditor() {
-        auto* order = new QWidget(Frame());
-        order->setObjectName("fraOrder");
-        order->hide();
+    // The order editor's frame, inside the screen's frame.
+    QWidget* OrderEditor() {
+        QWidget* order = W<QWidget>("fraOrder");
+        if (order->parentWidget() != Frame()) qFatal("fraOrder is not inside FraSaveMaster");
         return order;
     }
 
@@ -446,30 +445,10 @@ private slots:
 
     // ---- Continue ---------------------------------------------------------------------
 
-    void continueWithoutOrderEditorRefusesExtraMasters() {
-        OpenProject(Design{});
-        WriteSimpleSubjects(2);
-        for (const char* box : {"chkItemAnalysis", "chkCombine"}) {
-            OpenScreen();
-            Chk(box)->setChecked(true);
-            dlg_->Clear();
-            W<QPushButton>("cmdCreateMaster")->click();
-            QCOMPARE(dlg_->Messages().size(), 1);
-            QVERIFY(dlg_->Messages()[0].startsWith("The order editor is not available"));
-            QVERIFY(Frame()->isVisible());
-            QVERIFY(!W<QWidget>("FraNomDet")->isVisible());
-            QVERIFY(!QFile::exists(primary_ + "/EX Master.txt"));
-            W<QPushButton>("cmdMastCancel")->click();
-        }
-    }
-
     void continuePrecedence() {
         OpenProject(Design{});
         WriteSimpleSubjects(2);
-        // A stand-in for the order editor.
-        auto* order = new QWidget(Frame());
-        order->setObjectName("fraOrder");
-        order->hide();
+        QWidget* order = OrderEditor();
         int prepItem = 0;
         win_->RegisterCommand("PrepItemOrder", [&] { ++prepItem; });
 
@@ -524,9 +503,6 @@ private slots:
         QFETCH(QString, rewritten);
         OpenProject(Design{});
         WriteSimpleSubjects(2);
-        auto* order = new QWidget(Frame());
-        order->setObjectName("fraOrder");
-        order->hide();
         OpenScreen();
         Chk("chkCombine")->setChecked(true);
         W<QPushButton>("cmdCreateMaster")->click();
@@ -793,7 +769,7 @@ private slots:
 
     void combinedMasterHandsOverToTheGroupEditor() {
         ThreeSubjects();
-        QWidget* order = FakeOrderEditor();
+        QWidget* order = OrderEditor();
         int prepared = 0;
         win_->RegisterCommand("PrepCombOrder", [&] {
             ++prepared;
@@ -821,7 +797,7 @@ private slots:
 
     void serialMasterAfterTheOrderEditor() {
         ThreeSubjects();
-        QWidget* order = FakeOrderEditor();
+        QWidget* order = OrderEditor();
         win_->RegisterCommand("PrepItemOrder", [&] {
             PrepSerialTables(St().params, St().serial);
             std::vector<int> positions;

@@ -213,6 +213,9 @@ void EntryScreens::BuildInput() {
                             QStringLiteral("Please enter information to go into the selected cell here ") +
                                 QString(36, '-') + QStringLiteral(">"),
                             360, 4800, 3135, 375);
+    // Fonts here are wider than the ones the layout was measured with.
+    FitText(lblInstruct);
+    FitText(lblHelp);
     txtInput = MakeBox(f, "txtInput", 3480, 4920, 495, 375);
     cmdDone = MakeButton(f, "cmdDone", QStringLiteral("Done with Test 1"), 360, 5400, 1815, 495);
     cmdFinished = MakeButton(f, "cmdFinished", QStringLiteral("Done with all Tests!"), 2280, 5400, 1695, 495);

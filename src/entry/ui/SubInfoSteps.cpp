@@ -163,7 +163,7 @@ void EntryScreens::VarScreen() {
     const int v = CurrentVariable();
     if (v < 1 || v > std::min<int>(s.params.NumVars, 10)) return;
     std::string text = "The levels for the " + Upper(s.vars.VarName(v)) + " variable are: \n\n";
-    for (int l = 1; l <= std::min<int>(s.vars.NumLevels(v), 10); ++l)
+    for (int l = 1; l <= std::min<int>(s.vars.NumLevels(v), 11); ++l)
         text += "     " + std::to_string(l) + ". " + s.vars.LevelName(v, l) + "\n";
     s.entry.VarScreenText = text;
     lblVars->setText(Q(text));
@@ -363,7 +363,7 @@ void EntryScreens::SubLabel() {
     for (int v = 1; v <= std::min<int>(s.params.NumVars, 10); ++v) {
         const int level = s.subject.SubjectLevel(v);
         std::string name;
-        if (level >= 1 && level <= std::min<int>(s.vars.NumLevels(v), 10))
+        if (level >= 1 && level <= std::min<int>(s.vars.NumLevels(v), 11))
             name = s.vars.LevelName(v, level);
         else if (level != 0)
             name = "(level " + std::to_string(level) + ")";

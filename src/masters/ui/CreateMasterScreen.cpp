@@ -487,22 +487,10 @@ void CreateMasterScreen::ChangeDrive() {
 // ---------------------------------------------------------------------------------------
 // Continue and the nominal-group details
 
-bool CreateMasterScreen::OrderEditorAvailable() const {
-    return shell_.WorkArea()->findChild<QWidget*>(QStringLiteral("fraOrder")) != nullptr;
-}
-
 void CreateMasterScreen::cmdCreateMaster_Click() {
     if (running_) return;
     const bool serial = chkItemAnalysis_->isChecked();
     const bool combine = chkCombine_->isChecked();
-    if ((serial || combine) && !OrderEditorAvailable()) {
-        shell_.Dlg().Say(QStringLiteral("The order editor is not available in this version of VELK, so the "
-                                        "serial position and combined masters cannot be created.  Please clear "
-                                        "'Serial Position Analysis' and 'Combine Scores Into Groups' to create "
-                                        "the individual master."),
-                         Buttons::Ok, Icon::Exclamation, kTitle);
-        return;
-    }
     if (serial) {
         if (!shell_.CallCommand(QStringLiteral("PrepItemOrder"))) return;
         if (auto* order = shell_.WorkArea()->findChild<QWidget*>(QStringLiteral("fraOrder"))) {

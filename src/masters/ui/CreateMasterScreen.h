@@ -87,7 +87,6 @@ private:
     // Runs a step of the run after the individual master; false when the run ends there.
     bool RunStep(const std::function<void()>& step);
     QCheckBox* Box(const char* name) const;
-    bool OrderEditorAvailable() const;
 
     Shell& shell_;
     AppState& s_;

@@ -1,0 +1,96 @@
+#include "masters/OrderFiles.h"
+
+#include "common/FileError.h"
+#include "common/Files.h"
+
+namespace velk {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+std::string Trimmed(const std::string& s, size_t a, size_t b) {
+    while (a < b && IsBlank(s[a])) ++a;
+    while (b > a && IsBlank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+std::string OrderFilePath(const ProjectParams& p, const char* suffix) {
+    const std::string name = p.Abbr + suffix;
+    if (p.Abbr.empty() || !IsSafeFileNamePart(name))
+        throw FileError::BadFormat(p.PrmFile, "the file prefix \"" + p.Abbr + "\" cannot name a file");
+    return JoinPath(p.PrimaryPath, name);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitOrderValues(const std::string& s) {
+    std::vector<std::string> values;
+    const size_t n = s.size();
+    size_t pos = 0;
+    while (pos < n) {
+        // One value: a quoted text runs to its closing quote; what follows it up to the
+        // separator is dropped.
+        size_t a = pos;
+        while (a < n && IsBlank(s[a])) ++a;
+        std::string value;
+        size_t end;
+        if (a < n && s[a] == '"') {
+            const size_t close = s.find('"', a + 1);
+            if (close == std::string::npos) {
+                value = s.substr(a + 1);
+                end = n;
+            } else {
+                value = s.substr(a + 1, close - a - 1);
+                end = close + 1;
+                while (end < n && s[end] != ',' && !IsLineEnd(s[end])) ++end;
+            }
+        } else {
+            end = a;
+            while (end < n && s[end] != ',' && !IsLineEnd(s[end])) ++end;
+            value = Trimmed(s, a, end);
+        }
+        values.push_back(std::move(value));
+        if (end >= n) break;
+        if (s[end] == ',') {
+            pos = end + 1;
+            // A comma at the end of a line (or of the file) leaves one empty value after it.
+            size_t b = pos;
+            while (b < n && IsBlank(s[b])) ++b;
+            if (b >= n) {
+                values.emplace_back();
+                break;
+            }
+            continue;
+        }
+        // A line end: CR LF, LF or CR.
+        pos = end + 1;
+        if (s[end] == '\r' && pos < n && s[pos] == '\n') ++pos;
+    }
+    return values;
+}
+
+std::vector<std::string> ReadOrderValues(const std::string& path) { return SplitOrderValues(ReadWholeFile(path)); }
+
+std::string SerialOrderFilePath(const ProjectParams& p) { return OrderFilePath(p, " Serial Order.dat"); }
+
+std::string CombineOrderFilePath(const ProjectParams& p) { return OrderFilePath(p, " Combine Order.dat"); }
+
+std::string SerialOrderFileText(const std::vector<int>& values) {
+    std::string out;
+    for (int v : values) out += std::to_string(v) + "\r\n";
+    return out;
+}
+
+std::string CombineOrderFileText(const GroupOrder& g, int levels) {
+    std::string out = " " + std::to_string(g.SubjectsPerGroup) + " \r\n";
+    for (int l = 1; l <= levels; ++l)
+        for (int s = 1; s <= g.SlotsPerLevel; ++s) {
+            if (l <= g.levelHi && s <= g.slotHi) out += g.GroupSlots(l, s, 1);
+            out += "\r\n";
+        }
+    return out;
+}
+
+}  // namespace velk

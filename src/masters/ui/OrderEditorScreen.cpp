@@ -1,0 +1,449 @@
+#include "masters/ui/OrderEditorScreen.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+
+#include "app/Grid.h"
+#include "app/Platform.h"
+#include "common/Numbers.h"
+#include "masters/MasterRun.h"
+#include "masters/ui/CreateMasterScreen.h"
+
+namespace velk {
+
+namespace {
+
+const QString kTitle = QStringLiteral("VELK");
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+Icon ToIcon(OrderIcon icon) {
+    switch (icon) {
+        case OrderIcon::Information: return Icon::Information;
+        case OrderIcon::Exclamation: return Icon::Exclamation;
+        case OrderIcon::None: break;
+    }
+    return Icon::None;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    PlaceTwips(b, l, t, w, h);
+    return b;
+}
+
+}  // namespace
+
+OrderEditorScreen::OrderEditorScreen(Shell& shell, QWidget* parent)
+    : QObject(parent), shell_(shell), s_(shell.State()), random_(std::make_unique<ClockUniformSource>()) {
+    setObjectName(QStringLiteral("OrderEditorScreen"));
+    Build();
+    shell_.RegisterCommand(QStringLiteral("PrepItemOrder"), [this] { PrepItemOrder(); });
+    shell_.RegisterCommand(QStringLiteral("PrepCombOrder"), [this] { PrepCombOrder(); });
+}
+
+OrderEditorScreen* InstallOrderEditorScreen(Shell& shell) {
+    QWidget* parent = shell.WorkArea()->findChild<QWidget*>(QStringLiteral("FraSaveMaster"));
+    return new OrderEditorScreen(shell, parent ? parent : shell.WorkArea());
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+void OrderEditorScreen::Build() {
+    auto* parent = qobject_cast<QWidget*>(this->parent());
+    frame_ = new QFrame(parent);
+    frame_->setObjectName(QStringLiteral("fraOrder"));
+    frame_->setFrameShape(QFrame::StyledPanel);
+    frame_->setAutoFillBackground(true);
+    PlaceTwips(frame_, 600, 120, 6015, 5775);
+    frame_->hide();
+    QWidget* f = frame_;
+
+    lblOrder_ = new QLabel(f);
+    lblOrder_->setObjectName(QStringLiteral("lblOrder"));
+    lblOrder_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont heading(QStringLiteral("MS Sans Serif"));
+    heading.setPointSizeF(18);
+    lblOrder_->setFont(heading);
+    PlaceTwips(lblOrder_, 720, 360, 4455, 615);
+
+    grdOrder_ = new Grid(f);
+    grdOrder_->setObjectName(QStringLiteral("grdOrder"));
+    PlaceTwips(grdOrder_, 325, 1080, 2655, 3615);
+    grdOrder_->SetTextSource([this](int r, int c) { return Q(view_.grid.Text(r, c)); });
+    connect(grdOrder_, &Grid::RowColChange, this, [this] { Pull(); });
+    connect(grdOrder_, &Grid::SelChange, this, [this] { Pull(); });
+    // The grid is never typed into: whatever key it reports, the focus goes back.
+    connect(grdOrder_, &Grid::KeyDown, this, [this](QKeyEvent*) { FocusBack(); });
+    grdOrder_->viewport()->installEventFilter(this);
+    grdOrder_->horizontalHeader()->viewport()->installEventFilter(this);
+    grdOrder_->verticalHeader()->viewport()->installEventFilter(this);
+
+    cmdAscend_ = MakeButton(f, "cmdAscend", QStringLiteral("Ascending Order"), 3360, 1080, 2055, 495);
+    auto* reset = MakeButton(f, "cmdResetOrder", QStringLiteral("Start Over"), 3360, 1680, 2055, 495);
+    auto* load = MakeButton(f, "cmdLoadOrder", QStringLiteral("Load Existing Order"), 3360, 2280, 2055, 495);
+    auto* save = MakeButton(f, "cmdSaveOrder", QStringLiteral("Save New Order"), 3360, 2880, 2055, 495);
+    cmdCutPaste_ = MakeButton(f, "cmdCutPaste", QStringLiteral("Cut/Paste"), 3360, 3480, 2055, 495);
+    cmdInsSpace_ = MakeButton(f, "cmdInsSpace", QStringLiteral("Insert "), 3360, 4080, 975, 495);
+    cmdDelSpace_ = MakeButton(f, "cmdDelSpace", QStringLiteral("Delete"), 4440, 4080, 975, 495);
+    cmdAsIs_ = MakeButton(f, "cmdAsIs", QStringLiteral("Copy all data from As Is"), 3360, 4080, 2055, 495);
+    cmdAsIs_->hide();
+    auto* ok = MakeButton(f, "cmdGoSerial", QStringLiteral("OK"), 3360, 4800, 975, 495);
+    auto* cancel = MakeButton(f, "cmdCancelOrder", QStringLiteral("Cancel"), 4440, 4800, 975, 495);
+
+    lblSerOrder_ = new QLabel(QStringLiteral("Enter the order number to go into the selected cell here ---->"), f);
+    lblSerOrder_->setObjectName(QStringLiteral("lblSerOrder"));
+    lblSerOrder_->setWordWrap(true);
+    lblSerOrder_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PlaceTwips(lblSerOrder_, 360, 4920, 2295, 495);
+    FitText(lblSerOrder_);
+    txtSerOrder_ = new QLineEdit(f);
+    txtSerOrder_->setObjectName(QStringLiteral("txtSerOrder"));
+    PlaceTwips(txtSerOrder_, 2640, 5040, 495, 375);
+    txtSerOrder_->installEventFilter(this);
+    lblProjectName_ = new QLabel(f);
+    lblProjectName_->setObjectName(QStringLiteral("lblProjectName_2"));
+    PlaceTwips(lblProjectName_, 360, 5400, 2775, 255);
+
+    connect(cmdAscend_, &QPushButton::clicked, this, [this] { cmdAscend_Click(); });
+    connect(reset, &QPushButton::clicked, this, [this] { cmdResetOrder_Click(); });
+    connect(load, &QPushButton::clicked, this, [this] { cmdLoadOrder_Click(); });
+    connect(save, &QPushButton::clicked, this, [this] { cmdSaveOrder_Click(); });
+    connect(cmdCutPaste_, &QPushButton::clicked, this, [this] { cmdCutPaste_Click(); });
+    connect(cmdInsSpace_, &QPushButton::clicked, this, [this] { cmdInsSpace_Click(); });
+    connect(cmdDelSpace_, &QPushButton::clicked, this, [this] { cmdDelSpace_Click(); });
+    connect(cmdAsIs_, &QPushButton::clicked, this, [this] { cmdAsIs_Click(); });
+    connect(ok, &QPushButton::clicked, this, [this] { cmdGoSerial_Click(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { cmdCancelOrder_Click(); });
+
+    // Right-click help; the frame, the heading, the grid and cmdAscend take theirs from the mode.
+    help_ = {{lblSerOrder_, 503}, {cmdInsSpace_, 501}, {cmdDelSpace_, 502}, {reset, 506}, {load, 507},
+             {save, 508},         {cmdCutPaste_, 509}, {ok, 511},          {cmdAsIs_, 514}, {cancel, 585}};
+    for (QObject* w : help_.keys()) w->installEventFilter(this);
+    for (QObject* w : {static_cast<QObject*>(frame_), static_cast<QObject*>(lblOrder_),
+                       static_cast<QObject*>(cmdAscend_)})
+        w->installEventFilter(this);
+}
+
+int OrderEditorScreen::TextTwips(const QString& text) const {
+    double dpi = 96.0;
+    if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchX();
+    if (dpi <= 0) dpi = 96.0;
+    // The text as the grid draws it, with the margins its headers keep on either side.
+    const QHeaderView* header = grdOrder_->horizontalHeader();
+    const double margins = 2.0 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const double pixels = QFontMetricsF(header->font()).horizontalAdvance(text) + margins;
+    return static_cast<int>(RoundHalfEven(pixels * 1440.0 / dpi));
+}
+
+void OrderEditorScreen::SetColumnWidths() {
+    // The columns should fit the grid's width; this platform's fonts are wider than the ones
+    // the layout was measured with, so the grid's font shrinks until they do.
+    QFont font = frame_->font();
+    grdOrder_->setFont(font);
+    for (;;) {
+        std::vector<int> widths;
+        if (view_.SerialMode()) {
+            for (const char* text : {"Item #", "Ascending", "New Order"})
+                widths.push_back(TextTwips(QString::fromLatin1(text)) + 60);
+        } else {
+            const int narrow = TextTwips(QStringLiteral("Levels"));
+            const int wide = TextTwips(QStringLiteral("New Orders"));
+            widths = {narrow, narrow, wide, wide};
+        }
+        int total = PixelsToTwips(grdOrder_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdOrder_) +
+                                  2 * grdOrder_->frameWidth());
+        for (int w : widths) total += w;
+        if (total <= view_.gridWidth || font.pointSizeF() <= 6) {
+            for (size_t c = 0; c < widths.size(); ++c) grdOrder_->SetColWidth(static_cast<int>(c), widths[c]);
+            return;
+        }
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        grdOrder_->setFont(font);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Between the core and the widgets
+
+OrderEditor OrderEditorScreen::Editor() {
+    OrderHooks hooks;
+    hooks.tell = [this](const OrderMessage& m) {
+        shell_.Dlg().Say(Q(m.text), Buttons::Ok, ToIcon(m.icon), kTitle);
+    };
+    hooks.ask = [this](const OrderMessage& m) {
+        return shell_.Dlg().Say(Q(m.text), Buttons::YesNoCancel, ToIcon(m.icon), kTitle,
+                                m.defaultNo ? Answer::No : Answer::Yes) == Answer::Yes;
+    };
+    hooks.trap = [this](const FileError& e) {
+        shell_.Trap(e);
+        return e.Number() != kErrReadPastEnd && s_.shell.Proceed == 1;
+    };
+    return OrderEditor(s_, view_, std::move(hooks), *random_);
+}
+
+void OrderEditorScreen::Pull() {
+    if (pushing_) return;
+    OrderGrid& g = view_.grid;
+    g.Row = grdOrder_->Row();
+    g.Col = grdOrder_->Col();
+    g.SelStartRow = grdOrder_->SelStartRow();
+    g.SelEndRow = grdOrder_->SelEndRow();
+    g.SelStartCol = grdOrder_->SelStartCol();
+    g.SelEndCol = grdOrder_->SelEndCol();
+}
+
+void OrderEditorScreen::Push(bool followCursor) {
+    pushing_ = true;
+    const OrderFrame& v = view_;
+    if (lblOrder_->text() != Q(v.lblOrder)) {
+        lblOrder_->setText(Q(v.lblOrder));
+        FitText(lblOrder_);
+    }
+    cmdAscend_->setText(Q(v.cmdAscend));
+    cmdCutPaste_->setText(Q(v.cmdCutPaste));
+    QFont bold = cmdCutPaste_->font();
+    bold.setBold(v.cutPasteBold);
+    cmdCutPaste_->setFont(bold);
+    lblSerOrder_->setVisible(v.serialControls);
+    txtSerOrder_->setVisible(v.serialControls);
+    // In the group order "Copy all data from As Is" takes the place of Insert and Delete.
+    cmdInsSpace_->setVisible(v.serialControls);
+    cmdDelSpace_->setVisible(v.serialControls);
+    cmdAsIs_->setVisible(v.asIsShown);
+    if (v.asIsShown) cmdAsIs_->raise();
+    PlaceTwips(grdOrder_, v.gridLeft, 1080, v.gridWidth, v.gridHeight);
+    MoveTwips(lblProjectName_, 360, 5400);
+
+    OrderGrid& g = view_.grid;
+    grdOrder_->SetRows(g.Rows());
+    grdOrder_->SetCols(g.Cols());
+    grdOrder_->BeginFill();
+    grdOrder_->EndFill();
+    if (g.TopRowSet) {
+        grdOrder_->SetTopRow(g.TopRow);
+        g.TopRowSet = false;
+    }
+    // Setting the cursor does not scroll the grid; only a cursor key moved by the entry box does.
+    grdOrder_->setAutoScroll(false);
+    grdOrder_->SetRow(g.Row);
+    grdOrder_->SetCol(g.Col);
+    grdOrder_->SetSelection(g.SelStartRow, g.SelStartCol, g.SelEndRow, g.SelEndCol);
+    grdOrder_->setAutoScroll(true);
+    if (followCursor && g.Row >= 1 && g.Col >= 1) {
+        const int left = grdOrder_->horizontalScrollBar()->value();
+        grdOrder_->scrollTo(grdOrder_->model()->index(g.Row - 1, g.Col - 1));
+        grdOrder_->horizontalScrollBar()->setValue(left);
+    }
+    pushing_ = false;
+    Pull();  // the grid keeps positions inside itself
+}
+
+void OrderEditorScreen::FocusBack() {
+    if (view_.SerialMode())
+        txtSerOrder_->setFocus();
+    else
+        cmdCutPaste_->setFocus();
+}
+
+bool OrderEditorScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtSerOrder_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: txtSerOrder_KeyDown(kKeyEnter); return true;  // no beep, nothing kept
+            case Qt::Key_Up: txtSerOrder_KeyDown(kKeyUp); return true;
+            case Qt::Key_Down: txtSerOrder_KeyDown(kKeyDown); return true;
+            case Qt::Key_Left: txtSerOrder_KeyDown(kKeyLeft); return false;
+            case Qt::Key_Right: txtSerOrder_KeyDown(kKeyRight); return false;
+            default: return false;
+        }
+    }
+    if (event->type() != QEvent::MouseButtonPress) return QObject::eventFilter(watched, event);
+    const bool right = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+    const bool onGrid = watched == grdOrder_->viewport() || watched == grdOrder_->horizontalHeader()->viewport() ||
+                        watched == grdOrder_->verticalHeader()->viewport();
+    if (onGrid) {
+        if (right) {
+            shell_.ContextHelp(view_.helpNumber);
+            return true;
+        }
+        FocusBack();
+        return false;
+    }
+    if (!right) return QObject::eventFilter(watched, event);
+    if (watched == frame_ || watched == lblOrder_) {
+        shell_.ContextHelp(view_.helpNumber);
+        return true;
+    }
+    if (watched == cmdAscend_) {
+        shell_.ContextHelp(view_.ascendHelp);
+        return true;
+    }
+    auto it = help_.constFind(watched);
+    if (it != help_.constEnd()) {
+        shell_.ContextHelp(*it);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Preparations
+
+void OrderEditorScreen::PrepItemOrder() {
+    Editor().PrepItemOrder();
+    Push();
+    SetColumnWidths();
+    grdOrder_->horizontalScrollBar()->setValue(0);
+    grdOrder_->verticalScrollBar()->setValue(0);
+    lblProjectName_->setText(QStringLiteral("Project: ") + Q(s_.params.Title()));
+}
+
+void OrderEditorScreen::PrepCombOrder() {
+    Editor().PrepCombOrder();
+    Push();
+    SetColumnWidths();
+    grdOrder_->horizontalScrollBar()->setValue(0);
+    grdOrder_->verticalScrollBar()->setValue(0);
+    lblProjectName_->setText(QStringLiteral("Project: ") + Q(s_.params.Title()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Handlers
+
+void OrderEditorScreen::txtSerOrder_KeyDown(int keyCode) {
+    Pull();
+    std::string box = txtSerOrder_->text().toStdString();
+    const std::string before = box;
+    Editor().txtSerOrder_KeyDown(keyCode, box);
+    if (box != before) txtSerOrder_->setText(Q(box));
+    Push(true);
+    txtSerOrder_->setFocus();
+}
+
+void OrderEditorScreen::cmdGoSerial_Click() {
+    Pull();
+    const bool serial = view_.SerialMode();
+    const OrderOk ok = Editor().cmdGoSerial_Click();
+    Push();
+    if (ok == OrderOk::Stay) {
+        shell_.SetBusy(false);
+        if (serial) txtSerOrder_->setFocus();
+        return;
+    }
+    if (ok == OrderOk::GroupsReady) {
+        CombineGroups();
+        return;
+    }
+    frame_->hide();
+    shell_.LetEventsRun();
+    QWidget* area = shell_.WorkArea();
+    auto* combine = area->findChild<QCheckBox*>(QStringLiteral("chkCombine"));
+    if (combine && combine->isChecked()) {
+        if (auto* details = area->findChild<QWidget*>(QStringLiteral("FraNomDet"))) {
+            details->show();
+            details->raise();
+        }
+        if (auto* box = area->findChild<QWidget*>(QStringLiteral("txtPerGroup"))) box->setFocus();
+    } else {
+        shell_.CallCommand(QStringLiteral("DoMasters"));
+    }
+}
+
+void OrderEditorScreen::CombineGroups() {
+    auto* screen = shell_.WorkArea()->findChild<CreateMasterScreen*>();
+    if (!screen || screen->RunUnderWay()) return;
+    frame_->hide();
+    shell_.LetEventsRun();
+    shell_.SetBusy(true);
+    screen->SetRunUnderWay(true);
+    MasterRun run(s_, screen->RunHooks());
+    const bool written = run.Combine(screen->MasterDest().toStdString());
+    screen->SetRunUnderWay(false);
+    shell_.SetBusy(false);
+    if (!written) {
+        // The run ends here, as after a failed master: the Create Master screen stays up and
+        // its Cancel gives the menus back; nothing is reported as a success.
+        s_.shell.Proceed = 1;
+        return;
+    }
+    if (QWidget* master = shell_.WorkArea()->findChild<QWidget*>(QStringLiteral("FraSaveMaster"))) master->hide();
+    shell_.CallCommand(QStringLiteral("SpitOutProblems"));
+    shell_.Dlg().Say(QStringLiteral("Master(s) successfully created!"), Buttons::Ok, Icon::Information, kTitle);
+    shell_.CallCommand(QStringLiteral("ClearMaster"));
+    shell_.TurnOnMnu();
+}
+
+void OrderEditorScreen::cmdCancelOrder_Click() { frame_->hide(); }
+
+void OrderEditorScreen::cmdAscend_Click() {
+    Pull();
+    Editor().cmdAscend_Click();
+    Push();
+}
+
+void OrderEditorScreen::cmdCutPaste_Click() {
+    Pull();
+    const bool done = Editor().cmdCutPaste_Click();
+    Push();
+    if (done && view_.SerialMode()) txtSerOrder_->setFocus();
+}
+
+void OrderEditorScreen::cmdInsSpace_Click() {
+    Pull();
+    Editor().cmdInsSpace_Click();
+    Push();
+}
+
+void OrderEditorScreen::cmdDelSpace_Click() {
+    Pull();
+    Editor().cmdDelSpace_Click();
+    Push();
+}
+
+void OrderEditorScreen::cmdResetOrder_Click() {
+    Pull();
+    if (view_.SerialMode()) {
+        PrepItemOrder();
+        txtSerOrder_->setFocus();
+    } else {
+        PrepCombOrder();
+    }
+}
+
+void OrderEditorScreen::cmdSaveOrder_Click() {
+    Pull();
+    Editor().cmdSaveOrder_Click();
+    Push();
+}
+
+void OrderEditorScreen::cmdLoadOrder_Click() {
+    Pull();
+    Editor().cmdLoadOrder_Click();
+    Push();
+}
+
+void OrderEditorScreen::cmdAsIs_Click() {
+    Pull();
+    Editor().cmdAsIs_Click();
+    Push();
+}
+
+}  // namespace velk
