@@ -1,41 +1,480 @@
 // Saving a subject, autosave and recovery, unfinished subjects and Read Old Data: the
-// handlers of the subject screens that finish or reopen a subject. Until they are built each
-// one does nothing.
+// handlers of the subject screens that finish or reopen a subject.
+#include <QAction>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/Grid.h"
+#include "common/Files.h"
+#include "entry/Autosave.h"
+#include "entry/ProtocolChecks.h"
+#include "entry/StoredSubjects.h"
+#include "entry/SubjectFile.h"
 #include "entry/ui/EntryScreens.h"
+#include "project/ProjectFile.h"
 
 namespace velk {
 
-// "Done with all Tests!": the protocol checks and the completed save.
-void EntryScreens::cmdFinished_Click() {}
+namespace {
 
-// The entry grid's Cancel.
-void EntryScreens::cmdSubCancel_Click() {}
+const QString kTitle = QStringLiteral("VELK");
 
-// The autosave timer's tick.
-void EntryScreens::tmrAutoSave_Timer() {}
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Writes the autosave file.
-void EntryScreens::autosave() {}
+void TryFocus(QWidget* w) {
+    if (w && w->isVisible() && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
+}
 
-// Preferences > Autosave.
-void EntryScreens::mnuautosave_Click() {}
+void EnableItem(Shell& shell, const char* name, bool on) {
+    if (QAction* a = shell.MenuItem(QString::fromLatin1(name))) a->setEnabled(on);
+}
 
-// The recovery offer when the autosave file exists.
-void EntryScreens::Recover() {}
+// Removes the file when it is there; a file that cannot be removed is left (nothing is lost).
+void RemoveIfThere(const std::string& path) {
+    std::error_code ec;
+    if (FileExists(path)) std::filesystem::remove(path, ec);
+}
 
-// File > Save Incomplete Subject.
-void EntryScreens::mnuSave_Click() {}
+}  // namespace
 
-// Options > Read Old Data.
-void EntryScreens::mnuOld_Click() {}
+// ---------------------------------------------------------------------------------------
+// The checks
 
-// Options > Unfinished Business.
-void EntryScreens::mnuUnfinished_Click() {}
+void EntryScreens::FormatCheck() {
+    AppState& s = S();
+    EntryState& e = s.entry;
+    e.StepRejected = 0;
+    const CheckProblem problem = FormatPasses(s.params, s.subject, e);
+    if (problem.column != 0) {
+        Redraw();
+        grdInput->SetRow(e.ProblemRow);
+        grdInput->SetCol(e.ProblemColumn);
+        grdInput->SetSelection(e.ProblemRow, e.ProblemColumn, e.ProblemRow, e.ProblemColumn);
+        ShowTestCaptions(e.CurrentTest);
+        Tell(Q(problem.message), Icon::Exclamation);
+        return;
+    }
+    for (const WarningQuestion& w : WarningQuestions(s.params, e)) {
+        if (shell_.Dlg().Say(Q(w.text), Buttons::YesNoCancel, Icon::Information, QStringLiteral("Warning"),
+                             Answer::Yes) != Answer::Yes)
+            continue;
+        grdInput->SetRows(2);
+        grdInput->SetCols(2);
+        SetGrid();
+        ShowTestCaptions(w.test);
+        e.ProblemColumn = w.column;
+        e.ProblemRow = 1;
+        e.CurrentTest = w.test;
+        Redraw();
+        return;
+    }
+    DupItemCheck();
+    if (e.ProblemColumn != 0) {
+        Redraw();
+        grdInput->SetRow(e.ProblemRow);
+        grdInput->SetCol(1);
+        grdInput->SetSelection(e.ProblemRow, 1, e.ProblemRow, 1);
+    }
+}
 
-// "Browse" of the Read Old Data and Unfinished Business screens.
-void EntryScreens::cmdBrowse_Click() {}
+void EntryScreens::DupItemCheck() {
+    AppState& s = S();
+    const std::vector<std::string> messages = velk::DupItemCheck(s.params, s.subject, s.entry);
+    if (s.entry.ProblemColumn != 0) ShowTestCaptions(s.entry.CurrentTest);
+    for (const std::string& m : messages) Tell(Q(m), Icon::Exclamation);
+}
 
-// Opens the subject file named by WorkPath in the grid.
-void EntryScreens::OldProcedure() {}
+// ---------------------------------------------------------------------------------------
+// Saving
+
+void EntryScreens::EndAutosave() {
+    EntryState& e = E();
+    tmrAutoSave->stop();
+    e.AutosaveTicks = 0;
+    RemoveIfThere(AutosavePath(S().shell.ParamPath));
+}
+
+void EntryScreens::SaveSubject() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    EntryState& e = s.entry;
+    shell_.SetBusy(true);
+    RetryTrap trap = [this, &sh](const FileError& err) {
+        shell_.Trap(err);
+        if (sh.Proceed != 1) return false;
+        shell_.SetBusy(true);
+        return true;
+    };
+    sh.WorkFile = SubjectFileName(s.params, s.subject.SubjectId);
+    const SaveSubjectResult r = velk::SaveSubject(s.params, s.vars, s.subject, e.IncompleteNote, trap);
+    if (r.disableUnfinishedMenu) EnableItem(shell_, "mnuUnfinished", false);
+    if (r.cancelled) sh.Proceed = 0;
+    shell_.SetBusy(false);
+    if (!r.saved) return;
+
+    e.DataChanged = 0;
+    if (e.AutosaveOn == 1) EndAutosave();
+    if (e.IncompleteNote.empty()) {
+        shell_.Dlg().Say(QStringLiteral("Completed subject saved."), Buttons::Ok, Icon::None, kTitle);
+        EraseSub();
+    } else {
+        shell_.Dlg().Say(QStringLiteral("Incomplete subject saved."), Buttons::Ok, Icon::None, kTitle);
+        if (e.AutosaveOn == 1) tmrAutoSave->start();
+    }
+}
+
+void EntryScreens::cmdFinished_Click() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    EntryState& e = s.entry;
+    if (fraInput->isHidden()) return;
+
+    for (;;) {
+        try {
+            FormatCheck();
+            break;
+        } catch (const FileError& err) {
+            shell_.Trap(err);
+            // Nothing was written: the protocol stays for another try.
+            if (sh.Proceed != 1 || err.Number() == kErrReadPastEnd) {
+                sh.Proceed = 1;
+                return;
+            }
+        }
+    }
+
+    if (e.ProblemColumn == 0) {
+        e.IncompleteNote.clear();
+        SaveSubject();
+        if (sh.Proceed == 1) {
+            fraInput->hide();
+            EnableItem(shell_, "mnuSave", false);
+            shell_.stdmnuON();
+            bool unfinished = false;
+            for (;;) {
+                try {
+                    unfinished = !UnfinishedFiles(s.params).empty();
+                    break;
+                } catch (const FileError& err) {
+                    // Cancel: the subject is saved; go on as if nothing were unfinished.
+                    shell_.Trap(err);
+                    if (sh.Proceed != 1) {
+                        sh.Proceed = 1;
+                        break;
+                    }
+                }
+            }
+            if (unfinished &&
+                shell_.Dlg().Say(QStringLiteral("There is still unfinished business for this experiment.  Do you wish "
+                                                "to complete some now?"),
+                                 Buttons::YesNo, Icon::Information, kTitle, Answer::Yes) == Answer::Yes) {
+                mnuUnfinished_Click();
+                return;
+            }
+            if (shell_.Dlg().Say(QStringLiteral("Do you wish to continue by entering another subject?"), Buttons::YesNo,
+                                 Icon::Information, kTitle, Answer::Yes) == Answer::Yes)
+                mnuEnter_Click();
+            else
+                shell_.TurnOnMnu();
+        } else if (!fraInput->isHidden()) {
+            // A cancel while removing the unfinished copies comes after the protocol was written
+            // and cleared: the grid shows what is left.
+            Redraw();
+        }
+    }
+    sh.Proceed = 1;
+}
+
+void EntryScreens::cmdSubCancel_Click() {
+    AppState& s = S();
+    EntryState& e = s.entry;
+    Answer a = Answer::Yes;
+    if (e.DataChanged == 1)
+        a = shell_.Dlg().Say(
+            QStringLiteral("You will lose all unsaved changes.  Are you sure that you want to do this?"),
+            Buttons::YesNoCancel, Icon::Exclamation, kTitle, Answer::No);
+    if (a != Answer::Yes) {
+        TryFocus(txtInput);
+        return;
+    }
+    e.DataChanged = 0;
+    if (!e.IncompleteNote.empty()) shell_.Dlg().Say(Q(e.IncompleteNote), Buttons::Ok, Icon::Information, kTitle);
+    e.IncompleteNote.clear();
+    EraseSub();
+    s.subject.SubjectId.clear();
+    for (int k = 1; k <= std::min<int>(s.params.NumVars, 10); ++k) s.subject.SubjectLevel(k) = 0;
+    fraInput->hide();
+    if (e.AutosaveOn == 1) EndAutosave();
+    EnableItem(shell_, "mnuSave", false);
+    shell_.TurnOnMnu();
+}
+
+// ---------------------------------------------------------------------------------------
+// Autosave and recovery
+
+void EntryScreens::tmrAutoSave_Timer() {
+    EntryState& e = E();
+    if (e.AutosaveTicks != kAutosaveEvery) {
+        ++e.AutosaveTicks;
+        return;
+    }
+    e.AutosaveTicks = 0;
+    autosave();
+}
+
+void EntryScreens::autosave() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    sh.WorkFile = AutosavePath(sh.ParamPath);
+    for (;;) {
+        try {
+            WriteAutosave(sh.ParamPath, s.params, s.vars, s.subject);
+            return;
+        } catch (const FileError& err) {
+            // The program goes on; the next autosave tries again.
+            shell_.Trap(err);
+            if (sh.Proceed != 1 || err.Number() == kErrReadPastEnd) {
+                sh.Proceed = 1;
+                return;
+            }
+        }
+    }
+}
+
+void EntryScreens::mnuautosave_Click() {
+    EntryState& e = E();
+    QAction* item = shell_.MenuItem(QStringLiteral("mnuautosave"));
+    if (e.AutosaveOn != 1) {
+        e.AutosaveOn = 1;
+        if (item) item->setChecked(true);
+        if (!fraInput->isHidden()) tmrAutoSave->start();
+    } else {
+        e.AutosaveOn = 0;
+        if (item) item->setChecked(false);
+        e.AutosaveTicks = 0;
+        tmrAutoSave->stop();
+    }
+}
+
+void EntryScreens::Recover() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    const std::string temp = AutosavePath(sh.ParamPath);
+    sh.WorkFile = temp;
+    const Answer a = shell_.Dlg().Say(
+        QStringLiteral("The program was interrupted while entering a subject.  Would you like to restore from the "
+                       "autosave?"),
+        Buttons::YesNoCancel, Icon::Information, QStringLiteral("Restore"), Answer::Yes);
+
+    bool restored = false, failed = false;
+    if (a == Answer::Yes) {
+        for (;;) {
+            try {
+                const std::string prm = AutosaveProjectFile(temp);
+                const std::string projectFile = JoinPath(sh.ParamPath, prm);
+                // Everything is read and checked before the open project is given up, so a damaged
+                // file or a missing project leaves the program as it was.
+                ProjectParams trialParams;
+                VariableTable trialVars;
+                velk::ParamGuts(trialParams, trialVars, projectFile);
+                SubjectData trial;
+                trial.RecallItem.Resize(trialParams.NumTests, trialParams.NumItems + 1);
+                trial.RecallMinute.Resize(trialParams.NumTests, trialParams.NumItems + 1);
+                trial.RecallRating.Resize(trialParams.NumTests, trialParams.NumItems + 1);
+                trial.RecallCount.Resize(trialParams.NumTests);
+                ReadAutosave(trialParams, trialVars, trial, temp);
+
+                s.params.PrmFile = prm;
+                sh.WorkFile = projectFile;
+                shell_.ParamGuts();
+                ReadAutosave(s.params, s.vars, s.subject, temp);
+                restored = true;
+                break;
+            } catch (const FileError& err) {
+                shell_.Trap(err);
+                if (sh.Proceed != 1 || err.Number() == kErrReadPastEnd) {
+                    failed = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (restored) {
+        shell_.TurnOnMnu();
+        shell_.TurnOffMnu();
+        BringItUp();
+    }
+    sh.WorkFile = temp;
+    sh.Proceed = 1;
+    // After a failed recovery the file stays: the offer comes again, and No discards it.
+    if (!failed) RemoveIfThere(temp);
+}
+
+// ---------------------------------------------------------------------------------------
+// Unfinished subjects and Read Old Data
+
+void EntryScreens::mnuSave_Click() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    EntryState& e = s.entry;
+    if (fraInput->isHidden()) return;
+    std::vector<std::string> files;
+    for (;;) {
+        try {
+            files = UnfinishedFiles(s.params);
+            break;
+        } catch (const FileError& err) {
+            shell_.Trap(err);
+            if (sh.Proceed != 1) return;
+        }
+    }
+    const int number = static_cast<int>(std::min<size_t>(files.size(), 32000)) + 1;
+    if (number > kMaxUnfinished) {
+        shell_.Dlg().Say(QStringLiteral("You cannot have more than 10 unfinished data files."), Buttons::Ok,
+                         Icon::Exclamation, kTitle);
+        return;
+    }
+    e.IncompleteNote = IncompleteNoteText(number, s.params);
+    SaveSubject();
+}
+
+void EntryScreens::ShowReopenScreen(bool unfinished) {
+    fraVariables->hide();
+    fraSubInfo->show();
+    fraSubInfo->raise();
+    E().WizardStep = 1;
+    cmdNext->hide();
+    cmdBack->hide();
+    cmdOK->show();
+    cmdOK->raise();
+    // OK commits the typed id in these modes, as Enter does.
+    cmdOK->setEnabled(true);
+    cmdBrowse->show();
+    lblStep1->hide();
+    lblInfCtr->hide();
+    if (unfinished) {
+        lblSubInfo->setText(QStringLiteral("Unfinished Business"));
+        lblSnmbr2->setText(
+            QStringLiteral("Please enter in the subject identifier to be completed.  If you are not sure of the "
+                           "identifier, please select the 'Browse' button."));
+    } else {
+        lblSubInfo->setText(QStringLiteral("Read Old Data"));
+        lblSnmbr2->setText(
+            QStringLiteral("If you enter the subject identifier, VELK will search the primary path for the data.  If "
+                           "you prefer to browse for the appropriate file on your own, please select the 'Browse' "
+                           "button."));
+    }
+    lblSnmbr2->show();
+    txtSub->clear();
+    txtInfo->clear();
+    TryFocus(txtSub);
+    shell_.TurnOffMnu();
+}
+
+void EntryScreens::mnuOld_Click() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    sh.Proceed = 1;
+    if (!s.params.IsOpen()) {
+        shell_.CallCommand(QStringLiteral("mnuOpen_Click"));
+        if (!s.params.IsOpen()) return;
+    }
+    if (sh.Proceed == 1) ShowReopenScreen(false);
+    sh.Proceed = 1;
+}
+
+void EntryScreens::mnuUnfinished_Click() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    sh.Proceed = 1;
+    if (!s.params.IsOpen()) shell_.GetParam();
+
+    std::vector<std::string> files;
+    if (s.params.IsOpen()) {
+        sh.WorkPath = SubjectFolder(s.params.PrimaryPath, true) + "/";
+        for (;;) {
+            try {
+                files = UnfinishedFiles(s.params);
+                break;
+            } catch (const FileError& err) {
+                shell_.Trap(err);
+                if (sh.Proceed != 1) return;
+            }
+        }
+    }
+    if (files.empty()) {
+        EnableItem(shell_, "mnuUnfinished", false);
+        shell_.Dlg().Say(QStringLiteral("You do not have unfinished data for this project."), Buttons::Ok,
+                         Icon::Information, QStringLiteral("VELK"));
+        return;
+    }
+    EnableItem(shell_, "mnuUnfinished", true);
+    ShowReopenScreen(true);
+}
+
+void EntryScreens::cmdBrowse_Click() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    const ProjectParams& p = s.params;
+    sh.ErrorNumber = 0;
+    const bool unfinished = Mode() == 'U';
+    const std::string initial =
+        unfinished ? SubjectFolder(p.PrimaryPath, true) : SubjectFolder(p.PrimaryPath, false) + "/";
+    const std::optional<QString> chosen =
+        shell_.Dlg().OpenFile(QStringLiteral("Select Data File"), Q(initial),
+                              QStringLiteral("DAT files (*.dat)|*.dat|") + QStringLiteral("All files (*.*)| *.*"));
+    if (!chosen) {
+        shell_.Trap(FileError::Cancelled());
+        return;
+    }
+    const std::string path = chosen->toStdString();
+    sh.WorkFile = QFileInfo(*chosen).fileName().toStdString();
+    const std::optional<std::string> id = BrowsedSubjectId(p, path);
+    if (!id) {
+        shell_.Dlg().Say(
+            QStringLiteral("This file is not a subject file for this experiment.  Please select another file."),
+            Buttons::Ok, Icon::None, kTitle);
+        sh.WorkFile.clear();
+        return;
+    }
+    s.subject.SubjectId = *id;
+    sh.WorkFile = SubjectFileName(p, *id);
+    sh.WorkPath = path;
+    OldProcedure();
+}
+
+void EntryScreens::OldProcedure() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    if (!FileExists(sh.WorkPath)) {
+        shell_.Dlg().Say(
+            QStringLiteral("The subject identified does not exist. You can edit the subject identifier, or you could "
+                           "try browsing.  If you are trying to read data from a different project, you have to "
+                           "cancel the 'Read Old Data' screen and go to the 'file', 'Open Existing Project' menu "
+                           "first."),
+            Buttons::Ok, Icon::Exclamation, kTitle);
+        return;
+    }
+    for (;;) {
+        try {
+            OldData(s.params, s.vars, s.subject, sh.WorkPath);
+            break;
+        } catch (const FileError& err) {
+            // The screen stays for another id or Browse.
+            shell_.Trap(err);
+            if (sh.Proceed != 1 || err.Number() == kErrReadPastEnd) {
+                sh.Proceed = 1;
+                return;
+            }
+        }
+    }
+    BringItUp();
+}
 
 }  // namespace velk

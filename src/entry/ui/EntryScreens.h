@@ -76,7 +76,6 @@ public slots:
     void cmdminmin_Click();
 
     // ---- saving, autosave and reopening (EntryFinish.cpp) ----
-    // Placeholders until they are built: each does nothing.
     void cmdFinished_Click();
     void cmdSubCancel_Click();
     void tmrAutoSave_Timer();
@@ -89,6 +88,12 @@ public slots:
     void cmdBrowse_Click();
     // Opens the subject file named by WorkPath in the grid.
     void OldProcedure();
+    // The checks of "Done with all Tests!": ProblemColumn 0 lets the subject be saved.
+    void FormatCheck();
+    void DupItemCheck();
+    // Writes the subject on the grid (completed when IncompleteNote is ""), then the messages,
+    // the autosave clean-up and, for a completed subject, EraseSub. Proceed = 0 when cancelled.
+    void SaveSubject();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +110,12 @@ private:
     void SetCounter();
     int CurrentVariable() const;  // WizardStep - 1
     void RefuseLevel(bool exclamation, const QString& text);
+
+    // Helpers of saving and reopening.
+    // The timer stopped, its count reset and the autosave file deleted.
+    void EndAutosave();
+    // fraSubInfo as the Read Old Data or Unfinished Business screen.
+    void ShowReopenScreen(bool unfinished);
 
     // Helpers of the grid.
     void ShowTestCaptions(int t);

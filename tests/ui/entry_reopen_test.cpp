@@ -1,0 +1,396 @@
+// Subjects kept and reopened: Save Incomplete Subject, Unfinished Business, Read Old Data with
+// its Browse, and the recovery of an interrupted subject from the autosave file.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "support/EntryDriver.h"
+
+using namespace velk;
+
+namespace {
+
+const QString kNone = "You do not have unfinished data for this project.";
+const QString kMissing =
+    "The subject identified does not exist. You can edit the subject identifier, or you could try browsing.  If you "
+    "are trying to read data from a different project, you have to cancel the 'Read Old Data' screen and go to the "
+    "'file', 'Open Existing Project' menu first.";
+const QString kNotOurs = "This file is not a subject file for this experiment.  Please select another file.";
+const QString kRestore =
+    "The program was interrupted while entering a subject.  Would you like to restore from the autosave?";
+const QString kNextSubject = "Do you wish to continue by entering another subject?";
+
+void ExpectWorkedProtocolOnScreen(EntryDriver& d) {
+    QVERIFY(d.Shown("fraInput"));
+    QCOMPARE(d.S().entry.CurrentTest, I16(1));
+    QCOMPARE(d.Get<QLabel>("lblTUpdate")->text(), QStringLiteral("Test 1"));
+    QCOMPARE(d.Cell(1, 1), QStringLiteral("3"));
+    QCOMPARE(d.Cell(2, 2), QStringLiteral("2"));
+    QCOMPARE(d.Cell(1, 3), QStringLiteral("XXXXXXX"));
+    QCOMPARE(d.S().subject.RecallItem(2, 2), I16(5));
+    QCOMPARE(d.S().subject.RecallRating(2, 1), I16(4));
+    QCOMPARE(d.S().subject.SubjectLevel(1), I16(2));
+}
+
+}  // namespace
+
+class EntryReopenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void incompleteThenCompletedThroughUnfinishedBusiness();
+    void missingBackupCopyStopsAfterTheSave();
+    void atMostTenUnfinished();
+    void unfinishedBusinessWithNothingToDo();
+    void readOldDataReopensASubject();
+    void browseForASubjectFile();
+    void recoveryOfferedOnActivation();
+    void recoveryDeclinedOrFailed();
+};
+
+void EntryReopenTest::incompleteThenCompletedThroughUnfinishedBusiness() {
+    EntryDriver d;
+    d.OpenStudy();
+    d.StartSubject("S1", {2});
+    d.Recall(3, 1);
+    d.Recall(1, 2);
+    d.Screens()->autosave();
+    const QString temp = d.f.param + "/Temp.txt";
+
+    d.Menu("mnuSave")->trigger();
+    QCOMPARE(d.dlg.Messages().last(), QStringLiteral("Incomplete subject saved."));
+    const QString note = "This is unfinished subject #1 for 'Recall Study'.  NOTE: You cannot have more than 10.";
+    QCOMPARE(QString::fromStdString(d.S().entry.IncompleteNote), note);
+    QVERIFY(d.Shown("fraInput"));  // the grid stays up, the timer runs again
+    QVERIFY(d.Get<QTimer>("tmrAutoSave")->isActive());
+    QVERIFY(!QFileInfo::exists(temp));
+    QVERIFY(QFileInfo::exists(d.primary + "/Sdata/Unfinished/RS Sub#S1.dat"));
+    QVERIFY(QFileInfo::exists(d.backup + "/Sdata/Unfinished/RS Sub#S1.dat"));
+    QVERIFY(!QFileInfo::exists(d.primary + "/Sdata/RS Sub#S1.dat"));
+
+    // Cancel after the save asks nothing and reminds of the unfinished file, which stays.
+    d.dlg.Clear();
+    d.Click("cmdSubCancel");
+    QCOMPARE(d.dlg.Messages(), QStringList{note});
+    QCOMPARE(d.dlg.Calls()[0].message.icon, Icon::Information);
+    QVERIFY(!d.Shown("fraInput"));
+    QVERIFY(d.Menu("mnuUnfinished")->isEnabled());
+    QVERIFY(QFileInfo::exists(d.primary + "/Sdata/Unfinished/RS Sub#S1.dat"));
+
+    // Unfinished Business: the id opens the unfinished file.
+    d.Menu("mnuUnfinished")->trigger();
+    QVERIFY(d.Shown("fraSubInfo"));
+    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+    QVERIFY(d.Shown("cmdBrowse"));
+    QVERIFY(!d.Shown("cmdNext"));
+    QVERIFY(!d.Shown("lblInfCtr"));
+    QVERIFY(d.Get<QPushButton>("cmdOK")->isEnabled());
+    QVERIFY(!d.Menu("mnuEnter")->isEnabled());
+    d.Get<QLineEdit>("txtSub")->setText("S1");
+    d.Click("cmdOK");
+    QVERIFY(d.Shown("fraInput"));
+    QCOMPARE(d.Cell(2, 1), QStringLiteral("1"));
+    QCOMPARE(d.S().subject.SubjectLevel(1), I16(2));
+
+    d.Click("cmdDone");
+    d.Recall(2, 1, 4);
+    d.Recall(5, 3, 1);
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Ok);
+    d.dlg.AnswerNext(Answer::No);
+    d.Click("cmdFinished");
+    // No unfinished subject left: no offer to complete one, straight to the next-subject question.
+    QCOMPARE(d.dlg.Messages(), (QStringList{"Completed subject saved.", kNextSubject}));
+    QCOMPARE(EntryDriver::ReadFile(d.primary + "/Sdata/RS Sub#S1.dat"), WorkedSubjectFile("S1"));
+    QCOMPARE(EntryDriver::ReadFile(d.backup + "/Sdata/RS Sub#S1.dat"), WorkedSubjectFile("S1"));
+    QVERIFY(!QFileInfo::exists(d.primary + "/Sdata/Unfinished"));
+    QVERIFY(!QFileInfo::exists(d.backup + "/Sdata/Unfinished"));
+    QVERIFY(!d.Menu("mnuUnfinished")->isEnabled());
+    QVERIFY(d.Menu("mnuEnter")->isEnabled());
+}
+
+void EntryReopenTest::missingBackupCopyStopsAfterTheSave() {
+    EntryDriver d;
+    d.OpenStudy();
+    d.StartSubject("S1", {2});
+    d.Recall(3, 1);
+    d.Recall(1, 2);
+    d.Menu("mnuSave")->trigger();
+    QVERIFY(QFile::remove(d.backup + "/Sdata/Unfinished/RS Sub#S1.dat"));
+    d.Click("cmdDone");
+    d.Recall(2, 1, 4);
+    d.Recall(5, 3, 1);
+
+    // Retry fails again; Cancel lets the save go on, and the command stops after it.
+    d.dlg.Clear();
+    for (Answer a : {Answer::Retry, Answer::Cancel, Answer::Ok}) d.dlg.AnswerNext(a);
+    d.Click("cmdFinished");
+    const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
+    QCOMPARE(d.dlg.Messages(), (QStringList{path, path, "Completed subject saved."}));
+    QCOMPARE(d.dlg.Calls()[0].message.buttons, Buttons::RetryCancel);
+    QCOMPARE(EntryDriver::ReadFile(d.primary + "/Sdata/RS Sub#S1.dat"), WorkedSubjectFile("S1"));
+    QCOMPARE(EntryDriver::ReadFile(d.backup + "/Sdata/RS Sub#S1.dat"), WorkedSubjectFile("S1"));
+    QVERIFY(!QFileInfo::exists(d.primary + "/Sdata/Unfinished/RS Sub#S1.dat"));
+    // The screen stays, its protocol cleared; nothing more is asked.
+    QVERIFY(d.Shown("fraInput"));
+    QCOMPARE(d.S().subject.RecallItem(2, 1), I16(0));
+    QCOMPARE(d.Cell(1, 1), QString());
+    QCOMPARE(d.S().shell.Proceed, I16(1));
+    QVERIFY(d.dlg.AllAnswersUsed());
+}
+
+void EntryReopenTest::atMostTenUnfinished() {
+    EntryDriver d;
+    d.OpenStudy();
+    // Another subject of the project is left unfinished: its completion offers the rest.
+    for (int k = 1; k <= 8; ++k)
+        ShellFixture::WriteFile(d.primary + QStringLiteral("/Sdata/Unfinished/RS Sub#U%1.dat").arg(k));
+    // A project whose prefix begins with this one's counts too.
+    ShellFixture::WriteFile(d.primary + "/Sdata/Unfinished/RSX Sub#1.dat");
+    d.StartSubject("S1", {1});
+    d.Recall(3, 2);
+    d.Menu("mnuSave")->trigger();
+    QCOMPARE(QString::fromStdString(d.S().entry.IncompleteNote),
+             QStringLiteral("This is unfinished subject #10 for 'Recall Study'.  NOTE: You cannot have more than 10."));
+    QVERIFY(QFileInfo::exists(d.primary + "/Sdata/Unfinished/RS Sub#S1.dat"));
+
+    d.dlg.Clear();
+    d.Click("cmdSubCancel");
+    d.StartSubject("S2", {1});
+    d.Recall(4, 2);
+    d.dlg.Clear();
+    d.Menu("mnuSave")->trigger();
+    QCOMPARE(d.dlg.Messages(), QStringList{"You cannot have more than 10 unfinished data files."});
+    QCOMPARE(d.dlg.Calls()[0].message.icon, Icon::Exclamation);
+    QVERIFY(!QFileInfo::exists(d.primary + "/Sdata/Unfinished/RS Sub#S2.dat"));
+    QCOMPARE(d.S().entry.IncompleteNote, std::string());
+
+    // Completing S2 leaves ten unfinished files: the program offers to complete them.
+    d.Click("cmdDone");
+    d.Recall(2, 2, 4);
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Ok);
+    d.dlg.AnswerNext(Answer::Yes);
+    d.Click("cmdFinished");
+    QCOMPARE(
+        d.dlg.Messages(),
+        (QStringList{"Completed subject saved.",
+                     "There is still unfinished business for this experiment.  Do you wish to complete some now?"}));
+    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+    QVERIFY(d.Shown("fraSubInfo"));
+}
+
+void EntryReopenTest::unfinishedBusinessWithNothingToDo() {
+    {
+        EntryDriver d;
+        d.OpenStudy();
+        d.Menu("mnuUnfinished")->setEnabled(true);
+        d.Menu("mnuUnfinished")->trigger();
+        QCOMPARE(d.dlg.Messages(), QStringList{kNone});
+        QCOMPARE(d.dlg.Calls().back().message.icon, Icon::Information);
+        QVERIFY(!d.Menu("mnuUnfinished")->isEnabled());
+        QVERIFY(!d.Shown("fraSubInfo"));
+    }
+    {
+        // No project open and the "Load Project" dialog cancelled: the same message.
+        EntryDriver d;
+        d.WriteStudy();
+        d.dlg.FileNext(std::nullopt);
+        d.f.win->CallCommand("mnuUnfinished_Click");
+        QCOMPARE(d.dlg.Calls()[0].title, QStringLiteral("Load Project"));
+        QCOMPARE(d.dlg.Messages(), QStringList{kNone});
+        QVERIFY(!d.Shown("fraSubInfo"));
+    }
+}
+
+void EntryReopenTest::readOldDataReopensASubject() {
+    EntryDriver d;
+    d.OpenStudy();
+    ShellFixture::WriteFile(d.primary + "/Sdata/RS Sub#S1.dat", WorkedSubjectFile("S1"));
+    d.Menu("mnuOld")->trigger();
+    QVERIFY(d.Shown("fraSubInfo"));
+    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Read Old Data"));
+    QVERIFY(d.Shown("lblSnmbr2"));
+    QVERIFY(d.Get<QLabel>("lblSnmbr2")->text().startsWith("If you enter the subject identifier, VELK will search"));
+    QVERIFY(!d.Menu("mnuOld")->isEnabled());
+
+    // A missing subject: the message, and the screen waits for another id.
+    d.TypeEnter("txtSub", "S7");
+    QCOMPARE(d.dlg.Messages(), QStringList{kMissing});
+    QVERIFY(d.Shown("fraSubInfo"));
+    QVERIFY(!d.Shown("fraInput"));
+
+    d.TypeEnter("txtSub", " S1 ");
+    ExpectWorkedProtocolOnScreen(d);
+    QCOMPARE(d.S().subject.SubjectId, std::string("S1"));
+    QVERIFY(d.Get<QLabel>("lblThisOne")->text().contains("Subject ID:  S1"));
+    QVERIFY(d.Menu("mnuSave")->isEnabled());
+
+    // Saved again, it replaces its file.
+    d.Click("cmdDone");
+    for (int cell = 1; cell <= 6; ++cell) d.TypeEnter("txtInput", "");  // to row 3
+    d.Recall(4, 3, 2);
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Ok);
+    d.dlg.AnswerNext(Answer::No);
+    d.Click("cmdFinished");
+    QCOMPARE(d.dlg.Messages(), (QStringList{"Completed subject saved.", kNextSubject}));
+    QVERIFY(EntryDriver::ReadFile(d.primary + "/Sdata/RS Sub#S1.dat").contains("\r\n2,5,3,1\r\n3,4,3,2\r\n"));
+
+    // A damaged file is refused through the error dialog; the screen stays.
+    ShellFixture::WriteFile(d.primary + "/Sdata/RS Sub#S2.dat", "\"Subject#\"\r\n\"Group\",9\r\n");
+    d.Menu("mnuOld")->trigger();
+    d.dlg.Clear();
+    d.TypeEnter("txtSub", "S2");
+    QCOMPARE(d.dlg.Messages(), QStringList{"This is not a valid file format.  Please select a different file."});
+    QVERIFY(d.Shown("fraSubInfo"));
+    QVERIFY(!d.Shown("fraInput"));
+
+    // Cancel puts the Subject Information layout back.
+    d.Click("cmdCancel");
+    QVERIFY(!d.Shown("fraSubInfo"));
+    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Subject Information"));
+    QVERIFY(d.Menu("mnuOld")->isEnabled());
+}
+
+void EntryReopenTest::browseForASubjectFile() {
+    EntryDriver d;
+    d.OpenStudy();
+    ShellFixture::WriteFile(d.primary + "/Sdata/Unfinished/rs sub#17.dat", WorkedSubjectFile("17"));
+    ShellFixture::WriteFile(d.primary + "/Sdata/Unfinished/RS Sub#9.dat", WorkedSubjectFile("9"));
+    ShellFixture::WriteFile(d.primary + "/Sdata/RSD Sub#17.dat", WorkedSubjectFile("17"));
+    d.f.win->CallCommand("mnuUnfinished_Click");
+    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+
+    // Cancelled: nothing shown, the screen stays.
+    d.dlg.Clear();
+    d.dlg.FileNext(std::nullopt);
+    d.Click("cmdBrowse");
+    QCOMPARE(d.dlg.Calls().size(), size_t(1));
+    const auto& open = d.dlg.Calls()[0];
+    QCOMPARE(open.title, QStringLiteral("Select Data File"));
+    QCOMPARE(open.folder, d.primary + "/Sdata/Unfinished");
+    QCOMPARE(open.filter, QStringLiteral("DAT files (*.dat)|*.dat|All files (*.*)| *.*"));
+    QVERIFY(d.Shown("fraSubInfo"));
+
+    // Another project's file is refused.
+    d.dlg.Clear();
+    d.dlg.FileNext(d.primary + "/Sdata/RSD Sub#17.dat");
+    d.Click("cmdBrowse");
+    QCOMPARE(d.dlg.Messages(), QStringList{kNotOurs});
+    QCOMPARE(d.S().shell.WorkFile, std::string());
+    QVERIFY(d.Shown("fraSubInfo"));
+
+    // The prefix is compared without regard to case; the id comes from the name.
+    d.dlg.Clear();
+    d.dlg.FileNext(d.primary + "/Sdata/Unfinished/rs sub#17.dat");
+    d.Click("cmdBrowse");
+    ExpectWorkedProtocolOnScreen(d);
+    QCOMPARE(d.S().subject.SubjectId, std::string("17"));
+    QCOMPARE(d.S().shell.WorkFile, std::string("RS Sub#17.dat"));
+
+    // Read Old Data browses in Sdata.
+    d.Click("cmdSubCancel");
+    d.Menu("mnuOld")->trigger();
+    d.dlg.Clear();
+    d.dlg.FileNext(std::nullopt);
+    d.Click("cmdBrowse");
+    QCOMPARE(d.dlg.Calls()[0].folder, d.primary + "/Sdata/");
+}
+
+void EntryReopenTest::recoveryOfferedOnActivation() {
+    EntryDriver d;
+    d.WriteStudy();
+    // Another project is open; the autosave names the study.
+    QVERIFY(d.f.OpenProject(d.f.WriteProject("Other", {.abbr = "OT"})));
+    const QString temp = d.f.param + "/Temp.txt";
+    ShellFixture::WriteFile(temp, "\"Recall Study.prm\"\r\n\"S 3\"\r\n\"Group\",2\r\n"
+                                  "1,3,1,0\r\n2,1,2,0\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n"
+                                  "1,2,1,4\r\n2,5,3,1\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n");
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Yes);
+    d.f.win->Form_Activate();
+    QCOMPARE(d.dlg.Messages(), QStringList{kRestore});
+    const auto& q = d.dlg.Calls()[0].message;
+    QCOMPARE(q.title, QStringLiteral("Restore"));
+    QCOMPARE(q.buttons, Buttons::YesNoCancel);
+    QCOMPARE(q.icon, Icon::Information);
+    QCOMPARE(q.defaultButton, Answer::Yes);
+
+    QCOMPARE(d.S().params.PrmFile, std::string("Recall Study.prm"));
+    QCOMPARE(d.S().params.Abbr, std::string("RS"));
+    QCOMPARE(d.S().subject.SubjectId, std::string("S 3"));
+    ExpectWorkedProtocolOnScreen(d);
+    QCOMPARE(d.S().subject.RecallCount(2), I16(2));
+    QVERIFY(!QFileInfo::exists(temp));
+    QVERIFY(!d.Menu("mnuEnter")->isEnabled());
+    QVERIFY(!d.Menu("mnuOpen")->isEnabled());
+    QVERIFY(d.Menu("mnuSave")->isEnabled());
+    QCOMPARE(d.S().entry.DataChanged, I16(0));
+
+    // Saved as a completed subject of the study.
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Ok);
+    d.dlg.AnswerNext(Answer::No);
+    d.Click("cmdFinished");
+    QCOMPARE(EntryDriver::ReadFile(d.primary + "/Sdata/RS Sub#S 3.dat"), WorkedSubjectFile("S 3"));
+    QCOMPARE(EntryDriver::ReadFile(d.backup + "/Sdata/RS Sub#S 3.dat"), WorkedSubjectFile("S 3"));
+}
+
+void EntryReopenTest::recoveryDeclinedOrFailed() {
+    const QString autosave = "\"Recall Study.prm\"\r\n\"S 3\"\r\n\"Group\",2\r\n"
+                             "1,3,1,0\r\n2,1,2,0\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n"
+                             "1,2,1,4\r\n2,5,3,1\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n";
+    for (Answer a : {Answer::No, Answer::Cancel}) {
+        EntryDriver d;
+        d.WriteStudy();
+        const QString temp = d.f.param + "/Temp.txt";
+        ShellFixture::WriteFile(temp, autosave.toUtf8());
+        d.dlg.AnswerNext(a);
+        d.f.win->Form_Activate();
+        QCOMPARE(d.dlg.Messages(), QStringList{kRestore});
+        QVERIFY(!QFileInfo::exists(temp));
+        QVERIFY(!d.S().params.IsOpen());
+        d.f.win->Form_Activate();
+        QCOMPARE(d.dlg.Messages().size(), 1);
+    }
+
+    struct Case {
+        const char* name;
+        QString text;
+        QString message;
+    };
+    const QString format = "This is not a valid file format.  Please select a different file.";
+    const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
+    const std::vector<Case> cases = {
+        {"level out of range", QString(autosave).replace("\"Group\",2", "\"Group\",7"), format},
+        {"item out of range", QString(autosave).replace("1,3,1,0", "1,6,1,0"), format},
+        {"ends too early", autosave.left(autosave.indexOf("1,2,1,4")), format},
+        {"project outside the Param folder",
+         QString(autosave).replace("\"Recall Study.prm\"", "\"../Recall Study.prm\""), format},
+        {"project gone", QString(autosave).replace("\"Recall Study.prm\"", "\"Gone.prm\""), path},
+    };
+    for (const Case& c : cases) {
+        qInfo() << c.name;
+        EntryDriver d;
+        d.WriteStudy();
+        QVERIFY(d.f.OpenProject(d.f.WriteProject("Other", {.abbr = "OT"})));
+        const QString temp = d.f.param + "/Temp.txt";
+        ShellFixture::WriteFile(temp, c.text.toUtf8());
+        d.dlg.Clear();
+        d.dlg.AnswerNext(Answer::Yes);
+        d.dlg.AnswerNext(Answer::Cancel);  // for a Retry/Cancel box
+        d.f.win->Form_Activate();
+        QCOMPARE(d.dlg.Messages(), (QStringList{kRestore, c.message}));
+        // Nothing changed: the open project stays, no grid, and the file waits for the next offer.
+        QCOMPARE(d.S().params.PrmFile, std::string("Other.prm"));
+        QVERIFY(!d.Shown("fraInput"));
+        QVERIFY(QFileInfo::exists(temp));
+        QVERIFY(d.Menu("mnuOpen")->isEnabled());
+    }
+}
+
+QTEST_MAIN(EntryReopenTest)
+#include "entry_reopen_test.moc"
