@@ -36,7 +36,4 @@ std::string MeanText(float mean);
 // combination without rows.
 std::string ShownMeanText(const MeansTables& tables, int row, int d);
 
-// The leading number of a master cell (0 when it has none), as LeadingNumber reads it.
-double MasterCellNumber(std::string_view cell);
-
 }  // namespace velk

@@ -1,12 +1,36 @@
 #pragma once
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velk {
+
+// An allocator whose value-less construction leaves the element uninitialised, so that a
+// table about to be filled whole is not cleared first.
+template <class T>
+struct FillLaterAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <class U>
+    struct rebind {
+        using other = FillLaterAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // A table of text cells, rows 0..Hi1 and columns 0..Hi2, every cell empty until set.
 // The texts live in one buffer, the cells of a row one after another with one separator
@@ -24,6 +48,17 @@ public:
         hi2_ = hi2;
         buf_.clear();
         starts_.assign(static_cast<size_t>(hi1 + 1) * Stride(), 0);
+    }
+    // Sized for a reader that fills every row from 1 with SetRowCells before any cell is
+    // read; row 0 is empty. Rows not yet filled hold no valid cells.
+    void ResizeToFill(int hi1, int hi2) {
+        assert(hi1 >= 0 && hi2 >= 0);
+        hi1_ = hi1;
+        hi2_ = hi2;
+        buf_.clear();
+        starts_.clear();
+        starts_.resize(static_cast<size_t>(hi1 + 1) * Stride());
+        std::fill(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(Stride()), 0u);
     }
     int Hi1() const { return hi1_; }
     int Hi2() const { return hi2_; }
@@ -76,13 +111,23 @@ public:
         starts_[static_cast<size_t>(r) * Stride() + static_cast<size_t>(c) + 1] = static_cast<uint32_t>(offset + 2);
     }
 
+    // Row r of an adopted buffer at once: cell 1 begins at start, cell c = 1..Hi2 ends
+    // (exclusive) at ends[c - 1], and each next cell begins one character after it.
+    void SetRowCells(int r, size_t start, const uint32_t* ends) {
+        assert(r >= 0 && r <= hi1_);
+        uint32_t* s = starts_.data() + static_cast<size_t>(r) * Stride();
+        s[0] = static_cast<uint32_t>(start);
+        s[1] = static_cast<uint32_t>(start + 1);
+        for (int c = 1; c <= hi2_; ++c) s[c + 1] = ends[c - 1] + 2;
+    }
+
 private:
     size_t Stride() const { return static_cast<size_t>(hi2_ + 2); }
 
     // starts_(r, c) = 1 + offset where cell c begins, 0 when the row is empty; cell c ends
     // one character before cell c + 1 begins (entry Hi2 + 1 closes the last cell).
     std::string buf_;
-    std::vector<uint32_t> starts_;
+    std::vector<uint32_t, FillLaterAllocator<uint32_t>> starts_;
     int hi1_ = -1, hi2_ = -1;
 };
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "common/FileError.h"
 #include "common/Numbers.h"
 #include "means/MasterText.h"
@@ -195,14 +193,6 @@ TEST(MeansCalculator, MeanText) {
                    Case{-0.25f, "-.25"}, Case{1.666f, "1.666"}, Case{-3.0f, "-3"}, Case{12345.666f, "12345.666"},
                    Case{0.083f, ".083"}}) {
         EXPECT_EQ(MeanText(c.value), c.text) << c.value;
-    }
-}
-
-TEST(MeansCalculator, CellNumbersReadAsLeadingNumber) {
-    for (const char* text : {"  12", " -1", " .5", " -.25", "  2.25", " .3333333", " XXXXXXX", "", " ", "7abc",
-                             " +4", " 1e3", "1e", "12345678901234567890", ".", "-", " 0.1", "\t3", "1.", " 1.2.3"}) {
-        double fast = MasterCellNumber(text), general = LeadingNumber(text);
-        EXPECT_EQ(std::memcmp(&fast, &general, sizeof fast), 0) << '"' << text << "\" " << fast << " " << general;
     }
 }
 
