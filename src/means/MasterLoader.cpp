@@ -10,6 +10,7 @@
 
 #include "common/FileError.h"
 #include "common/Files.h"
+#include "common/Parallel.h"
 
 namespace velk {
 
@@ -199,22 +200,35 @@ void LoadTheBigOne(std::string content, const std::string& path, int subjectCoun
     const std::string& text = table.Buffer();
     const char* base = text.data();
     size_t size = text.size();
-    size_t pos = 0;
-    std::vector<uint32_t> ends;  // the commas of one line, then the line's end
-    for (int r = 1; r <= subjectCount + 1; ++r) {
-        if (pos >= size) throw FileError::BadFormat(name, "it ends before line " + std::to_string(r));
+
+    // Where each line begins and ends (its CR left out); a file that ends too early is
+    // reported once the lines before its end have been split.
+    size_t wanted = static_cast<size_t>(subjectCount) + 1, found = 0;
+    std::vector<uint32_t> lineBegin(wanted), lineEnd(wanted);
+    for (size_t pos = 0; found < wanted && pos < size; ++found) {
         const void* nl = std::memchr(base + pos, '\n', size - pos);
         size_t next = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) + 1 : size;
-        size_t lineEnd = nl ? next - 1 : size;
-        if (lineEnd > pos && base[lineEnd - 1] == '\r') --lineEnd;
-        size_t commas = FindCommas(base, pos, lineEnd, ends);
-        if (commas < static_cast<size_t>(columnCount - 1))
-            throw FileError::BadFormat(name, "line " + std::to_string(r) + " has fewer fields than its header");
-        // Commas beyond the header's stay in the last cell, which ends with the line.
-        ends[static_cast<size_t>(columnCount - 1)] = static_cast<uint32_t>(lineEnd);
-        table.SetRowCells(r, pos, ends.data());
+        size_t end = nl ? next - 1 : size;
+        if (end > pos && base[end - 1] == '\r') --end;
+        lineBegin[found] = static_cast<uint32_t>(pos);
+        lineEnd[found] = static_cast<uint32_t>(end);
         pos = next;
     }
+
+    // The lines are split in parts on several processors; each part fails at its first
+    // short line, and the first failing part is the one reported.
+    RunInParts(found, PartsFor(size, 1 << 20), [&](size_t first, size_t last) {
+        std::vector<uint32_t> ends;  // the commas of one line, then the line's end
+        for (size_t k = first; k < last; ++k) {
+            size_t commas = FindCommas(base, lineBegin[k], lineEnd[k], ends);
+            if (commas < static_cast<size_t>(columnCount - 1))
+                throw FileError::BadFormat(name, "line " + std::to_string(k + 1) + " has fewer fields than its header");
+            // Commas beyond the header's stay in the last cell, which ends with the line.
+            ends[static_cast<size_t>(columnCount - 1)] = lineEnd[k];
+            table.SetRowCells(static_cast<int>(k) + 1, lineBegin[k], ends.data());
+        }
+    });
+    if (found < wanted) throw FileError::BadFormat(name, "it ends before line " + std::to_string(found + 1));
     loaded.SubjectCount = static_cast<I16>(subjectCount);
     loaded.ColumnCount = static_cast<I16>(columnCount);
     out = std::move(loaded);

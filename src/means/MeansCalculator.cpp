@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "common/FileError.h"
 #include "common/Numbers.h"
+#include "common/Parallel.h"
 #include "means/CellNumber.h"
 
 namespace velk {
@@ -74,14 +76,25 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
     t.CellCounts.assign(static_cast<size_t>(cells), 0);
     t.CellMeans.assign(static_cast<size_t>(cells * (nD + 1)), 0.0f);
 
+    // The cell of every row first (a level that is not one fails here, at its row), then
+    // the sums: each measure's in row order, so the result does not depend on how the
+    // measures are shared out among processors.
+    std::vector<int64_t> rowCell(static_cast<size_t>(rows + 2), 0);
     for (int r = 2; r <= rows + 1; ++r) {
         for (int i = 1; i <= 10; ++i)
             t.RowLevels(i) = (i <= numVars && ticked[static_cast<size_t>(i)]) ? RowLevel(m, r, i, vars) : I16(0);
         int64_t cell = t.Cell(t.RowLevels);
-        double* sums = t.CellSums.data() + t.At(cell, 0);
-        for (int d = 1; d <= nD; ++d) sums[d] += MasterCellNumber(table.View(r, numVars + 1 + d));
+        rowCell[static_cast<size_t>(r)] = cell;
         ++t.CellCounts[static_cast<size_t>(cell)];
     }
+    RunInParts(static_cast<size_t>(nD), PartsFor(static_cast<size_t>(rows) * static_cast<size_t>(nD), 100'000),
+               [&](size_t first, size_t end) {
+                   int d0 = static_cast<int>(first) + 1, d1 = static_cast<int>(end);
+                   for (int r = 2; r <= rows + 1; ++r) {
+                       double* sums = t.CellSums.data() + t.At(rowCell[static_cast<size_t>(r)], 0);
+                       for (int d = d0; d <= d1; ++d) sums[d] += MasterCellNumber(table.View(r, numVars + 1 + d));
+                   }
+               });
 
     for (int64_t cell = 0; cell < cells; ++cell) {
         int count = t.CellCounts[static_cast<size_t>(cell)];

@@ -92,25 +92,12 @@ public:
     }
 
     // For a reader that splits a whole file in place: the buffer becomes the table's text,
-    // then each row's cells are marked in it with SetRowStart and SetCellEnd.
+    // then each row's cells are marked in it with SetRowCells.
     void Adopt(std::string buffer) {
         if (buffer.size() + 2 > UINT32_MAX) throw std::length_error("text table too large");
         buf_ = std::move(buffer);
     }
     const std::string& Buffer() const { return buf_; }
-    // Cell 1 of row r begins at offset (cell 0 stays empty).
-    void SetRowStart(int r, size_t offset) {
-        uint32_t* s = starts_.data() + static_cast<size_t>(r) * Stride();
-        s[0] = static_cast<uint32_t>(offset);  // cell 0: empty, ending where cell 1 begins
-        s[1] = static_cast<uint32_t>(offset + 1);
-    }
-    // Cell c of row r ends at offset (exclusive); the next cell begins after the one
-    // separator character there. The last cell's end is set the same way.
-    void SetCellEnd(int r, int c, size_t offset) {
-        assert(InRange(r, c) && offset <= buf_.size());
-        starts_[static_cast<size_t>(r) * Stride() + static_cast<size_t>(c) + 1] = static_cast<uint32_t>(offset + 2);
-    }
-
     // Row r of an adopted buffer at once: cell 1 begins at start, cell c = 1..Hi2 ends
     // (exclusive) at ends[c - 1], and each next cell begins one character after it.
     void SetRowCells(int r, size_t start, const uint32_t* ends) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,6 +112,43 @@ TEST(MasterLoader, SplitsEveryLineAsAPlainScanDoes) {
             for (int c = 0; c < columns; ++c)
                 ASSERT_EQ(m.MasterTable(r + 1, c + 1), cells[static_cast<size_t>(r)][static_cast<size_t>(c)])
                     << "line " << r + 1 << ", field " << c + 1 << " of\n" << text;
+    }
+}
+
+TEST(MasterLoader, ABigMasterReportsItsFirstFault) {
+    // Masters big enough to be split on several processors, where there are several.
+    TempFolder folder;
+    auto master = [&](std::initializer_list<int> shortLines) {
+        std::string text = "Sub ID's, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P\r\n";
+        for (int line = 2; line <= 30000; ++line) {
+            bool isShort = std::find(shortLines.begin(), shortLines.end(), line) != shortLines.end();
+            text += isShort ? "s,  1\r\n" : "s,  1, -2,  .25,  3.5,  10,  7,  8,  9,  10,  11,  12,  13,  14,  15,  16,  17\r\n";
+        }
+        return folder.Write("B Master.txt", text);
+    };
+    auto fault = [](const std::string& path, int rows) {
+        LoadedMaster m;
+        try {
+            LoadTheBigOne(path, rows, 17, m);
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            return e.Description();
+        }
+        return std::string("loaded");
+    };
+    struct Case {
+        std::initializer_list<int> shortLines;
+        int rows;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {{150, 29000}, 29999, "line 150 has"},    // the first of two short lines far apart
+        {{29000}, 30000, "line 29000 has"},       // a short line before the file's early end
+        {{}, 30000, "ends before line 30001"},
+    };
+    for (const Case& c : cases) {
+        std::string reported = fault(master(c.shortLines), c.rows);
+        EXPECT_NE(reported.find(c.reported), std::string::npos) << reported;
     }
 }
 
