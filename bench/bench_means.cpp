@@ -1,5 +1,6 @@
 // Examine Means on a wide master: counting, loading and one calculation against reading
 // the same file once. Master: 10,000 rows x 500 columns (id, two variables, 497 measures).
+// The load and the calculation use several processors, so the times are wall-clock times.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -127,10 +128,10 @@ void BM_CalculateOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ReadFileOnceByLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFileOnceWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadByPath)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CalculateOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndCalculate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileOnceByLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFileOnceWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadByPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CalculateOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAndCalculate)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
