@@ -55,7 +55,7 @@ int WholeNumber(const std::string& text, const char* what) {
 
 Options Parse(int argc, char** argv) {
     Options o;
-    bool separateGiven = false;
+    bool separateGiven = false, combineGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -64,7 +64,7 @@ Options Parse(int argc, char** argv) {
         };
         if (a == "--measures") o.measures = value();
         else if (a == "--serial-order") o.serialOrder = value();
-        else if (a == "--combine") o.combine = WholeNumber(value(), "--combine");
+        else if (a == "--combine") { o.combine = WholeNumber(value(), "--combine"); combineGiven = true; }
         else if (a == "--separate") { o.separate = WholeNumber(value(), "--separate"); separateGiven = true; }
         else if (a == "--dest") o.dest = value();
         else if (a == "-h" || a == "--help") Usage("writes the masters of a project");
@@ -73,7 +73,8 @@ Options Parse(int argc, char** argv) {
         else Usage("more than one project file given");
     }
     if (o.project.empty()) Usage("no project file given");
-    if (separateGiven && o.combine == 0) Usage("--separate needs --combine");
+    if (combineGiven && o.combine < 2) Fail("Subjects per group must be a number greater than 1.");
+    if (separateGiven && !combineGiven) Usage("--separate needs --combine");
     return o;
 }
 

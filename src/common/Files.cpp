@@ -160,9 +160,22 @@ AppendFile::~AppendFile() {
 
 void AppendFile::WriteLine(const std::string& text) {
     if (!f_) throw FileError(0, "File closed: " + path_);
+    std::fseek(f_, 0, SEEK_END);
+    long before = std::ftell(f_);
     bool ok = std::fwrite(text.data(), 1, text.size(), f_) == text.size() &&
               std::fwrite("\r\n", 1, 2, f_) == 2 && std::fflush(f_) == 0;
-    if (!ok) throw FileError(0, "Cannot write " + path_);
+    if (!ok) {
+        // Take back the part of the line that reached the disk, so a retry cannot leave half a line
+        // in front of the whole one.
+        std::fclose(f_);
+        f_ = nullptr;
+        if (before >= 0) {
+            std::error_code ec;
+            fs::resize_file(path_, static_cast<std::uintmax_t>(before), ec);
+        }
+        f_ = std::fopen(path_.c_str(), "ab");
+        throw FileError(0, "Cannot write " + path_);
+    }
 }
 
 void AppendFile::Close() {

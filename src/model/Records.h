@@ -66,6 +66,7 @@ struct ShellState {
     std::string WorkFile;
     std::string WorkPath;
     bool Restoring = false;
+    std::string BackupMessage;  // result message of the backup of the subject files
     I16 ExitConfirmed = 0;
 };
 
@@ -85,6 +86,8 @@ struct EntryState {
     Table2<I16> TestWarnings;                                       // 0..2, 0..T
 };
 
+// The Create New Project wizard, View Parameters and the variables editor. Their step
+// counter is EntryState::WizardStep, shared with the subject-information screen.
 struct ParamEditState {
     I16 ParamError = 0;
     I16 VarEditIndex = 0;
@@ -94,6 +97,7 @@ struct ParamEditState {
     I16 Resetting = 0;
     I16 SavedStep = 0;
     I16 MenusWereOff = 0;
+    I16 LuresCounted = 0;  // critical lures counted into NumItems by the wizard
 };
 
 // The fifteen check boxes of the Create Master screen (1 = ticked).

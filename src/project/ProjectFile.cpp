@@ -113,6 +113,17 @@ void Validate(const ProjectParams& p, const std::string& file) {
         throw FileError::BadFormat(file, "the project name \"" + p.PrmFile + "\"");
 }
 
+// Fields 1 to 7 mean the same in every layout.
+void ReadDesignFields(QuotedRecordReader& r, ProjectParams& p) {
+    p.NumTests = r.ReadInt16();
+    p.NumItems = r.ReadInt16();
+    p.CatYes = r.ReadInt16();
+    p.NumCat = r.ReadInt16();
+    p.ItemsPerCat = r.ReadInt16();
+    p.MinYes = r.ReadInt16();
+    p.NumMinutes = r.ReadInt16();
+}
+
 // Older layouts store a folder with its closing character; the drive goes in front.
 std::string OldFolder(const std::string& drive, std::string folder) {
     if (!folder.empty()) folder.pop_back();
@@ -178,13 +189,7 @@ void ParamGuts(ProjectParams& p, VariableTable& v, const std::string& workFile) 
             BackCompat(p, v, workFile);
         } else {
             r.Rewind();
-            p.NumTests = r.ReadInt16();
-            p.NumItems = r.ReadInt16();
-            p.CatYes = r.ReadInt16();
-            p.NumCat = r.ReadInt16();
-            p.ItemsPerCat = r.ReadInt16();
-            p.MinYes = r.ReadInt16();
-            p.NumMinutes = r.ReadInt16();
+            ReadDesignFields(r, p);
             p.OrigBackupPath = r.ReadText();
             r.ReadText();
             p.RateYes = r.ReadInt16();
@@ -220,13 +225,7 @@ void BackCompat(ProjectParams& p, VariableTable& v, const std::string& workFile)
     int primaryFlag = 0, backupFlag = 0;
     std::string backupFolder, primaryFolder, drive;
     if (StartsWith(p.VersionTag, "Sc")) {
-        p.NumTests = r.ReadInt16();
-        p.NumItems = r.ReadInt16();
-        p.CatYes = r.ReadInt16();
-        p.NumCat = r.ReadInt16();
-        p.ItemsPerCat = r.ReadInt16();
-        p.MinYes = r.ReadInt16();
-        p.NumMinutes = r.ReadInt16();
+        ReadDesignFields(r, p);
         primaryFlag = r.ReadInt16();
         backupFlag = r.ReadInt16();
         p.RateYes = r.ReadInt16();
@@ -243,13 +242,7 @@ void BackCompat(ProjectParams& p, VariableTable& v, const std::string& workFile)
         CheckBlockCounts(p, workFile);
         for (int t = 1; t <= p.NumTests; ++t) p.TestRated(t) = Upper(p.TestRated(t));
     } else {
-        p.NumTests = r.ReadInt16();
-        p.NumItems = r.ReadInt16();
-        p.CatYes = r.ReadInt16();
-        p.NumCat = r.ReadInt16();
-        p.ItemsPerCat = r.ReadInt16();
-        p.MinYes = r.ReadInt16();
-        p.NumMinutes = r.ReadInt16();
+        ReadDesignFields(r, p);
         primaryFlag = r.ReadInt16();
         backupFlag = r.ReadInt16();
         p.NumVars = r.ReadInt16();

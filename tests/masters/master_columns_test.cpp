@@ -313,3 +313,168 @@ TEST(MeasurePresets, BoxesFollowTheProject) {
 }
 
 }  // namespace velk
+
+namespace velk {
+using testing::RichProject;
+using testing::SplitFields;
+
+namespace {
+
+// Three tests of two minutes, all rated; two categories with their lures; variables Sex and Age.
+void ThreeTestProject(AppState& s) {
+    RichProject(s, 3);
+    s.params.NumMinutes = 2;
+    s.params.NumVars = 2;
+    s.vars.VarName(1) = "Sex";
+    s.vars.VarName(2) = "Age";
+    s.vars.NumLevels(2) = 3;
+    ReDimArrays(s);
+}
+
+}  // namespace
+
+TEST(MasterColumns, EveryBlockOfThreeTestsWithTwoMinutesInOrder) {
+    AppState s;
+    ThreeTestProject(s);
+    testing::AllBoxes(s.selection);
+    Labeler(s);
+    EXPECT_EQ(s.master.HeaderLine,
+              "Sub ID's, Sex, Age, Net(Test 1), Net(Test 2), Net(Test 3), Losses(Test 1 to 2), Losses(Test 2 to 3), "
+              "Gains(Test 1 to 2), Gains(Test 2 to 3), RecallByMin(Test 1 Min 1), RecallByMin(Test 1 Min 2), "
+              "RecallByMin(Test 2 Min 1), RecallByMin(Test 2 Min 2), RecallByMin(Test 3 Min 1), "
+              "RecallByMin(Test 3 Min 2), CumulativeRecall(Min 1), CumulativeRecall(Min 2), CumulativeRecall(Min 3), "
+              "CumulativeRecall(Min 4), CumulativeRecall(Min 5), CumulativeRecall(Min 6), GainsByMin(Test 2 Min 1), "
+              "GainsByMin(Test 2 Min 2), GainsByMin(Test 3 Min 1), GainsByMin(Test 3 Min 2), "
+              "GainsAboveMedian(Test 2), GainsBelowMedian(Test 2), GainsAtMedian(Test 2), GainsAboveMedian(Test 3), "
+              "GainsBelowMedian(Test 3), GainsAtMedian(Test 3), ItemsWithPattern(NNN), ItemsWithPattern(NNC), "
+              "ItemsWithPattern(NCN), ItemsWithPattern(NCC), ItemsWithPattern(CNN), ItemsWithPattern(CNC), "
+              "ItemsWithPattern(CCN), ItemsWithPattern(CCC), ArcScore(Test 1), ArcScore(Test 2), ArcScore(Test 3), "
+              "Bi-ITR(Tests 1 and 2), Bi-ITR(Tests 2 and 3), #OfCategoriesUsed(Test 1), #OfCategoriesUsed(Test 2), "
+              "#OfCategoriesUsed(Test 3), #OfCats(Test 1 Min 1), #OfCats(Test 1 Min 2), #OfCats(Test 2 Min 1), "
+              "#OfCats(Test 2 Min 2), #OfCats(Test 3 Min 1), #OfCats(Test 3 Min 2), AvgItemsPerCat(Test 1), "
+              "AvgItemsPerCat(Test 2), AvgItemsPerCat(Test 3), RatingAvg(Test 1), RatingAvg(Test 2), "
+              "RatingAvg(Test 3), RateAboveMedian(Test 1), RateBelowMedian(Test 1), RateAtMedian(Test 1), "
+              "RateAboveMedian(Test 2), RateBelowMedian(Test 2), RateAtMedian(Test 2), RateAboveMedian(Test 3), "
+              "RateBelowMedian(Test 3), RateAtMedian(Test 3), Up(Test 1 to 2), Down(Test 1 to 2), Same(Test 1 to 2), "
+              "Up(Test 2 to 3), Down(Test 2 to 3), Same(Test 2 to 3), Up(Test 1 to 3), Down(Test 1 to 3), "
+              "Same(Test 1 to 3), FalseNet(Test 1), FalseNet(Test 2), FalseNet(Test 3), LureGain(Test 1 to 2), "
+              "LureGain(Test 2 to 3), LureLoss(Test 1 to 2), LureLoss(Test 2 to 3), FalseByMin(Test 1 Min 1), "
+              "FalseByMin(Test 1 Min 2), FalseByMin(Test 2 Min 1), FalseByMin(Test 2 Min 2), "
+              "FalseByMin(Test 3 Min 1), FalseByMin(Test 3 Min 2), FalseCumulative(Min 1), FalseCumulative(Min 2), "
+              "FalseCumulative(Min 3), FalseCumulative(Min 4), FalseCumulative(Min 5), FalseCumulative(Min 6), "
+              "LureGainByMin(Test 2 Min 1), LureGainByMin(Test 2 Min 2), LureGainByMin(Test 3 Min 1), "
+              "LureGainByMin(Test 3 Min 2), FalseRateAvg(Test 1), FalseRateAvg(Test 2), FalseRateAvg(Test 3), "
+              "FalseAboveMid(Test 1), FalseBelowMid(Test 1), FalseAtMid(Test 1), FalseAboveMid(Test 2), "
+              "FalseBelowMid(Test 2), FalseAtMid(Test 2), FalseAboveMid(Test 3), FalseBelowMid(Test 3), "
+              "FalseAtMid(Test 3), FalseGainsAboveMid(Test 2), FalseGainsBelowMid(Test 2), FalseGainsAtMid(Test 2), "
+              "FalseGainsAboveMid(Test 3), FalseGainsBelowMid(Test 3), FalseGainsAtMid(Test 3), "
+              "FalseUp(Test 1 to 2), FalseDown(Test 1 to 2), FalseSame(Test 1 to 2), FalseUp(Test 2 to 3), "
+              "FalseDown(Test 2 to 3), FalseSame(Test 2 to 3), FalseUp(Test 1 to 3), FalseDown(Test 1 to 3), "
+              "FalseSame(Test 1 to 3), Lure(Test# 1 Lure# 1), Lure(Test# 1 Lure# 2), Lure(Test# 2 Lure# 1), "
+              "Lure(Test# 2 Lure# 2), Lure(Test# 3 Lure# 1), Lure(Test# 3 Lure# 2), ItemsPreLure(Test 1), "
+              "ItemsPostLure(Test 1), ItemsPreLure(Test 2), ItemsPostLure(Test 2), ItemsPreLure(Test 3), "
+              "ItemsPostLure(Test 3), LuresWithPattern(NNN), LuresWithPattern(NNC), LuresWithPattern(NCN), "
+              "LuresWithPattern(NCC), LuresWithPattern(CNN), LuresWithPattern(CNC), LuresWithPattern(CCN), "
+              "LuresWithPattern(CCC)");
+    EXPECT_EQ(s.master.ColumnCount, 148);
+}
+
+// Every value set below lands in its own column and nowhere else; every other cell is 0.
+TEST(MasterColumns, ValuesOfLaterTestsLandInTheirColumns) {
+    AppState s;
+    ThreeTestProject(s);
+    testing::AllBoxes(s.selection);
+    SubjectData& sd = s.subject;
+    MeasureResults& r = s.results;
+    sd.SubjectId = "Q9";
+    sd.SubjectLevel(1) = 1;
+    sd.SubjectLevel(2) = 2;
+    sd.RecallCount(3) = 9;
+    r.Losses(3) = 5;
+    r.Gains(3) = 6;
+    r.RecallByMin(3, 2) = 7;
+    r.CumulativeRecall(6) = 8;
+    r.GainsByMin(3, 1) = 19;
+    r.GainsAtMedian(3) = 10;
+    r.ItemsWithPattern(5) = 11;
+    r.ArcScore(3) = 0.125f;
+    r.BiItr(3) = -1.5f;
+    r.CategoriesUsed(3) = 2;
+    r.NewCatsByMin(3, 2) = 1;
+    r.AvgItemsPerCat(3) = 2.75f;
+    r.RatingAvg(3) = 4.333f;
+    r.RateBelowMedian(3) = 12;
+    r.RatingSame(3) = 0.667f;
+    r.FirstLastUp = 0.25f;
+    r.FirstLastDown = 0.5f;
+    r.FirstLastSame = 0.75f;
+    r.FalseNet(3) = 4;
+    r.LureGain(3) = 20;
+    r.LureLoss(3) = 3;
+    r.FalseByMin(3, 2) = 13;
+    r.FalseCumulative(6) = 14;
+    r.LureGainByMin(3, 2) = 15;
+    r.FalseRateAvg(3) = 2.5f;
+    r.FalseAtMid(3) = 16;
+    r.FalseGainsBelowMid(3) = 17;
+    r.FalseDown(3) = -0.5f;
+    r.FirstLastFalseUp = 0.1f;
+    r.FirstLastFalseDown = 0.2f;
+    r.FirstLastFalseSame = 0.3f;
+    r.LureRecalled(3, 2) = 21;
+    r.ItemsPreLure(3) = 1.5f;
+    r.ItemsPostLure(3) = 3.5f;
+    r.LuresWithPattern(6) = 18;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Sex", " 1"}, {"Age", " 2"}, {"Net(Test 3)", " 9"}, {"Losses(Test 2 to 3)", " 5"},
+        {"Gains(Test 2 to 3)", " 6"}, {"RecallByMin(Test 3 Min 2)", " 7"}, {"CumulativeRecall(Min 6)", " 8"},
+        {"GainsByMin(Test 3 Min 1)", " 19"}, {"GainsAtMedian(Test 3)", " 10"}, {"ItemsWithPattern(CNC)", " 11"},
+        {"ArcScore(Test 3)", " .125"}, {"Bi-ITR(Tests 2 and 3)", "-1.5"}, {"#OfCategoriesUsed(Test 3)", " 2"},
+        {"#OfCats(Test 3 Min 2)", " 1"}, {"AvgItemsPerCat(Test 3)", " 2.75"}, {"RatingAvg(Test 3)", " 4.333"},
+        {"RateBelowMedian(Test 3)", " 12"}, {"Same(Test 2 to 3)", " .667"}, {"Up(Test 1 to 3)", " .25"},
+        {"Down(Test 1 to 3)", " .5"}, {"Same(Test 1 to 3)", " .75"}, {"FalseNet(Test 3)", " 4"},
+        {"LureGain(Test 2 to 3)", " 20"}, {"LureLoss(Test 2 to 3)", " 3"}, {"FalseByMin(Test 3 Min 2)", " 13"},
+        {"FalseCumulative(Min 6)", " 14"}, {"LureGainByMin(Test 3 Min 2)", " 15"}, {"FalseRateAvg(Test 3)", " 2.5"},
+        {"FalseAtMid(Test 3)", " 16"}, {"FalseGainsBelowMid(Test 3)", " 17"}, {"FalseDown(Test 2 to 3)", "-.5"},
+        {"FalseUp(Test 1 to 3)", " .1"}, {"FalseDown(Test 1 to 3)", " .2"}, {"FalseSame(Test 1 to 3)", " .3"},
+        {"Lure(Test# 3 Lure# 2)", " 21"}, {"ItemsPreLure(Test 3)", " 1.5"}, {"ItemsPostLure(Test 3)", " 3.5"},
+        {"LuresWithPattern(CCN)", " 18"}};
+    for (I16 combining = 0; combining <= 1; ++combining) {
+        s.master.CombiningGroups = combining;
+        s.groups.SeparatingVariable = 2;
+        Labeler(s);
+        MasterOutput(s);
+        const auto labels = SplitFields(s.master.HeaderLine);
+        const auto cells = SplitFields(s.master.RowLine);
+        ASSERT_EQ(labels.size(), cells.size());
+        EXPECT_EQ(cells[0], "Q9");
+        for (size_t i = 1; i < labels.size(); ++i) {
+            std::string want = " 0";
+            for (const auto& [label, text] : expected)
+                if (label == labels[i]) want = text;
+            if (combining && labels[i] == "Sex") want = "XXXXXXX";  // not the separating variable
+            EXPECT_EQ(cells[i], want) << labels[i] << (combining ? " (combined)" : "");
+        }
+    }
+}
+
+TEST(MasterColumns, ExactlyTheLargestColumnCountFits) {
+    AppState s;
+    s.params.NumTests = 2;
+    s.params.NumItems = 5;
+    s.params.MinYes = 1;
+    s.params.NumMinutes = 16383;  // 32766 cumulative columns
+    ReDimArrays(s);
+    s.selection.chkMinCum = 1;
+    Labeler(s);
+    EXPECT_EQ(s.master.ColumnCount, 32767);
+    // One more column, whichever block adds it, overflows.
+    s.params.NumVars = 1;
+    s.vars.VarName(1) = "G";
+    EXPECT_THROW(Labeler(s), FileError);
+    s.params.NumVars = 0;
+    s.selection.chkBasic = 1;
+    EXPECT_THROW(Labeler(s), FileError);
+}
+
+}  // namespace velk

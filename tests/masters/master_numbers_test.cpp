@@ -32,6 +32,12 @@ TEST(MasterNumbers, SingleValuesRoundToSevenSignificantDigits) {
         {9.9999999f, "10", " 10"},
         {16777216.0f, "16777220", " 16777220"},
         {0.00001f, ".00001", " .00001"},
+        {0.3333333f, ".3333333", " .3333333"},
+        {2.675f, "2.675", " 2.675"},           // held as 2.67499995...
+        {1e-7f, ".0000001", " .0000001"},      // no exponent form
+        {-0.001f, "-.001", "-.001"},
+        {0.9999999f, ".9999999", " .9999999"},
+        {99999.99f, "99999.99", " 99999.99"},  // held as 99999.9921875
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MasterSingleText(c.value), c.plain) << c.value;

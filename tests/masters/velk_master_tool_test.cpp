@@ -93,6 +93,8 @@ TEST(VelkMasterTool, FailuresExitWithAMessage) {
         {Quoted(sample.dir / "none.prm"), "cannot read the project"},
         {Quoted(sample.prm) + " --measures chkNothing", "unknown measure box"},
         {Quoted(sample.prm) + " --combine 1", "greater than 1"},
+        {Quoted(sample.prm) + " --combine 0", "greater than 1"},
+        {Quoted(sample.prm) + " --combine 0 --separate 1", "greater than 1"},
         {Quoted(sample.prm) + " --separate 1", "--separate needs --combine"},
         {Quoted(sample.prm) + " --serial-order " + Quoted(sample.dir / "missing order.dat"), "serial order"},
         {Quoted(sample.prm) + " --dest " + Quoted(sample.dir / "no such folder"), "not completed"},

@@ -63,10 +63,14 @@ void ShellMainScreenTest::startUpLayout() {
     // Frames of other screens are placed by name, nested ones inside their parents.
     auto* fraInput = new QFrame(f.win->WorkArea());
     fraInput->setObjectName("fraInput");
-    auto* fraParam = new QFrame(f.win->WorkArea());
-    fraParam->setObjectName("fraParam");
-    auto* step3 = new QFrame(fraParam);
-    step3->setObjectName("FraPrmScr_3");
+    // The wizard's own frames when its screen is installed.
+    QWidget* step3 = f.win->WorkArea()->findChild<QWidget*>("FraPrmScr_3");
+    if (!step3) {
+        auto* fraParam = new QFrame(f.win->WorkArea());
+        fraParam->setObjectName("fraParam");
+        step3 = new QFrame(fraParam);
+        step3->setObjectName("FraPrmScr_3");
+    }
     f.win->Start();
 
     QCOMPARE(f.win->size(), QSize(Twips(6885), Twips(6770)));

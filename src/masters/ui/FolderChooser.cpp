@@ -1,0 +1,125 @@
+#include "masters/ui/FolderChooser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QPainter>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include "common/FileError.h"
+
+namespace velk {
+
+namespace {
+QString CleanFolder(const QString& path) {
+    QString p = QDir::cleanPath(QDir(path).absolutePath());
+    return p.isEmpty() ? QStringLiteral("/") : p;
+}
+}  // namespace
+
+DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+    filling_ = true;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        if (!v.isValid() || !v.isReady()) continue;
+        const QString root = CleanFolder(v.rootPath());
+        if (findText(root) < 0) addItem(root);
+    }
+    if (findText(QStringLiteral("/")) < 0) insertItem(0, QStringLiteral("/"));
+    filling_ = false;
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (!filling_) emit Changed();
+    });
+}
+
+QString DriveList::Drive() const { return currentText(); }
+
+QString DriveList::RootOf(const QString& path) {
+    QStorageInfo info(path);
+    if (!info.isValid() || info.rootPath().isEmpty()) return QStringLiteral("/");
+    return CleanFolder(info.rootPath());
+}
+
+void DriveList::SetDrive(const QString& path) {
+    const QString root = RootOf(path);
+    int i = findText(root);
+    if (i < 0) {
+        filling_ = true;
+        addItem(root);
+        filling_ = false;
+        i = count() - 1;
+    }
+    setCurrentIndex(i);  // emits Changed only when the index moves
+}
+
+FolderList::FolderList(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this)) {
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model_->setRootPath(QStringLiteral("/"));
+    setModel(model_);
+    for (int c = 1; c < model_->columnCount(); ++c) hideColumn(c);
+    setHeaderHidden(true);
+    setExpandsOnDoubleClick(false);
+    connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) emit OpenRequested(model_->filePath(index));
+    });
+}
+
+void FolderList::SetPath(const QString& path) {
+    const QString folder = CleanFolder(path);
+    QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable() || !QDir(folder).isReadable())
+        throw FileError::PathNotFound(folder.toStdString());
+    QModelIndex index = model_->index(folder);
+    if (index.isValid()) {
+        expand(index);
+        setCurrentIndex(index);
+        scrollTo(index);
+    }
+    if (folder == path_) return;
+    path_ = folder;
+    emit Changed();
+}
+
+void WrapCheckBox::FitText() {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const int room = width() - style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this) -
+                     style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+    QFont f = font();
+    auto fits = [&] {
+        QRect r = QFontMetrics(f).boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text());
+        return r.width() <= room && r.height() <= height();
+    };
+    while (f.pointSizeF() > 6 && !fits()) f.setPointSizeF(f.pointSizeF() - 0.5);
+    setFont(f);
+}
+
+void WrapCheckBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this);
+    const int spacing = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+    QStyleOptionButton box = opt;
+    box.rect = QRect(0, 0, indicator, style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this));
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, this);
+    QRect textRect = rect().adjusted(indicator + spacing, 0, 0, 0);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
+}
+
+void WrapButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_PushButton, &opt, &p, this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+bool WrapCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+}  // namespace velk

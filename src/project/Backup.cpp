@@ -1,0 +1,152 @@
+#include "project/Backup.h"
+
+#include <filesystem>
+
+#include "common/Files.h"
+
+namespace fs = std::filesystem;
+
+namespace velk {
+
+namespace {
+
+bool IsFullPath(const std::string& path) { return !path.empty() && fs::path(path).is_absolute(); }
+
+void RequireFullPath(const std::string& path) {
+    if (!IsFullPath(path)) throw FileError::PathNotFound(path);
+}
+
+void RequireSafeName(const std::string& name) {
+    if (!IsSafeFileNamePart(name)) throw FileError(0, "The project name cannot be used as a file name: " + name);
+}
+
+// The target is replaced only once the whole copy is there, so a failed copy never leaves
+// half a subject file in place of a whole one.
+void CopyWholeFile(const std::string& from, const std::string& to) { WriteWholeFile(to, ReadWholeFile(from)); }
+
+// Copying a folder onto itself would only fail; there is nothing to copy.
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+bool CopyListed(const std::string& from, const std::string& to, const std::vector<std::string>& names,
+                const RetryTrap& trap) {
+    for (const std::string& name : names)
+        if (!WithRetry(trap, [&] { CopyWholeFile(JoinPath(from, name), JoinPath(to, name)); })) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ProjectBackupFileName(const ProjectParams& p) {
+    RequireSafeName(p.PrmFile);
+    return p.Title() + " Backup.prm";
+}
+
+std::string SubjectFilePrefix(const ProjectParams& p) {
+    return p.VersionTag.compare(0, 2, "VB") == 0 ? p.Abbr + " Sub#" : p.Abbr;
+}
+
+bool Restore(AppState& s, const RetryTrap& trap) {
+    ProjectParams& p = s.params;
+    ShellState& sh = s.shell;
+    std::string target;
+    if (!WithRetry(trap, [&] {
+            RequireFullPath(p.BackupPath);
+            target = JoinPath(p.BackupPath, "Sdata");
+            sh.WorkPath = target;
+            if (!FolderExists(target)) {
+                MakeDirectories(target);
+                sh.BackupMessage = kBackupCreated;
+            } else {
+                sh.BackupMessage = kBackupUpdated;
+            }
+        }))
+        return false;
+
+    if (!IsFullPath(p.PrimaryPath)) return true;
+    const std::string source = JoinPath(p.PrimaryPath, "Sdata");
+    if (!FolderExists(source) || SameFolder(source, target)) return true;
+    return CopyListed(source, target, ListByPrefix(source, "", ".dat"), trap);
+}
+
+bool CopyProjectFileToBackup(AppState& s, const RetryTrap& trap) {
+    const ProjectParams& p = s.params;
+    return WithRetry(trap, [&] {
+        RequireSafeName(p.PrmFile);
+        RequireFullPath(p.BackupPath);
+        if (!IsFullPath(s.shell.ParamPath)) return;
+        const std::string from = JoinPath(s.shell.ParamPath, p.PrmFile);
+        if (!FileExists(from) || SameFolder(s.shell.ParamPath, p.BackupPath)) return;
+        CopyWholeFile(from, JoinPath(p.BackupPath, p.PrmFile));
+    });
+}
+
+bool WriteProjectBackupFile(AppState& s, const RetryTrap& trap) {
+    return WithRetry(trap, [&] {
+        RequireFullPath(s.params.BackupPath);
+        s.shell.WorkPath = JoinPath(s.params.BackupPath, ProjectBackupFileName(s.params));
+        WriteWholeFile(s.shell.WorkPath, ProjectBackupFileText(s.params, s.vars));
+    });
+}
+
+ChosenFolder CheckChosenFolder(const std::string& boxText) {
+    ChosenFolder c;
+    c.path = boxText;
+    if (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
+    if (FolderExists(c.path)) {
+        c.kind = ChosenFolder::Kind::Exists;
+        return c;
+    }
+    while (!c.path.empty() && (c.path.back() == ' ' || c.path.back() == '/')) c.path.pop_back();
+    c.kind = IsFullPath(c.path) ? ChosenFolder::Kind::CreateAsk : ChosenFolder::Kind::Invalid;
+    return c;
+}
+
+bool RestoreSubjectFiles(AppState& s, const RetryTrap& trap) {
+    const ProjectParams& p = s.params;
+    std::string target;
+    if (!WithRetry(trap, [&] {
+            RequireFullPath(p.PrimaryPath);
+            target = JoinPath(p.PrimaryPath, "Sdata");
+            s.shell.WorkPath = target;
+            MakeDirectories(target);
+            if (!FolderExists(target)) MakeDirectories(target);
+        }))
+        return false;
+
+    std::string source;
+    std::vector<std::string> names;
+    if (!WithRetry(trap, [&] {
+            RequireFullPath(p.BackupPath);
+            source = JoinPath(p.BackupPath, "Sdata");
+            names = ListByPrefix(source, SubjectFilePrefix(p), ".dat");
+        }))
+        return false;
+    if (SameFolder(source, target)) return true;
+    return CopyListed(source, target, names, trap);
+}
+
+bool RestoreProjectFile(AppState& s, const RetryTrap& trap) {
+    const ProjectParams& p = s.params;
+    return WithRetry(trap, [&] {
+        RequireSafeName(p.PrmFile);
+        RequireFullPath(p.BackupPath);
+        RequireFullPath(s.shell.ParamPath);
+        const std::string from = JoinPath(p.BackupPath, p.PrmFile);
+        if (!FileExists(from) || SameFolder(p.BackupPath, s.shell.ParamPath)) return;
+        CopyWholeFile(from, JoinPath(s.shell.ParamPath, p.PrmFile));
+    });
+}
+
+bool RebuildProjectFile(AppState& s, const RetryTrap& trap) {
+    ProjectParams& p = s.params;
+    p.BackupPath = p.OrigBackupPath;
+    p.OrigBackupPath.clear();
+    if (!SaveParam(s, trap)) return false;
+    s.shell.WorkFile = JoinPath(s.shell.ParamPath, p.PrmFile);
+    return true;
+}
+
+}  // namespace velk
