@@ -86,17 +86,14 @@ size_t FindCommas(const char* text, size_t begin, size_t end, std::vector<uint32
             uint64_t m = BytesEqual(w, ',');
             int count = static_cast<int>(((m >> 7) * kOnes) >> 56);  // one per marked byte
             uint32_t at = static_cast<uint32_t>(i);
-            // Four slots are written whatever the count; only count of them are kept.
+            // Two slots are written whatever the count (a master's fields take four bytes
+            // or more); only count of them are kept.
             uint32_t* slot = o + n;
             slot[0] = at + ByteIndex(m);
             m &= m - 1;
             slot[1] = at + ByteIndex(m);
-            m &= m - 1;
-            slot[2] = at + ByteIndex(m);
-            m &= m - 1;
-            slot[3] = at + ByteIndex(m);
-            if (count > 4) [[unlikely]]
-                for (int k = 4; k < count; ++k) {
+            if (count > 2) [[unlikely]]
+                for (int k = 2; k < count; ++k) {
                     m &= m - 1;
                     slot[k] = at + ByteIndex(m);
                 }
