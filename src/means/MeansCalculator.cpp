@@ -89,10 +89,13 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
     }
     RunInParts(static_cast<size_t>(nD), PartsFor(static_cast<size_t>(rows) * static_cast<size_t>(nD), 100'000),
                [&](size_t first, size_t end) {
-                   int d0 = static_cast<int>(first) + 1, d1 = static_cast<int>(end);
+                   const int d0 = static_cast<int>(first) + 1, d1 = static_cast<int>(end);
+                   const int column = numVars + 1;  // measure d is master column column + d
+                   const char* textEnd = table.Buffer().data() + table.Buffer().size();
                    for (int r = 2; r <= rows + 1; ++r) {
                        double* sums = t.CellSums.data() + t.At(rowCell[static_cast<size_t>(r)], 0);
-                       for (int d = d0; d <= d1; ++d) sums[d] += MasterCellNumber(table.View(r, numVars + 1 + d));
+                       const TextTable::RowView row = table.Row(r);
+                       for (int d = d0; d <= d1; ++d) sums[d] += MasterCellNumber(row[column + d], textEnd);
                    }
                });
 

@@ -73,6 +73,27 @@ public:
     }
     std::string operator()(int r, int c) const { return std::string(View(r, c)); }
 
+    // The cells of one row, for reading many of them in turn: a small value that a loop
+    // keeps at hand instead of finding the row again for every cell.
+    class RowView {
+    public:
+        std::string_view operator[](int c) const {
+            const uint32_t* s = starts_ + c;
+            if (s[0] == 0 || s[1] < s[0] + 1) return std::string_view();
+            return std::string_view(text_ + (s[0] - 1), s[1] - s[0] - 1);
+        }
+
+    private:
+        friend class TextTable;
+        RowView(const char* text, const uint32_t* starts) : text_(text), starts_(starts) {}
+        const char* text_;
+        const uint32_t* starts_;
+    };
+    RowView Row(int r) const {
+        assert(r >= 0 && r <= hi1_);
+        return RowView(buf_.data(), starts_.data() + static_cast<size_t>(r) * Stride());
+    }
+
     // Sets one cell; the row is written anew at the end of the buffer.
     void Set(int r, int c, std::string_view text) {
         assert(InRange(r, c));

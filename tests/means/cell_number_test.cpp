@@ -15,14 +15,18 @@ namespace {
 bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The cell read where it lies in the master's text, followed by more of it (a number must
-// stop at the cell's end), and read alone.
+// stop at the cell's end) and by more than the reading may look at; read with only what
+// follows it before the text's end; and read alone.
 void ExpectAsLeadingNumber(const std::string& cell, const std::string& after) {
     double expected = LeadingNumber(cell);
-    std::string text = cell + after;
-    double inText = MasterCellNumber(std::string_view(text.data(), cell.size()));
+    std::string text = cell + after + std::string(32, '7');
+    double inText = MasterCellNumber(std::string_view(text.data(), cell.size()), text.data() + text.size());
+    std::string last = cell + after;
+    double atEnd = MasterCellNumber(std::string_view(last.data(), cell.size()), last.data() + last.size());
     double alone = MasterCellNumber(cell);
     EXPECT_TRUE(SameDouble(inText, expected))
         << '"' << cell << "\" before \"" << after << "\": " << inText << " vs " << expected;
+    EXPECT_TRUE(SameDouble(atEnd, expected)) << '"' << cell << "\" at the end: " << atEnd << " vs " << expected;
     EXPECT_TRUE(SameDouble(alone, expected)) << '"' << cell << "\": " << alone << " vs " << expected;
 }
 
@@ -33,7 +37,8 @@ TEST(MasterCellNumber, EdgeTextsReadAsLeadingNumber) {
                            "123456789012345678", "12345678901234567890", ".12345678", "1234567.", "12345.67",
                            "0.000000000000001", " 0.1", "7abc", " 1.2.3", "1..5", " - 5", "--5", " .5e-3",
                            "99999999", "00000001", "123456789012345", "1234567890123456", "12345678.1234567",
-                           "9007199254740993", ".000000000000001", "-999999999999999.", "1.5 ", " NaN", " Inf", "0x1A", "1,5", " 32767", "-32768.5"};
+                           "9007199254740993", ".000000000000001", "-999999999999999.", "1.5 ", " NaN", " Inf", "0x1A", "1,5", " 32767", "-32768.5",
+                           "            9", "  12345678.5", "        .1234567"};
     // What follows the cell: a comma and the next cell, digits, an exponent, the line's end.
     const char* afters[] = {",  7", "345", "e5", "\r\n", ""};
     for (const char* cell : cells)
