@@ -1,5 +1,6 @@
 // Examine Means on a wide master: counting, loading and one calculation against reading
 // the same file once. Master: 10,000 rows x 500 columns (id, two variables, 497 measures).
+// The load and the calculation use several processors, so the times are wall-clock times.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -72,15 +73,21 @@ void BM_ReadFileOnceWhole(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(velk::ReadWholeFile(f.path));
 }
 
+// As Examine Means does it: the file read once, both counting passes over its text, the load.
+void LoadAsExamineMeans(const std::string& path, velk::LoadedMaster& m) {
+    std::string content = velk::ReadMasterFile(path);
+    velk::I16 columns = velk::CountMasterColumns(content, path);
+    velk::I16 rows = velk::CountMasterRows(content, path);
+    velk::LoadTheBigOne(std::move(content), path, rows, columns, m);
+}
+
 void BM_LoadAndCalculate(benchmark::State& state) {
     Fixture& f = Data();
     velk::WhichBoxes ticked{};
     ticked[1] = ticked[2] = true;
     for (auto _ : state) {
         velk::LoadedMaster m;
-        velk::I16 columns = velk::CountMasterColumns(f.path);
-        velk::I16 rows = velk::CountMasterRows(f.path);
-        velk::LoadTheBigOne(f.path, rows, columns, m);
+        LoadAsExamineMeans(f.path, m);
         velk::MeansTables t;
         velk::CalculateMeans(m, f.params, f.vars, ticked, t);
         benchmark::DoNotOptimize(t.CellMeans.data());
@@ -88,6 +95,16 @@ void BM_LoadAndCalculate(benchmark::State& state) {
 }
 
 void BM_LoadOnly(benchmark::State& state) {
+    Fixture& f = Data();
+    for (auto _ : state) {
+        velk::LoadedMaster m;
+        LoadAsExamineMeans(f.path, m);
+        benchmark::DoNotOptimize(m.MasterTable.Buffer().data());
+    }
+}
+
+// As the master run does it: counts and load each read the file.
+void BM_LoadByPath(benchmark::State& state) {
     Fixture& f = Data();
     for (auto _ : state) {
         velk::LoadedMaster m;
@@ -99,7 +116,7 @@ void BM_LoadOnly(benchmark::State& state) {
 void BM_CalculateOnly(benchmark::State& state) {
     Fixture& f = Data();
     velk::LoadedMaster m;
-    velk::LoadTheBigOne(f.path, velk::CountMasterRows(f.path), velk::CountMasterColumns(f.path), m);
+    LoadAsExamineMeans(f.path, m);
     velk::WhichBoxes ticked{};
     ticked[1] = ticked[2] = true;
     for (auto _ : state) {
@@ -111,9 +128,10 @@ void BM_CalculateOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ReadFileOnceByLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFileOnceWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CalculateOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndCalculate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileOnceByLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFileOnceWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadByPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CalculateOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAndCalculate)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "common/FileError.h"
 
@@ -32,14 +32,30 @@ bool FolderExists(const std::string& path) {
 static std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        int err = errno;
         if (!FolderExists(ParentOf(path)) || !fs::exists(path)) throw FileError::PathNotFound(path);
-        throw FileError(0, "Cannot read " + path);
+        throw FileError(0, "Cannot read " + path + ": " + std::strerror(err));
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
+    // The size is only a hint: one byte more lets the first read see the end, and a file
+    // that grows meanwhile is read on to its end.
+    std::error_code ec;
+    std::uintmax_t hint = fs::file_size(path, ec);
+    size_t want = !ec && hint < (std::uintmax_t(1) << 40) ? static_cast<size_t>(hint) + 1 : size_t(1) << 16;
+    std::string content;
+    size_t got = 0;
+    for (;;) {
+        content.resize(got + want);
+        size_t n = std::fread(content.data() + got, 1, want, f);
+        got += n;
+        if (n < want) break;
+        want = std::max(got, size_t(1) << 16);
+    }
+    if (std::ferror(f)) throw FileError(0, "Cannot read " + path);
+    content.resize(got);
+    return content;
 }
 
 void WriteWholeFile(const std::string& path, const std::string& content) {

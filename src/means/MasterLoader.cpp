@@ -1,11 +1,16 @@
 #include "means/MasterLoader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "common/FileError.h"
 #include "common/Files.h"
+#include "common/Parallel.h"
 
 namespace velk {
 
@@ -26,25 +31,80 @@ std::ifstream OpenMaster(const std::string& path) {
     return in;
 }
 
-// The whole file in one allocation (the master can be tens of megabytes).
-std::string ReadMaster(const std::string& path) {
-    std::ifstream in = OpenMaster(path);
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) throw FileError(0, "Cannot read " + path);
-    if (static_cast<unsigned long long>(size) + 2 > UINT32_MAX)
-        throw FileError(0, FileNameOf(path) + " is too large to be loaded.");
-    std::string content(static_cast<size_t>(size), '\0');
-    in.read(content.data(), size);
-    content.resize(static_cast<size_t>(in.gcount()));
-    return content;
+// The table keeps 32-bit offsets into the file's text.
+void CheckLoadable(unsigned long long size, const std::string& path) {
+    if (size + 2 > UINT32_MAX) throw FileError(0, FileNameOf(path) + " is too large to be loaded.");
+}
+
+void CheckSizes(int subjectCount, int columnCount) {
+    if (subjectCount < 0 || subjectCount > 32767 || columnCount < 1 || columnCount > 32767)
+        throw FileError(0, "The master's size was not counted before it was read.");
 }
 
 I16 CheckedCount(long count, const std::string& path, const char* what) {
     if (count > 32767)
         throw FileError(kErrOverflow, "Overflow: " + FileNameOf(path) + " has more than 32767 " + what + ".");
     return static_cast<I16>(count);
+}
+
+long CountLineEnds(std::string_view text) {
+    long count = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr uint64_t kLow7Bits = 0x7F7F7F7F7F7F7F7FULL;
+
+// The high bit of every byte of w that equals ch, and no other bit (no carry crosses bytes).
+inline uint64_t BytesEqual(uint64_t w, unsigned char ch) {
+    uint64_t x = w ^ (kOnes * ch);
+    return ~(((x & kLow7Bits) + kLow7Bits) | x) & kHighBits;
+}
+
+// The byte of the lowest marked byte; any index below 8 when none is (the bit set here
+// spares the processor a test for zero).
+inline uint32_t ByteIndex(uint64_t marks) { return static_cast<uint32_t>(std::countr_zero(marks | (1ULL << 63)) >> 3); }
+
+// The offsets of the commas in text[begin, end) into out (grown as needed); returns their
+// count. Eight bytes at a time, without a branch on how many commas each eight hold.
+size_t FindCommas(const char* text, size_t begin, size_t end, std::vector<uint32_t>& out) {
+    if (out.size() < end - begin + 8) out.resize(end - begin + 8);
+    uint32_t* o = out.data();
+    size_t n = 0;
+    size_t i = begin;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= end; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, text + i, 8);
+            uint64_t m = BytesEqual(w, ',');
+            int count = static_cast<int>(((m >> 7) * kOnes) >> 56);  // one per marked byte
+            uint32_t at = static_cast<uint32_t>(i);
+            // Two slots are written whatever the count (a master's fields take four bytes
+            // or more); only count of them are kept.
+            uint32_t* slot = o + n;
+            slot[0] = at + ByteIndex(m);
+            m &= m - 1;
+            slot[1] = at + ByteIndex(m);
+            if (count > 2) [[unlikely]]
+                for (int k = 2; k < count; ++k) {
+                    m &= m - 1;
+                    slot[k] = at + ByteIndex(m);
+                }
+            n += static_cast<size_t>(count);
+        }
+    }
+    for (; i < end; ++i) {
+        o[n] = static_cast<uint32_t>(i);
+        n += text[i] == ',';
+    }
+    return n;
 }
 
 }  // namespace
@@ -73,14 +133,26 @@ std::string MasterChoiceMessage(MasterChoice choice) {
     return std::string();
 }
 
+std::string ReadMasterFile(const std::string& path) {
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec) CheckLoadable(size, path);  // refused before a huge file is read
+    std::string content = ReadWholeFile(path);
+    CheckLoadable(content.size(), path);
+    return content;
+}
+
 I16 CountMasterColumns(const std::string& path) {
     std::ifstream in = OpenMaster(path);
     std::string line;
     if (!std::getline(in, line)) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
-    long commas = 0;
-    for (char ch : line)
-        if (ch == ',') ++commas;
-    return CheckedCount(commas + 1, path, "columns");
+    return CountMasterColumns(std::string_view(line), path);
+}
+
+I16 CountMasterColumns(std::string_view content, const std::string& path) {
+    if (content.empty()) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
+    std::string_view first = content.substr(0, content.find('\n'));
+    return CheckedCount(static_cast<long>(std::count(first.begin(), first.end(), ',')) + 1, path, "columns");
 }
 
 I16 CountMasterRows(const std::string& path) {
@@ -95,53 +167,65 @@ I16 CountMasterRows(const std::string& path) {
         size_t got = static_cast<size_t>(in.gcount());
         if (got == 0) break;
         any = true;
-        const char* p = chunk.data();
-        const char* end = p + got;
-        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
-            ++lineEnds;
-            ++p;
-        }
+        lineEnds += CountLineEnds(std::string_view(chunk.data(), got));
         last = chunk[got - 1];
     }
     if (!any) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
-    long lines = lineEnds + (last != '\n' ? 1 : 0);
-    return CheckedCount(lines - 1, path, "rows");
+    return CheckedCount(lineEnds + (last != '\n' ? 1 : 0) - 1, path, "rows");
+}
+
+I16 CountMasterRows(std::string_view content, const std::string& path) {
+    if (content.empty()) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
+    return CheckedCount(CountLineEnds(content) + (content.back() != '\n' ? 1 : 0) - 1, path, "rows");
 }
 
 void LoadTheBigOne(const std::string& path, int subjectCount, int columnCount, LoadedMaster& out) {
-    if (subjectCount < 0 || subjectCount > 32767 || columnCount < 1 || columnCount > 32767)
-        throw FileError(0, "The master's size was not counted before it was read.");
+    CheckSizes(subjectCount, columnCount);
+    LoadTheBigOne(ReadMasterFile(path), path, subjectCount, columnCount, out);
+}
+
+void LoadTheBigOne(std::string content, const std::string& path, int subjectCount, int columnCount,
+                   LoadedMaster& out) {
+    CheckSizes(subjectCount, columnCount);
+    CheckLoadable(content.size(), path);
     std::string name = FileNameOf(path);
-    std::string content = ReadMaster(path);
 
     LoadedMaster loaded;
     TextTable& table = loaded.MasterTable;
-    table.Resize(subjectCount + 1, columnCount);
+    table.ResizeToFill(subjectCount + 1, columnCount);
     table.Adopt(std::move(content));
     const std::string& text = table.Buffer();
     const char* base = text.data();
     size_t size = text.size();
-    size_t pos = 0;
-    for (int r = 1; r <= subjectCount + 1; ++r) {
-        if (pos >= size)
-            throw FileError::BadFormat(name, "it ends before line " + std::to_string(r));
+
+    // Where each line begins and ends (its CR left out); a file that ends too early is
+    // reported once the lines before its end have been split.
+    size_t wanted = static_cast<size_t>(subjectCount) + 1, found = 0;
+    std::vector<uint32_t> lineBegin(wanted), lineEnd(wanted);
+    for (size_t pos = 0; found < wanted && pos < size; ++found) {
         const void* nl = std::memchr(base + pos, '\n', size - pos);
         size_t next = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) + 1 : size;
-        size_t lineEnd = nl ? next - 1 : size;
-        if (lineEnd > pos && base[lineEnd - 1] == '\r') --lineEnd;
-        size_t start = pos;
-        table.SetRowStart(r, start);
-        for (int c = 1; c < columnCount; ++c) {
-            const void* comma = std::memchr(base + start, ',', lineEnd - start);
-            if (!comma)
-                throw FileError::BadFormat(name, "line " + std::to_string(r) + " has fewer fields than its header");
-            size_t at = static_cast<size_t>(static_cast<const char*>(comma) - base);
-            table.SetCellEnd(r, c, at);
-            start = at + 1;
-        }
-        table.SetCellEnd(r, columnCount, lineEnd);
+        size_t end = nl ? next - 1 : size;
+        if (end > pos && base[end - 1] == '\r') --end;
+        lineBegin[found] = static_cast<uint32_t>(pos);
+        lineEnd[found] = static_cast<uint32_t>(end);
         pos = next;
     }
+
+    // The lines are split in parts on several processors; each part fails at its first
+    // short line, and the first failing part is the one reported.
+    RunInParts(found, PartsFor(size, 1 << 20), [&](size_t first, size_t last) {
+        std::vector<uint32_t> ends;  // the commas of one line, then the line's end
+        for (size_t k = first; k < last; ++k) {
+            size_t commas = FindCommas(base, lineBegin[k], lineEnd[k], ends);
+            if (commas < static_cast<size_t>(columnCount - 1))
+                throw FileError::BadFormat(name, "line " + std::to_string(k + 1) + " has fewer fields than its header");
+            // Commas beyond the header's stay in the last cell, which ends with the line.
+            ends[static_cast<size_t>(columnCount - 1)] = lineEnd[k];
+            table.SetRowCells(static_cast<int>(k) + 1, lineBegin[k], ends.data());
+        }
+    });
+    if (found < wanted) throw FileError::BadFormat(name, "it ends before line " + std::to_string(found + 1));
     loaded.SubjectCount = static_cast<I16>(subjectCount);
     loaded.ColumnCount = static_cast<I16>(columnCount);
     out = std::move(loaded);

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "model/Records.h"
 
@@ -17,17 +18,28 @@ MasterChoice CheckMasterChoice(const std::string& fullPath, const std::string& a
 // The message shown for a refused choice (empty for Accepted).
 std::string MasterChoiceMessage(MasterChoice choice);
 
+// A master's whole text, read once for the counting passes and the load. A missing file or
+// folder is 76; a file too large for the table is refused before it is read.
+std::string ReadMasterFile(const std::string& path);
+
 // First counting pass: the fields of the file's first line (its commas plus one).
 // An empty file is read past its end (62); missing files are 76; more than 32767 is an overflow.
+// The path forms read the file; the others count in its text, path naming it in messages.
 I16 CountMasterColumns(const std::string& path);
+I16 CountMasterColumns(std::string_view content, const std::string& path);
 
 // Second counting pass: every line after the first, empty ones included.
 I16 CountMasterRows(const std::string& path);
+I16 CountMasterRows(std::string_view content, const std::string& path);
 
 // Reads the master at path into out.MasterTable, sized rows 0..subjectCount + 1 and
 // columns 0..columnCount. A file with fewer lines than that, or a line with fewer fields
 // than columnCount, is not a valid master (62, naming the file and the line); out is
 // changed only when the whole file was read.
 void LoadTheBigOne(const std::string& path, int subjectCount, int columnCount, LoadedMaster& out);
+
+// The same for a text already read by ReadMasterFile; the table keeps it as its buffer.
+void LoadTheBigOne(std::string content, const std::string& path, int subjectCount, int columnCount,
+                   LoadedMaster& out);
 
 }  // namespace velk

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "common/FileError.h"
 #include "common/Numbers.h"
+#include "common/Parallel.h"
+#include "means/CellNumber.h"
 
 namespace velk {
 
@@ -36,39 +39,6 @@ I16 RowLevel(const LoadedMaster& m, int r, int i, const VariableTable& vars) {
 }
 
 }  // namespace
-
-namespace {
-inline double CellNumber(std::string_view cell) {
-    // The cells the row writer produces ("  12", " -.25") are read here without strtod;
-    // anything else goes the general way. Digits up to 2^53 over an exact power of ten
-    // give the correctly rounded value, the same double strtod gives.
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = cell.data();
-    const char* end = p + cell.size();
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    const char* first = p;
-    uint64_t digits = 0;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10u) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    int count = static_cast<int>(p - first), fraction = 0;
-    if (p < end && *p == '.') {
-        const char* dot = ++p;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10u) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-        fraction = static_cast<int>(p - dot);
-        count += fraction;
-    }
-    if (count == 0) return 0.0;
-    if (count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return LeadingNumber(cell);
-    double value = static_cast<double>(digits);
-    if (fraction) value /= kPow10[fraction];
-    return negative ? -value : value;
-}
-
-}  // namespace
-
-double MasterCellNumber(std::string_view cell) { return CellNumber(cell); }
 
 void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const VariableTable& vars,
                     const WhichBoxes& ticked, MeansTables& out) {
@@ -106,14 +76,28 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
     t.CellCounts.assign(static_cast<size_t>(cells), 0);
     t.CellMeans.assign(static_cast<size_t>(cells * (nD + 1)), 0.0f);
 
+    // The cell of every row first (a level that is not one fails here, at its row), then
+    // the sums: each measure's in row order, so the result does not depend on how the
+    // measures are shared out among processors.
+    std::vector<int64_t> rowCell(static_cast<size_t>(rows + 2), 0);
     for (int r = 2; r <= rows + 1; ++r) {
         for (int i = 1; i <= 10; ++i)
             t.RowLevels(i) = (i <= numVars && ticked[static_cast<size_t>(i)]) ? RowLevel(m, r, i, vars) : I16(0);
         int64_t cell = t.Cell(t.RowLevels);
-        double* sums = t.CellSums.data() + t.At(cell, 0);
-        for (int d = 1; d <= nD; ++d) sums[d] += CellNumber(table.View(r, numVars + 1 + d));
+        rowCell[static_cast<size_t>(r)] = cell;
         ++t.CellCounts[static_cast<size_t>(cell)];
     }
+    RunInParts(static_cast<size_t>(nD), PartsFor(static_cast<size_t>(rows) * static_cast<size_t>(nD), 100'000),
+               [&](size_t first, size_t end) {
+                   const int d0 = static_cast<int>(first) + 1, d1 = static_cast<int>(end);
+                   const int column = numVars + 1;  // measure d is master column column + d
+                   const char* textEnd = table.Buffer().data() + table.Buffer().size();
+                   for (int r = 2; r <= rows + 1; ++r) {
+                       double* sums = t.CellSums.data() + t.At(rowCell[static_cast<size_t>(r)], 0);
+                       const TextTable::RowView row = table.Row(r);
+                       for (int d = d0; d <= d1; ++d) sums[d] += MasterCellNumber(row[column + d], textEnd);
+                   }
+               });
 
     for (int64_t cell = 0; cell < cells; ++cell) {
         int count = t.CellCounts[static_cast<size_t>(cell)];

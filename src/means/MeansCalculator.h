@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "model/Records.h"
 
@@ -35,8 +34,5 @@ std::string MeanText(float mean);
 // The text of grdDV's cell (row, d) of the shown means: the mean, or "(None)" for a
 // combination without rows.
 std::string ShownMeanText(const MeansTables& tables, int row, int d);
-
-// The leading number of a master cell (0 when it has none), as LeadingNumber reads it.
-double MasterCellNumber(std::string_view cell);
 
 }  // namespace velk

@@ -1,12 +1,36 @@
 #pragma once
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velk {
+
+// An allocator whose value-less construction leaves the element uninitialised, so that a
+// table about to be filled whole is not cleared first.
+template <class T>
+struct FillLaterAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <class U>
+    struct rebind {
+        using other = FillLaterAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // A table of text cells, rows 0..Hi1 and columns 0..Hi2, every cell empty until set.
 // The texts live in one buffer, the cells of a row one after another with one separator
@@ -25,6 +49,17 @@ public:
         buf_.clear();
         starts_.assign(static_cast<size_t>(hi1 + 1) * Stride(), 0);
     }
+    // Sized for a reader that fills every row from 1 with SetRowCells before any cell is
+    // read; row 0 is empty. Rows not yet filled hold no valid cells.
+    void ResizeToFill(int hi1, int hi2) {
+        assert(hi1 >= 0 && hi2 >= 0);
+        hi1_ = hi1;
+        hi2_ = hi2;
+        buf_.clear();
+        starts_.clear();
+        starts_.resize(static_cast<size_t>(hi1 + 1) * Stride());
+        std::fill(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(Stride()), 0u);
+    }
     int Hi1() const { return hi1_; }
     int Hi2() const { return hi2_; }
     bool InRange(int r, int c) const { return r >= 0 && r <= hi1_ && c >= 0 && c <= hi2_; }
@@ -37,6 +72,27 @@ public:
         return std::string_view(buf_.data() + (s[0] - 1), s[1] - s[0] - 1);
     }
     std::string operator()(int r, int c) const { return std::string(View(r, c)); }
+
+    // The cells of one row, for reading many of them in turn: a small value that a loop
+    // keeps at hand instead of finding the row again for every cell.
+    class RowView {
+    public:
+        std::string_view operator[](int c) const {
+            const uint32_t* s = starts_ + c;
+            if (s[0] == 0 || s[1] < s[0] + 1) return std::string_view();
+            return std::string_view(text_ + (s[0] - 1), s[1] - s[0] - 1);
+        }
+
+    private:
+        friend class TextTable;
+        RowView(const char* text, const uint32_t* starts) : text_(text), starts_(starts) {}
+        const char* text_;
+        const uint32_t* starts_;
+    };
+    RowView Row(int r) const {
+        assert(r >= 0 && r <= hi1_);
+        return RowView(buf_.data(), starts_.data() + static_cast<size_t>(r) * Stride());
+    }
 
     // Sets one cell; the row is written anew at the end of the buffer.
     void Set(int r, int c, std::string_view text) {
@@ -57,23 +113,20 @@ public:
     }
 
     // For a reader that splits a whole file in place: the buffer becomes the table's text,
-    // then each row's cells are marked in it with SetRowStart and SetCellEnd.
+    // then each row's cells are marked in it with SetRowCells.
     void Adopt(std::string buffer) {
         if (buffer.size() + 2 > UINT32_MAX) throw std::length_error("text table too large");
         buf_ = std::move(buffer);
     }
     const std::string& Buffer() const { return buf_; }
-    // Cell 1 of row r begins at offset (cell 0 stays empty).
-    void SetRowStart(int r, size_t offset) {
+    // Row r of an adopted buffer at once: cell 1 begins at start, cell c = 1..Hi2 ends
+    // (exclusive) at ends[c - 1], and each next cell begins one character after it.
+    void SetRowCells(int r, size_t start, const uint32_t* ends) {
+        assert(r >= 0 && r <= hi1_);
         uint32_t* s = starts_.data() + static_cast<size_t>(r) * Stride();
-        s[0] = static_cast<uint32_t>(offset);  // cell 0: empty, ending where cell 1 begins
-        s[1] = static_cast<uint32_t>(offset + 1);
-    }
-    // Cell c of row r ends at offset (exclusive); the next cell begins after the one
-    // separator character there. The last cell's end is set the same way.
-    void SetCellEnd(int r, int c, size_t offset) {
-        assert(InRange(r, c) && offset <= buf_.size());
-        starts_[static_cast<size_t>(r) * Stride() + static_cast<size_t>(c) + 1] = static_cast<uint32_t>(offset + 2);
+        s[0] = static_cast<uint32_t>(start);
+        s[1] = static_cast<uint32_t>(start + 1);
+        for (int c = 1; c <= hi2_; ++c) s[c + 1] = ends[c - 1] + 2;
     }
 
 private:
@@ -82,7 +135,7 @@ private:
     // starts_(r, c) = 1 + offset where cell c begins, 0 when the row is empty; cell c ends
     // one character before cell c + 1 begins (entry Hi2 + 1 closes the last cell).
     std::string buf_;
-    std::vector<uint32_t> starts_;
+    std::vector<uint32_t, FillLaterAllocator<uint32_t>> starts_;
     int hi1_ = -1, hi2_ = -1;
 };
 

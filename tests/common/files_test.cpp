@@ -52,6 +52,26 @@ TEST(MakeDirectories, AFolderThatCannotBeCreatedIsAFailure) {
     EXPECT_THROW(MakeDirectories(file + "/sub"), FileError);
 }
 
+TEST(ReadWholeFile, EveryByteOrAFailure) {
+    TempFolder dir;
+    std::string bytes("a,\r\n\0b\xff", 7);
+    bytes += std::string(200000, 'x');  // past any buffer the reading may use
+    EXPECT_EQ(ReadWholeFile(dir.Write("bytes", bytes)), bytes);
+    EXPECT_EQ(ReadWholeFile(dir.Write("empty", "")), "");
+
+    auto errorNumber = [](const std::string& path) {
+        try {
+            ReadWholeFile(path);
+        } catch (const FileError& e) {
+            return e.Number();
+        }
+        return -1;
+    };
+    EXPECT_EQ(errorNumber(dir / "missing"), kErrPathNotFound);
+    EXPECT_EQ(errorNumber(dir / "gone/missing"), kErrPathNotFound);
+    EXPECT_NE(errorNumber(dir.Path()), -1);  // a folder is not read as an empty file
+}
+
 TEST(QuotedRecordReader, ALineEndAfterACommaEndsAnEmptyField) {
     QuotedRecordReader r("1,\r\n\"a\",  \n3,,\"\"\n\n4,", "f");
     EXPECT_EQ(r.ReadText(), "1");

@@ -10,10 +10,12 @@ namespace velk::testing {
 
 using velk::test::TempFolder;
 
-// Counts and loads a master as Examine Means does.
+// Counts and loads a master as Examine Means does: the file read once.
 inline LoadedMaster LoadMasterFile(const std::string& path) {
+    std::string text = ReadMasterFile(path);
+    I16 rows = CountMasterRows(text, path), columns = CountMasterColumns(text, path);
     LoadedMaster m;
-    LoadTheBigOne(path, CountMasterRows(path), CountMasterColumns(path), m);
+    LoadTheBigOne(std::move(text), path, rows, columns, m);
     return m;
 }
 

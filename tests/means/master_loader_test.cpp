@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "common/FileError.h"
 #include "means/MasterLoader.h"
 #include "means/MasterText.h"
@@ -77,6 +83,75 @@ TEST(MasterLoader, LineShapes) {
     EXPECT_EQ(cr.MasterTable(2, 1), "x\ry");
 }
 
+TEST(MasterLoader, SplitsEveryLineAsAPlainScanDoes) {
+    // Random masters: cells of any length (empty ones in runs, so that many commas share
+    // a few bytes), surplus commas at the ends of some lines, CR LF or LF line ends.
+    std::mt19937 rng(5);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int trial = 0; trial < 40; ++trial) {
+        int columns = 1 + pick(trial < 20 ? 6 : 60), rows = pick(12);
+        std::vector<std::vector<std::string>> cells;
+        std::string text;
+        for (int r = 0; r <= rows; ++r) {
+            std::vector<std::string> line;
+            for (int c = 0; c < columns; ++c) {
+                std::string cell;
+                for (int k = pick(3) == 0 ? 0 : pick(12); k > 0; --k) cell += " -.0123456789Xx"[pick(15)];
+                line.push_back(cell);
+            }
+            if (r > 0 && pick(4) == 0)
+                for (int k = 1 + pick(3); k > 0; --k) line.back() += "," + std::string(static_cast<size_t>(pick(3)), 'y');
+            for (int c = 0; c < columns; ++c) text += (c ? "," : "") + line[static_cast<size_t>(c)];
+            if (r < rows || pick(2)) text += pick(2) ? "\r\n" : "\n";
+            cells.push_back(line);
+        }
+        LoadedMaster m = LoadMasterText(text);
+        ASSERT_EQ(m.ColumnCount, columns) << text;
+        ASSERT_EQ(m.SubjectCount, rows) << text;
+        for (int r = 0; r <= rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                ASSERT_EQ(m.MasterTable(r + 1, c + 1), cells[static_cast<size_t>(r)][static_cast<size_t>(c)])
+                    << "line " << r + 1 << ", field " << c + 1 << " of\n" << text;
+    }
+}
+
+TEST(MasterLoader, ABigMasterReportsItsFirstFault) {
+    // Masters big enough to be split on several processors, where there are several.
+    TempFolder folder;
+    auto master = [&](std::initializer_list<int> shortLines) {
+        std::string text = "Sub ID's, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P\r\n";
+        for (int line = 2; line <= 30000; ++line) {
+            bool isShort = std::find(shortLines.begin(), shortLines.end(), line) != shortLines.end();
+            text += isShort ? "s,  1\r\n" : "s,  1, -2,  .25,  3.5,  10,  7,  8,  9,  10,  11,  12,  13,  14,  15,  16,  17\r\n";
+        }
+        return folder.Write("B Master.txt", text);
+    };
+    auto fault = [](const std::string& path, int rows) {
+        LoadedMaster m;
+        try {
+            LoadTheBigOne(path, rows, 17, m);
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            return e.Description();
+        }
+        return std::string("loaded");
+    };
+    struct Case {
+        std::initializer_list<int> shortLines;
+        int rows;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {{150, 29000}, 29999, "line 150 has"},    // the first of two short lines far apart
+        {{29000}, 30000, "line 29000 has"},       // a short line before the file's early end
+        {{}, 30000, "ends before line 30001"},
+    };
+    for (const Case& c : cases) {
+        std::string reported = fault(master(c.shortLines), c.rows);
+        EXPECT_NE(reported.find(c.reported), std::string::npos) << reported;
+    }
+}
+
 TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
     TempFolder folder;
     struct Case {
@@ -95,6 +170,8 @@ TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
         std::string path = folder.Write("X Master.txt", c.content);
         EXPECT_EQ(CountMasterColumns(path), c.columns) << c.content;
         EXPECT_EQ(CountMasterRows(path), c.rows) << c.content;
+        EXPECT_EQ(CountMasterColumns(c.content, path), c.columns) << c.content;
+        EXPECT_EQ(CountMasterRows(c.content, path), c.rows) << c.content;
     }
 }
 
@@ -103,16 +180,23 @@ TEST(MasterLoader, FailuresCarryTheDialogsNumbers) {
     std::string empty = folder.Write("E Master.txt", "");
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(empty); }), kErrReadPastEnd);
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(empty); }), kErrReadPastEnd);
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(std::string_view(), empty); }), kErrReadPastEnd);
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(std::string_view(), empty); }), kErrReadPastEnd);
 
     std::string missing = folder / "gone/M Master.txt";
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(missing); }), kErrPathNotFound);
     LoadedMaster m;
     EXPECT_EQ(ErrorNumberOf([&] { LoadTheBigOne(missing, 0, 1, m); }), kErrPathNotFound);
+    EXPECT_EQ(ErrorNumberOf([&] { ReadMasterFile(missing); }), kErrPathNotFound);
 
-    std::string tall = folder.Write("T Master.txt", "A\r\n" + std::string(32768, '\n'));
+    std::string tallText = "A\r\n" + std::string(32768, '\n');
+    std::string tall = folder.Write("T Master.txt", tallText);
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(tall); }), kErrOverflow);
-    std::string wide = folder.Write("W Master.txt", std::string(32767, ',') + "\r\n");
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(tallText, tall); }), kErrOverflow);
+    std::string wideText = std::string(32767, ',') + "\r\n";
+    std::string wide = folder.Write("W Master.txt", wideText);
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(wide); }), kErrOverflow);
+    EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(wideText, wide); }), kErrOverflow);
 }
 
 TEST(MasterLoader, RefusesRowsItCannotFillAndKeepsThePreviousTable) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "common/FileError.h"
+#include "common/MasterNumbers.h"
 #include "common/Numbers.h"
 #include "means/MasterText.h"
 #include "means/MeansCalculator.h"
@@ -186,6 +190,69 @@ TEST(MeansCalculator, RefusesTablesThatCannotBeHeld) {
     EXPECT_EQ(t.ShownLabels(10000, 4), "");  // level 10 of a variable without level names
 }
 
+// A master large enough to be loaded and summed on several processors, where there are
+// several: every sum must be the one a plain pass gives, row after row in file order with
+// each cell read by LeadingNumber, and every mean that sum over the count truncated.
+TEST_F(TwoVariables, LargeMasterSumsAsAPlainPassInRowOrder) {
+    constexpr int kRows = 700, kMeasures = 500;
+    std::mt19937_64 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<std::vector<std::string>> cells(kRows + 2);
+    std::string text = "Sub ID's, A, B";
+    for (int d = 1; d <= kMeasures; ++d) text += ", M" + std::to_string(d);
+    text += "\r\n";
+    for (int r = 2; r <= kRows + 1; ++r) {
+        std::vector<std::string>& row = cells[static_cast<size_t>(r)];
+        row.push_back("s" + std::to_string(r));
+        row.push_back("  " + std::to_string(1 + pick(3)));
+        row.push_back(pick(10) == 0 ? " XXXXXXX" : "  " + std::to_string(1 + pick(2)));
+        for (int d = 1; d <= kMeasures; ++d) {
+            std::string cell;
+            switch (pick(5)) {
+                case 0: AppendMasterCount(cell, pick(41) - 5, true); break;
+                case 1: AppendMasterSingle(cell, static_cast<float>(pick(2000001) - 1000000) / 7919.0f, true); break;
+                case 2: AppendMasterSingle(cell, static_cast<float>(pick(1000)) / 3.0f, true); break;
+                case 3: cell = pick(2) ? "  12345678901234567" : " 2.5e-3"; break;
+                default: cell = pick(2) ? " .1" : " XXXXXXX";
+            }
+            row.push_back(cell);
+        }
+        for (size_t c = 0; c < row.size(); ++c) text += (c ? "," : "") + row[c];
+        text += "\r\n";
+    }
+    master = LoadMasterText(text);
+    ASSERT_EQ(master.SubjectCount, kRows);
+    for (int r = 2; r <= kRows + 1; ++r)
+        for (int c = 1; c <= kMeasures + 3; ++c)
+            ASSERT_EQ(master.MasterTable(r, c), cells[static_cast<size_t>(r)][static_cast<size_t>(c - 1)]) << r << ", " << c;
+
+    MeansTables t = Calc(true, true);
+    std::vector<double> sums(static_cast<size_t>(4 * 3 * (kMeasures + 1)), 0.0);
+    std::vector<int> counts(4 * 3, 0);
+    for (int r = 2; r <= kRows + 1; ++r) {
+        const std::vector<std::string>& row = cells[static_cast<size_t>(r)];
+        int a = static_cast<int>(LeadingNumber(row[1])), b = static_cast<int>(LeadingNumber(row[2]));
+        ++counts[static_cast<size_t>(a * 3 + b)];
+        for (int d = 1; d <= kMeasures; ++d)
+            sums[static_cast<size_t>((a * 3 + b) * (kMeasures + 1) + d)] += LeadingNumber(row[static_cast<size_t>(d + 2)]);
+    }
+    Fixed1<I16, 10> at;
+    for (int a = 0; a <= 3; ++a)
+        for (int b = 0; b <= 2; ++b) {
+            at(1) = static_cast<I16>(a);
+            at(2) = static_cast<I16>(b);
+            int64_t cell = t.Cell(at);
+            int count = counts[static_cast<size_t>(a * 3 + b)];
+            ASSERT_EQ(t.CellCounts[static_cast<size_t>(cell)], count);
+            for (int d = 1; d <= kMeasures; ++d) {
+                double expected = sums[static_cast<size_t>((a * 3 + b) * (kMeasures + 1) + d)];
+                double sum = t.CellSums[t.At(cell, d)];
+                ASSERT_EQ(std::memcmp(&sum, &expected, sizeof sum), 0) << a << " " << b << " " << d;
+                if (count > 0) ASSERT_EQ(t.CellMeans[t.At(cell, d)], TruncateTo(expected / count, 3));
+            }
+        }
+}
+
 TEST(MeansCalculator, MeanText) {
     struct Case {
         float value;
@@ -195,14 +262,6 @@ TEST(MeansCalculator, MeanText) {
                    Case{-0.25f, "-.25"}, Case{1.666f, "1.666"}, Case{-3.0f, "-3"}, Case{12345.666f, "12345.666"},
                    Case{0.083f, ".083"}}) {
         EXPECT_EQ(MeanText(c.value), c.text) << c.value;
-    }
-}
-
-TEST(MeansCalculator, CellNumbersReadAsLeadingNumber) {
-    for (const char* text : {"  12", " -1", " .5", " -.25", "  2.25", " .3333333", " XXXXXXX", "", " ", "7abc",
-                             " +4", " 1e3", "1e", "12345678901234567890", ".", "-", " 0.1", "\t3", "1.", " 1.2.3"}) {
-        double fast = MasterCellNumber(text), general = LeadingNumber(text);
-        EXPECT_EQ(std::memcmp(&fast, &general, sizeof fast), 0) << '"' << text << "\" " << fast << " " << general;
     }
 }
 

@@ -25,14 +25,14 @@ TEST(TextTable, CellsSetOneByOneKeepTheirNeighbours) {
 }
 
 TEST(TextTable, RowsSplitInPlace) {
-    TextTable t(2, 2);
+    TextTable t;
+    t.ResizeToFill(2, 2);
     t.Adopt("x,y\nab,\n");
-    t.SetRowStart(1, 0);
-    t.SetCellEnd(1, 1, 1);
-    t.SetCellEnd(1, 2, 3);
-    t.SetRowStart(2, 4);
-    t.SetCellEnd(2, 1, 6);
-    t.SetCellEnd(2, 2, 7);
+    const uint32_t row1[] = {1, 3}, row2[] = {6, 7};
+    t.SetRowCells(1, 0, row1);
+    t.SetRowCells(2, 4, row2);
+    EXPECT_EQ(t(0, 0), "");
+    EXPECT_EQ(t(0, 2), "");
     EXPECT_EQ(t(1, 0), "");
     EXPECT_EQ(t(1, 1), "x");
     EXPECT_EQ(t(1, 2), "y");

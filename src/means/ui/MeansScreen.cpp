@@ -213,14 +213,24 @@ MeansScreen::Step MeansScreen::OpenMaster(const std::string& path) {
     mb.ColumnCount = 0;
     mb.SubjectCount = 0;
     shell_.SetBusy(true);
+    // The file is read once for both counts and the load; a step retried after a failure
+    // reads it again, as each of the three passes over the file would.
+    std::optional<std::string> text;
+    auto textFor = [&](bool& retried) -> const std::string& {
+        if (retried || !text) text = ReadMasterFile(path);
+        retried = true;
+        return *text;
+    };
+    bool retried = false;
     Step step = Attempt([&] {
         shell_.SetBusy(true);
-        mb.ColumnCount = CountMasterColumns(path);
+        mb.ColumnCount = CountMasterColumns(textFor(retried), path);
     });
     if (step != Step::Done) return step;
+    retried = false;
     step = Attempt([&] {
         shell_.SetBusy(true);
-        mb.SubjectCount = CountMasterRows(path);
+        mb.SubjectCount = CountMasterRows(textFor(retried), path);
     });
     if (step != Step::Done) return step;
 
@@ -228,7 +238,9 @@ MeansScreen::Step MeansScreen::OpenMaster(const std::string& path) {
     LoadedMaster loaded;
     step = Attempt([&] {
         shell_.SetBusy(true);
-        LoadInto(loaded);
+        std::optional<std::string> once;
+        once.swap(text);  // a retried load reads the file named in the box again
+        LoadInto(loaded, std::move(once));
     });
     if (step != Step::Done) return step;
     MeanPanes panes;
@@ -248,10 +260,14 @@ MeansScreen::Step MeansScreen::OpenMaster(const std::string& path) {
 
 void MeansScreen::LoadTheBigOne() { LoadInto(shell_.State().loaded); }
 
-void MeansScreen::LoadInto(LoadedMaster& into) {
+void MeansScreen::LoadInto(LoadedMaster& into, std::optional<std::string> text) {
     shell_.LetEventsRun();
     const MasterBuild& mb = shell_.State().master;
-    velk::LoadTheBigOne(MasterDest().toStdString(), mb.SubjectCount, mb.ColumnCount, into);
+    std::string path = MasterDest().toStdString();
+    if (text)
+        velk::LoadTheBigOne(std::move(*text), path, mb.SubjectCount, mb.ColumnCount, into);
+    else
+        velk::LoadTheBigOne(path, mb.SubjectCount, mb.ColumnCount, into);
 }
 
 QString MeansScreen::MasterDest() const {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app/Shell.h"
 
@@ -47,7 +49,8 @@ private:
     Step Attempt(const std::function<void()>& step);
     Step OpenMaster(const std::string& path);
     void EndCommand();
-    void LoadInto(LoadedMaster& into);
+    // The load itself; text, when given, is the file's content already read.
+    void LoadInto(LoadedMaster& into, std::optional<std::string> text = std::nullopt);
     void SetMeanPanes();
     void ShowPanes(const MeanPanes& panes);
     void ShowScrollBar(int maximum, int pageStep, bool setValue);
