@@ -708,25 +708,8 @@ void ParamScreen::WizardCancel(bool fromUser) {
     hide();
     if (Step() >= 1 && Step() <= 8) FraPrmScr[Step()]->hide();
     const bool viewing = e.ViewMode == 1;
-    if (viewing) {
-        for (int k = 1; k <= 8; ++k) {
-            FraPrmScr[k]->setEnabled(true);
-            FraPrmScr[k]->hide();
-        }
-        if (S().params.NumVars > 0) {
-            lblVar1->show();
-            txtVariable->show();
-            cmdAddVar->show();
-            cmdReview->setEnabled(false);
-        }
-        sspMark->setEnabled(true);
-    }
-    if (e.SavedStep > 0) {
-        Step() = e.SavedStep;
-        e.SavedStep = 0;
-    } else {
-        Step() = 1;
-    }
+    if (viewing) UndoViewLayout();
+    RestoreSavedStep();
     if (!S().params.PrmFile.empty() && !viewing) ParamReset();
     e.ViewMode = 0;
     FraPrmScr[1]->show();
@@ -798,9 +781,8 @@ void ParamScreen::mnuView_Click() {
     shell_.TurnOffMnu();
 }
 
-void ParamScreen::LeaveView() {
-    ParamEditState& e = E();
-    hide();
+// View Parameters greys and hides parts of the steps; put them back as the wizard has them.
+void ParamScreen::UndoViewLayout() {
     for (int k = 1; k <= 8; ++k) {
         FraPrmScr[k]->setEnabled(true);
         FraPrmScr[k]->hide();
@@ -812,12 +794,24 @@ void ParamScreen::LeaveView() {
         cmdReview->setEnabled(false);
     }
     sspMark->setEnabled(true);
+}
+
+// The subject-information step that View Parameters interrupted, or the wizard's first step.
+void ParamScreen::RestoreSavedStep() {
+    ParamEditState& e = E();
     if (e.SavedStep > 0) {
         Step() = e.SavedStep;
         e.SavedStep = 0;
     } else {
         Step() = 1;
     }
+}
+
+void ParamScreen::LeaveView() {
+    ParamEditState& e = E();
+    hide();
+    UndoViewLayout();
+    RestoreSavedStep();
     e.ViewMode = 0;
     FraPrmScr[1]->show();
     cmdNext1->setEnabled(true);

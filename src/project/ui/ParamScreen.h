@@ -105,6 +105,8 @@ private:
     // Next >> proper; true when the step was accepted.
     bool NextStep();
     void LeaveView();
+    void UndoViewLayout();
+    void RestoreSavedStep();
     void ShowStep(int step);
     void SetCounter();
     // The menus as they were before View Parameters, or TurnOnMnu.
