@@ -696,7 +696,8 @@ private slots:
         f.close();
         OpenScreen();
         W<QPushButton>("cmdCreateMaster")->click();
-        QCOMPARE(dlg_->Messages(), QStringList{"This is not a valid file format.  Please select a different file."});
+        QCOMPARE(dlg_->Messages(), QStringList{"This is not a valid file format.  Please select a different file.\n"
+                                               "EX Sub#2.dat: the file ends before the level of \"Group\""});
         // The run ends there: the rows so far stay, nothing else is written, the screen stays.
         QCOMPARE(ReadAll(primary_ + "/EX Master.txt").count("\r\n"), 2);
         QVERIFY(Frame()->isVisible());

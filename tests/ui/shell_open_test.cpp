@@ -256,7 +256,7 @@ void ShellOpenTest::tablesTooLargeLeaveNoProject() {
     f.dlg.FileNext(huge);
     f.dlg.FileNext(std::nullopt);
     f.win->mnuOpen_Click();
-    QCOMPARE(f.dlg.Messages(), QStringList{kFormat});
+    QCOMPARE(f.dlg.Messages(), QStringList{kFormat + "\nHuge.prm, line 1: minutes times tests exceeds 32767"});
     QCOMPARE(f.dlg.Calls().size(), size_t(3));
     QVERIFY(!f.State().params.IsOpen());
     QCOMPARE(f.Find<QLabel>("lblProject")->text(), QStringLiteral("(none)"));
