@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFont>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QCoreApplication::setApplicationName(QStringLiteral("velk"));
+    // A file-size limit fails the write (and the save says so) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QtMessageHandler previous = qInstallMessageHandler(HoldDuringStartup);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
