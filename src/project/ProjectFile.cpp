@@ -285,6 +285,7 @@ void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& wo
         }
         Validate(p, workFile);
     } catch (...) {
+        // Half a project must not pass for an open one, nor leave names for the next to find.
         params = ProjectParams{};
         vars.Clear();
         throw;

@@ -353,7 +353,7 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
         VariableTable v;
         p.PrmFile = "Previous.prm";
         p.NumTests = 3;
-        v.VarName(1) = "Old";
+        v.VarName(3) = "Previous";
         try {
             ParamGuts(p, v, path);
             ADD_FAILURE() << "accepted";
@@ -361,11 +361,16 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
             EXPECT_EQ(e.Number(), kErrReadPastEnd);
             EXPECT_EQ(e.Description(), d.why);
         }
-        // Nothing of the file nor of the earlier project is left.
+        // Nothing read before the failure stays, nor anything from before the read.
         EXPECT_EQ(p.PrmFile, "");
-        EXPECT_EQ(p.NumTests, 0);
         EXPECT_EQ(p.Abbr, "");
+        EXPECT_EQ(p.NumTests, 0);
+        EXPECT_EQ(p.NumVars, 0);
+        EXPECT_EQ(p.TestRated(1), "");
         EXPECT_EQ(v.VarName(1), "");
+        EXPECT_EQ(v.NumLevels(1), 0);
+        EXPECT_EQ(v.LevelName(1, 1), "");
+        EXPECT_EQ(v.VarName(3), "");
     }
     // The same file undamaged is read.
     ProjectParams p;
