@@ -6,6 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/FileError.h"
 
@@ -147,43 +151,78 @@ bool IsSafeFileNamePart(const std::string& text) {
     return true;
 }
 
-AppendFile::AppendFile(const std::string& path, bool truncate) : path_(path) {
-    std::string parent = ParentOf(path);
-    if (!parent.empty() && !FolderExists(parent)) throw FileError::PathNotFound(path);
-    f_ = std::fopen(path.c_str(), truncate ? "wb" : "ab");
-    if (!f_) throw FileError(0, "Cannot write " + path + ": " + std::strerror(errno));
+namespace {
+
+bool SyncFile(std::FILE* f) { return std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0; }
+
+// A rename is durable only once its folder is on disk too.
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
-AppendFile::~AppendFile() {
+std::string TempNameBeside(const std::string& target) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    const fs::path p(target);
+    char tag[9];
+    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
+    return (p.parent_path() / ("." + p.filename().string() + "." + tag + ".tmp")).string();
+}
+
+}  // namespace
+
+StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
+    const std::string parent = ParentOf(target_);
+    if (!parent.empty() && !FolderExists(parent)) throw FileError::PathNotFound(target_);
+    for (int attempt = 0; attempt < 100 && !f_; ++attempt) {
+        temp_ = TempNameBeside(target_);
+        f_ = std::fopen(temp_.c_str(), "wbx");
+        if (!f_ && errno != EEXIST) break;
+    }
+    if (!f_) throw FileError(0, "Cannot write " + target_ + ": " + std::strerror(errno));
+}
+
+StagedFile::~StagedFile() {
     if (f_) std::fclose(f_);
+    if (!committed_) std::remove(temp_.c_str());
 }
 
-void AppendFile::WriteLine(const std::string& text) {
-    if (!f_) throw FileError(0, "File closed: " + path_);
-    std::fseek(f_, 0, SEEK_END);
-    long before = std::ftell(f_);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f_) == text.size() &&
-              std::fwrite("\r\n", 1, 2, f_) == 2 && std::fflush(f_) == 0;
-    if (!ok) {
-        // Take back the part of the line that reached the disk, so a retry cannot leave half a line
-        // in front of the whole one.
-        std::fclose(f_);
-        f_ = nullptr;
-        if (before >= 0) {
-            std::error_code ec;
-            fs::resize_file(path_, static_cast<std::uintmax_t>(before), ec);
-        }
-        f_ = std::fopen(path_.c_str(), "ab");
-        throw FileError(0, "Cannot write " + path_);
+void StagedFile::WriteLine(std::string_view text) {
+    if (committed_) throw FileError(0, "File already written: " + target_);
+    const int err = [&] {
+        if (!f_ && !(f_ = std::fopen(temp_.c_str(), "ab"))) return errno;
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), f_) == text.size() && std::fwrite("\r\n", 1, 2, f_) == 2 &&
+            std::fflush(f_) == 0)
+            return 0;
+        return errno ? errno : EIO;
+    }();
+    if (err == 0) {
+        written_ += text.size() + 2;
+        return;
     }
+    // Take back what reached the file of this line, so that a retry writes it once.
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    std::error_code ec;
+    fs::resize_file(temp_, written_, ec);
+    if (!ec) f_ = std::fopen(temp_.c_str(), "ab");
+    throw FileError(0, "Cannot write " + target_ + ": " + std::strerror(err));
 }
 
-void AppendFile::Close() {
-    if (f_) {
-        int rc = std::fclose(f_);
-        f_ = nullptr;
-        if (rc != 0) throw FileError(0, "Cannot write " + path_);
-    }
+void StagedFile::Commit() {
+    if (committed_) return;
+    if (!f_) throw FileError(0, "Cannot write " + target_);
+    if (!SyncFile(f_)) throw FileError(0, "Cannot write " + target_ + ": " + std::strerror(errno));
+    std::error_code ec;
+    fs::rename(temp_, target_, ec);
+    if (ec) throw FileError(0, "Cannot write " + target_ + ": " + ec.message());
+    committed_ = true;
+    std::fclose(f_);
+    f_ = nullptr;
+    SyncFolder(ParentOf(target_));
 }
 
 }  // namespace velk

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -36,20 +38,32 @@ void DeleteFile(const std::string& path);
 // no path separator, no NUL, not "." or "..".
 bool IsSafeFileNamePart(const std::string& text);
 
-// A file opened for appending lines; each line is flushed as it is written.
-class AppendFile {
+// A file written anew line by line: the lines go to a temporary file in the target's folder
+// (a hidden name ending in ".tmp", which no reader, listing or master run takes), and the
+// target is replaced only by Commit, after the whole file is on disk. Until then the target
+// stays byte for byte as it was; dropped without Commit, the temporary file is removed.
+class StagedFile {
 public:
-    AppendFile(const std::string& path, bool truncate);
-    ~AppendFile();
-    AppendFile(const AppendFile&) = delete;
-    AppendFile& operator=(const AppendFile&) = delete;
-    // Writes text followed by CR LF.
-    void WriteLine(const std::string& text);
-    void Close();
+    // Creates the temporary file; 76 when the target's folder is missing.
+    explicit StagedFile(std::string target);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    // Adds text and CR LF. A failed call leaves the file as it was before it, so the same
+    // line can be written again.
+    void WriteLine(std::string_view text);
+    // Flushes the file to disk, renames it over the target and flushes the folder. A failed
+    // commit leaves the target as it was and can be tried again.
+    void Commit();
+    const std::string& Target() const { return target_; }
+    const std::string& TempPath() const { return temp_; }
 
 private:
+    std::string target_;
+    std::string temp_;
     std::FILE* f_ = nullptr;
-    std::string path_;
+    std::uintmax_t written_ = 0;  // bytes known to be in the temporary file
+    bool committed_ = false;
 };
 
 }  // namespace velk
