@@ -16,9 +16,55 @@ bool FolderExists(const std::string& path);
 // Whole file as bytes; FileError 76 when the file or its folder is missing.
 std::string ReadWholeFile(const std::string& path);
 
-// Replaces the file whole: written to a temporary file in the same folder, then renamed
-// over the target, so a crash never leaves half a file. 76 when the folder is missing.
+// Replaces the file whole through a ReplacementFile: a failure, a crash or a power cut leaves
+// the old file or the new one, never half of one. 76 when the folder is missing.
 void WriteWholeFile(const std::string& path, const std::string& content);
+
+// True when name is one that ReplacementFile gives its temporary files.
+bool IsTemporaryName(const std::string& name);
+
+// The new version of a file, written under a temporary name in the target's folder and put in
+// place whole by Commit. The temporary name begins with a dot (hidden from file dialogs) and
+// ends in ".tmp", so no listing of project, subject, order or master files, and no reader
+// looking for "Temp.txt", takes it for one; two writers never share one. Until Commit the
+// target is untouched; a ReplacementFile destroyed without Commit removes its temporary file.
+class ReplacementFile {
+public:
+    // Creates the temporary file. FileError 76 when the folder is missing; otherwise a
+    // FileError naming the target and why.
+    explicit ReplacementFile(const std::string& path);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Appends bytes. A failure (a full disk, a file-size limit) throws a FileError naming the
+    // target and why; the temporary file is removed and nothing more can be written.
+    void Write(const std::string& bytes);
+    // Appends text followed by CR LF.
+    void WriteLine(const std::string& text);
+    // The same, for a file that grows line by line (a master, row by row): a failure takes
+    // back the part of the line that reached the file and keeps the file open, so that the
+    // line can be written again.
+    void AppendLine(std::string_view text);
+    // Flushes the file to disk, renames it over the target and flushes the folder, so the
+    // new file is in place once this returns. On failure the target is as it was; the
+    // temporary file is removed, except after a failed rename, which Commit can try again.
+    void Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+    const std::string& Target() const { return path_; }
+    const std::string& TemporaryPath() const { return temp_; }
+
+private:
+    [[noreturn]] void Fail(const std::string& why);
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+// Flushes a folder's entries (a rename or a removal in it) to disk.
+void SyncFolder(const std::string& folder);
 
 // Names of the files directly in folder that begin with prefix and end with suffix
 // (the listing "prefix*suffix"), in byte order. An absent folder lists nothing.
@@ -37,33 +83,5 @@ void DeleteFile(const std::string& path);
 // True when text can stand as (part of) a file name inside a folder: not empty,
 // no path separator, no NUL, not "." or "..".
 bool IsSafeFileNamePart(const std::string& text);
-
-// A file written anew line by line: the lines go to a temporary file in the target's folder
-// (a hidden name ending in ".tmp", which no reader, listing or master run takes), and the
-// target is replaced only by Commit, after the whole file is on disk. Until then the target
-// stays byte for byte as it was; dropped without Commit, the temporary file is removed.
-class StagedFile {
-public:
-    // Creates the temporary file; 76 when the target's folder is missing.
-    explicit StagedFile(std::string target);
-    ~StagedFile();
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-    // Adds text and CR LF. A failed call leaves the file as it was before it, so the same
-    // line can be written again.
-    void WriteLine(std::string_view text);
-    // Flushes the file to disk, renames it over the target and flushes the folder. A failed
-    // commit leaves the target as it was and can be tried again.
-    void Commit();
-    const std::string& Target() const { return target_; }
-    const std::string& TempPath() const { return temp_; }
-
-private:
-    std::string target_;
-    std::string temp_;
-    std::FILE* f_ = nullptr;
-    std::uintmax_t written_ = 0;  // bytes known to be in the temporary file
-    bool committed_ = false;
-};
 
 }  // namespace velk

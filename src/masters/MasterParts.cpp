@@ -49,18 +49,22 @@ std::vector<std::string_view> CutLine(std::string_view line, int columnCount) {
 
 void LineFile::Create(const std::string& line) {
     file_.reset();
-    file_ = std::make_unique<StagedFile>(path_);
-    file_->WriteLine(line);
+    committed_ = false;
+    file_ = std::make_unique<ReplacementFile>(path_);
+    file_->AppendLine(line);
 }
 
 void LineFile::Append(std::string_view line) {
     if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
-    file_->WriteLine(line);
+    file_->AppendLine(line);
 }
 
 void LineFile::Commit() {
+    if (committed_) return;  // a retried commit of several files goes on with the next
     if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
     file_->Commit();
+    committed_ = true;
+    file_.reset();
 }
 
 MasterParts::MasterParts(const ProjectParams& p, bool combined, int columnCount) : columnCount_(columnCount) {

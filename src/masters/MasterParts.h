@@ -41,7 +41,8 @@ public:
 
 private:
     std::string path_;
-    std::unique_ptr<StagedFile> file_;
+    std::unique_ptr<ReplacementFile> file_;
+    bool committed_ = false;
 };
 
 // The part files of one master (SeparateLabels / SeparateFiles).

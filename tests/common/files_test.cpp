@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/QuotedRecords.h"
-#include "support/FileSizeLimit.h"
+#include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -76,70 +75,6 @@ TEST(ReadWholeFile, EveryByteOrAFailure) {
     EXPECT_NE(errorNumber(dir.Path()), -1);  // a folder is not read as an empty file
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(StagedFile, TheTargetChangesOnlyOnCommit) {
-    TempFolder dir;
-    const std::string target = dir.Write("E Master.txt", "old master\r\n");
-    {
-        StagedFile f(target);
-        f.WriteLine("header");
-        f.WriteLine("row 1");
-        EXPECT_EQ(Bytes(target), "old master\r\n");
-        // The temporary file sits beside the target under a name no listing of projects,
-        // subjects, orders or masters takes.
-        EXPECT_EQ(fs::path(f.TempPath()).parent_path().string(), dir.Path());
-        const std::string name = fs::path(f.TempPath()).filename().string();
-        EXPECT_EQ(name.substr(0, 14), ".E Master.txt.");
-        EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
-        EXPECT_TRUE(ListByPrefix(dir.Path(), "E", ".txt").size() == 1);
-    }  // dropped without Commit
-    EXPECT_EQ(Bytes(target), "old master\r\n");
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"E Master.txt"});
-
-    StagedFile f(target);
-    f.WriteLine("header");
-    f.WriteLine("");
-    f.Commit();
-    f.Commit();  // once is enough
-    EXPECT_EQ(Bytes(target), "header\r\n\r\n");
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"E Master.txt"});
-
-    try {
-        StagedFile gone(dir / "gone/E Master.txt");
-        ADD_FAILURE() << "a file in a missing folder";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.Number(), kErrPathNotFound);
-    }
-}
-
-TEST(StagedFile, ALineThatFailsPartWayIsTakenBackAndCanBeWrittenAgain) {
-    TempFolder dir;
-    const std::string target = dir.Write("M.txt", "earlier");
-    const std::string line(1000, 'r');
-    StagedFile f(target);
-    test::FileSizeLimit limit(2500);  // room for two lines and half of the third
-    f.WriteLine(line);
-    f.WriteLine(line);
-    EXPECT_THROW(f.WriteLine(line), FileError);
-    EXPECT_EQ(fs::file_size(f.TempPath()), 2004u);
-    EXPECT_THROW(f.WriteLine(line), FileError);  // still no room: the user retries too early
-    limit.Lift();
-    f.WriteLine(line);
-    f.Commit();
-    EXPECT_EQ(Bytes(target), line + "\r\n" + line + "\r\n" + line + "\r\n");
-}
-
 TEST(QuotedRecordReader, ALineEndAfterACommaEndsAnEmptyField) {
     QuotedRecordReader r("1,\r\n\"a\",  \n3,,\"\"\n\n4,", "f");
     EXPECT_EQ(r.ReadText(), "1");
@@ -152,6 +87,148 @@ TEST(QuotedRecordReader, ALineEndAfterACommaEndsAnEmptyField) {
     EXPECT_EQ(r.ReadInt16(), 4);  // the empty line between is skipped
     EXPECT_EQ(r.ReadText(), "");
     EXPECT_THROW(r.ReadText(), FileError);
+}
+
+
+// The text of the failure a call throws; "" when it throws none.
+template <typename F>
+std::string FailureOf(F&& f) {
+    try {
+        f();
+    } catch (const FileError& e) {
+        return e.Description();
+    }
+    return "";
+}
+
+const std::string kOld = "\"old\",1\r\n";
+const std::string kNew(5000, 'n');
+
+TEST(WriteWholeFile, ReplacesTheFileWholeAndLeavesNothingBeside) {
+    TempFolder dir;
+    const std::string target = dir.Write("P Sub#1.dat", kOld);
+    WriteWholeFile(target, kNew);
+    EXPECT_EQ(test::ReadBytes(target), kNew);
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Sub#1.dat"});
+}
+
+TEST(WriteWholeFile, AWriteThatFailsPartWayLeavesTheOldFile) {
+    TempFolder dir;
+    const std::string target = dir.Write("P Master.txt", kOld);
+    std::string why;
+    {
+        test::FileSizeLimit limit(1000);  // the new text is cut after 1000 of its 5000 bytes
+        why = FailureOf([&] { WriteWholeFile(target, kNew); });
+    }
+    EXPECT_NE(why.find(target), std::string::npos) << why;
+    EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Master.txt"});
+}
+
+TEST(WriteWholeFile, AFullDiskLeavesTheOldFile) {
+    test::SmallDisk disk(64 * 1024);
+    if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+    const std::string target = disk / "Study.prm";
+    std::ofstream(target, std::ios::binary) << kOld;
+    disk.Fill();
+    const std::string why = FailureOf([&] { WriteWholeFile(target, kNew); });
+    EXPECT_NE(why.find(target), std::string::npos) << why;
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    EXPECT_EQ(test::FolderNames(disk.Path()), (std::vector<std::string>{".filler", "Study.prm"}));
+}
+
+TEST(WriteWholeFile, AReadOnlyFolderLeavesTheOldFile) {
+    TempFolder dir;
+    const std::string target = dir.Write("Temp.txt", kOld);
+    std::string why;
+    {
+        test::ReadOnlyFolder lock(dir.Path());
+        why = FailureOf([&] { WriteWholeFile(target, kNew); });
+    }
+    EXPECT_NE(why.find(target), std::string::npos) << why;
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"Temp.txt"});
+}
+
+TEST(ReplacementFile, ItsTemporaryFileIsTakenForNoProgramFile) {
+    TempFolder dir;
+    const std::string longName = std::string(240, 'L') + ".dat";
+    for (const std::string& name : {std::string("P Sub#1.dat"), std::string("P Master.txt"), std::string("Temp.txt"),
+                                    std::string("Study.prm"), std::string("Order.ord"), longName}) {
+        ReplacementFile f(dir / name);
+        f.WriteLine("x");
+        const std::string temp = fs::path(f.TemporaryPath()).filename().string();
+        EXPECT_TRUE(fs::exists(f.TemporaryPath())) << name;
+        EXPECT_EQ(fs::path(f.TemporaryPath()).parent_path(), fs::path(dir.Path()));
+        EXPECT_TRUE(IsTemporaryName(temp)) << temp;
+        EXPECT_EQ(temp[0], '.') << temp;  // hidden from file dialogs
+        EXPECT_NE(temp, name);
+        // The listings of subject, master, project and order files.
+        for (const char* suffix : {".dat", ".txt", ".prm", ".ord"})
+            for (const char* prefix : {"", "P", "L", "."})
+                EXPECT_TRUE(ListByPrefix(dir.Path(), prefix, suffix).empty()) << prefix << "*" << suffix;
+        EXPECT_FALSE(fs::exists(dir / name));  // nothing stands at the target before Commit
+    }
+    // Each was dropped unfinished: nothing is left.
+    EXPECT_TRUE(test::FolderNames(dir.Path()).empty());
+}
+
+TEST(ReplacementFile, TwoWritersOfOneFileDoNotShareATemporaryFile) {
+    TempFolder dir;
+    ReplacementFile a(dir / "Temp.txt");
+    ReplacementFile b(dir / "Temp.txt");
+    EXPECT_NE(a.TemporaryPath(), b.TemporaryPath());
+    a.Write("first");
+    b.Write("second");
+    a.Commit();
+    EXPECT_EQ(test::ReadBytes(dir / "Temp.txt"), "first");
+    b.Commit();
+    EXPECT_EQ(test::ReadBytes(dir / "Temp.txt"), "second");
+}
+
+TEST(ReplacementFile, ALineThatFailsPartWayIsTakenBackAndCanBeWrittenAgain) {
+    TempFolder dir;
+    const std::string target = dir.Write("P Master.txt", kOld);
+    const std::string row(1000, 'r');
+    ReplacementFile f(target);
+    {
+        test::FileSizeLimit limit(2500);  // room for two rows and half of the third
+        f.AppendLine(row);
+        f.AppendLine(row);
+        EXPECT_NE(FailureOf([&] { f.AppendLine(row); }).find(target), std::string::npos);
+        EXPECT_EQ(fs::file_size(f.TemporaryPath()), 2004u);
+        EXPECT_FALSE(FailureOf([&] { f.AppendLine(row); }).empty());  // retried before the user made room
+    }
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    f.AppendLine(row);
+    f.AppendLine("");
+    f.Commit();
+    EXPECT_EQ(test::ReadBytes(target), row + "\r\n" + row + "\r\n" + row + "\r\n\r\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Master.txt"});
+}
+
+TEST(ReplacementFile, AFailedRenameCanBeTriedAgain) {
+    TempFolder dir;
+    const std::string target = dir / "P Master.txt";
+    fs::create_directory(target);  // a folder stands where the master goes
+    ReplacementFile f(target);
+    f.WriteLine("header");
+    EXPECT_NE(FailureOf([&] { f.Commit(); }).find(target), std::string::npos);
+    fs::remove(target);
+    f.Commit();
+    EXPECT_EQ(test::ReadBytes(target), "header\r\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Master.txt"});
+}
+
+TEST(ReplacementFile, AMissingFolderIsPathNotFound) {
+    TempFolder dir;
+    try {
+        ReplacementFile f(dir / "gone/Study.prm");
+        ADD_FAILURE() << "a file was started in a missing folder";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Number(), kErrPathNotFound);
+    }
 }
 
 }  // namespace

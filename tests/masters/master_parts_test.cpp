@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/FileError.h"
 #include "masters/MasterParts.h"
 #include "TempDir.h"
-#include "support/FileSizeLimit.h"
+#include "support/FailingDisk.h"
 #include "TestProjects.h"
 
 namespace velk {
@@ -114,10 +115,10 @@ TEST(MasterParts, RetriedRowGoesOnAtTheFailingPart) {
     ASSERT_GT(cutHeader[1].size() + cutRow[1].size(), cutHeader[0].size() + cutRow[0].size());
     int next = 1;
     {
-        velk::test::FileSizeLimit full(cutHeader[0].size() + cutRow[0].size() + 4);
+        std::optional<velk::test::FileSizeLimit> full(std::in_place, cutHeader[0].size() + cutRow[0].size() + 4);
         EXPECT_THROW(parts.SeparateFiles(row, next), FileError);
         EXPECT_EQ(next, 2);
-        full.Lift();
+        full.reset();  // the user made room
         parts.SeparateFiles(row, next);  // the retry
     }
     EXPECT_EQ(next, 4);

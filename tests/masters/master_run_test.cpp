@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "common/FileError.h"
 #include "common/Files.h"
@@ -11,7 +12,7 @@
 #include "masters/SerialMaster.h"
 #include "TempDir.h"
 #include "TestProjects.h"
-#include "support/FileSizeLimit.h"
+#include "support/FailingDisk.h"
 
 namespace velk {
 using testing::ReadBytes;
@@ -251,14 +252,14 @@ TEST(MasterRun, AWriteThatFailsPartWayKeepsTheEarlierFilesUntilTheRunIsWhole) {
     const size_t room = whole[0].size() - 100;  // the disk fills up within the last row
 
     for (const bool retry : {false, true}) {
-        velk::test::FileSizeLimit full(room);
+        std::optional<velk::test::FileSizeLimit> full(std::in_place, room);
         int traps = 0;
         MasterRunHooks hooks;
         hooks.trap = [&](const FileError& e) {
             ++traps;
             EXPECT_NE(e.Description().find(t.master), std::string::npos) << e.Description();
             for (const std::string& f : files) EXPECT_EQ(ReadBytes(f), "earlier " + f + "\r\n");
-            if (retry) full.Lift();  // the user made room
+            if (retry) full.reset();  // the user made room
             return retry;
         };
         MasterRun run(t.s, hooks);

@@ -134,8 +134,8 @@ TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {
         const std::string name = e.path().filename().string();
         if (name == "Sdata" || name == "Example Master.txt") continue;
         ++leftovers;
+        EXPECT_TRUE(IsTemporaryName(name)) << name;
         EXPECT_EQ(name.substr(0, 20), ".Example Master.txt.") << name;
-        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
     }
     EXPECT_EQ(leftovers, 1) << "the run was killed part way";
     EXPECT_EQ(ListByPrefix(sample.data + "/Sdata", "Example", ".dat").size(), 24u);

@@ -26,7 +26,7 @@
 #include "masters/SerialMaster.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "masters/ui/FolderChooser.h"
-#include "support/FileSizeLimit.h"
+#include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
 
 using namespace velk;
