@@ -464,12 +464,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        const std::string& pp = state_.shell.ParamPath;
-        const std::string temp = JoinPath(pp, "Temp.txt");
-        if (!pp.empty() && FileExists(temp)) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-        }
+        // The autosave file goes unless another running copy owns it.
+        CallCommand(QStringLiteral("DropAutosave"));
     }
     event->accept();
     // The program ends with its window, the Param folder dialog included.
