@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/Grid.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "entry/Autosave.h"
 #include "entry/ProtocolChecks.h"
@@ -25,11 +26,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("VELK");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void TryFocus(QWidget* w) {
-    if (w && w->isVisible() && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
-}
 
 void EnableItem(Shell& shell, const char* name, bool on) {
     if (QAction* a = shell.MenuItem(QString::fromLatin1(name))) a->setEnabled(on);
