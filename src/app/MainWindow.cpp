@@ -158,16 +158,11 @@ void MainWindow::TurnOnMnu() {
         for (const char* n : {"mnubackup", "mnuEnter", "mnuMaster", "mnuExamine", "mnuOld", "mnuView"})
             items_.value(n)->setEnabled(true);
         state_.shell.WorkPath = JoinPath(JoinPath(p.PrimaryPath, "Sdata/Unfinished"), p.Abbr + "*.dat");
-        for (;;) {
-            try {
-                // Never switched off here: the open and the unfinished-subject handling do that.
+        // Never switched off here: the open and the unfinished-subject handling do that.
+        if (!TryStep([&] {
                 if (UnfinishedFilesExist(p)) items_.value("mnuUnfinished")->setEnabled(true);
-                break;
-            } catch (const FileError& e) {
-                Trap(e);
-                if (state_.shell.Proceed == 0) return;
-            }
-        }
+            }))
+            return;
         lblProject_->setText(Q(p.Title()));
         cmdOpen_->setText(QStringLiteral("Change Project"));
     }

@@ -301,17 +301,9 @@ void CreateMasterScreen::mnuMaster_Click() {
         if (!p.IsOpen()) sh.Proceed = 0;
     } else {
         bool unfinished = false;
-        for (;;) {
-            try {
-                unfinished = UnfinishedFilesExist(p);
-                break;
-            } catch (const FileError& e) {
-                shell_.Trap(e);
-                if (sh.Proceed != 1) {
-                    sh.Proceed = 1;
-                    return;
-                }
-            }
+        if (!shell_.TryStep([&] { unfinished = UnfinishedFilesExist(p); })) {
+            sh.Proceed = 1;
+            return;
         }
         QAction* item = shell_.MenuItem(QStringLiteral("mnuUnfinished"));
         if (unfinished) {
@@ -344,20 +336,14 @@ void CreateMasterScreen::mnuMaster_Click() {
     }
 
     // 5: count the subject files.
-    for (;;) {
-        try {
+    if (!shell_.TryStep([&] {
             sh.WorkFile = p.Abbr + "*.dat";
             sh.WorkPath = JoinPath(JoinPath(p.PrimaryPath, "Sdata"), sh.WorkFile);
             const auto names = ListSubjectFiles(p);
             s_.master.SubjectCount = ToInt16(static_cast<double>(names.size()));
-            break;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (sh.Proceed != 1) {
-                sh.Proceed = 1;
-                return;
-            }
-        }
+        })) {
+        sh.Proceed = 1;
+        return;
     }
 
     // 6
@@ -379,17 +365,9 @@ void CreateMasterScreen::mnuMaster_Click() {
     sh.WorkFile = p.Abbr + " Master.txt";
     txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
     drvMasterDest_->SetDrive(Q(p.PrimaryPath));
-    for (;;) {
-        try {
-            dirMasterDest_->SetPath(Q(p.PrimaryPath));
-            break;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (sh.Proceed != 1) {
-                sh.Proceed = 1;
-                return;
-            }
-        }
+    if (!shell_.TryStep([&] { dirMasterDest_->SetPath(Q(p.PrimaryPath)); })) {
+        sh.Proceed = 1;
+        return;
     }
     sh.WorkFile = p.Abbr + " Master.txt";
     txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
@@ -427,44 +405,26 @@ void CreateMasterScreen::dirMasterDest_Change() { FollowFolder(); }
 
 void CreateMasterScreen::OpenFolder(const QString& path) {
     if (running_) return;
-    for (;;) {
-        try {
-            dirMasterDest_->SetPath(path);
-            return;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (s_.shell.Proceed != 1) {
-                s_.shell.Proceed = 1;
-                return;
-            }
-        }
-    }
+    if (!shell_.TryStep([&] { dirMasterDest_->SetPath(path); })) s_.shell.Proceed = 1;
 }
 
 void CreateMasterScreen::drvMasterDest_Change() { ChangeDrive(); }
 
 void CreateMasterScreen::ChangeDrive() {
-    for (;;) {
-        try {
-            dirMasterDest_->SetPath(drvMasterDest_->Drive());
-            FollowFolder();
-            return;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (s_.shell.Proceed == 1) continue;
-            s_.shell.Proceed = 1;
-            {
-                QSignalBlocker block(drvMasterDest_);
-                drvMasterDest_->SetDrive(QStringLiteral("/"));
-            }
-            try {
-                dirMasterDest_->SetPath(QStringLiteral("/"));
-            } catch (const FileError&) {
-            }
-            FollowFolder();
-            return;
-        }
+    if (shell_.TryStep([&] { dirMasterDest_->SetPath(drvMasterDest_->Drive()); })) {
+        FollowFolder();
+        return;
     }
+    s_.shell.Proceed = 1;
+    {
+        QSignalBlocker block(drvMasterDest_);
+        drvMasterDest_->SetDrive(QStringLiteral("/"));
+    }
+    try {
+        dirMasterDest_->SetPath(QStringLiteral("/"));
+    } catch (const FileError&) {
+    }
+    FollowFolder();
 }
 
 // ---------------------------------------------------------------------------------------

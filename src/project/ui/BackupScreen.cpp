@@ -161,34 +161,13 @@ void BackupScreen::ListsToRoot() {
 void BackupScreen::dirParamPath_Change() { txtParamPath_->setText(dirParamPath_->Path()); }
 
 void BackupScreen::drvParamPath_Change() {
-    for (;;) {
-        try {
-            dirParamPath_->SetPath(drvParamPath_->Drive());
-            return;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (shell_.State().shell.Proceed != 1) {
-                shell_.State().shell.Proceed = 1;
-                ListsToRoot();
-                return;
-            }
-        }
-    }
+    if (shell_.TryStep([&] { dirParamPath_->SetPath(drvParamPath_->Drive()); })) return;
+    shell_.State().shell.Proceed = 1;
+    ListsToRoot();
 }
 
 void BackupScreen::OpenFolder(const QString& path) {
-    for (;;) {
-        try {
-            dirParamPath_->SetPath(path);
-            return;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (shell_.State().shell.Proceed != 1) {
-                shell_.State().shell.Proceed = 1;
-                return;
-            }
-        }
-    }
+    if (!shell_.TryStep([&] { dirParamPath_->SetPath(path); })) shell_.State().shell.Proceed = 1;
 }
 
 void BackupScreen::cmdSetPath_Click() {

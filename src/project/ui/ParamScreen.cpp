@@ -963,22 +963,14 @@ void ParamScreen::dirPath1_DblClick(const QModelIndex& index) {
 }
 
 void ParamScreen::drvPath1_Change() {
-    for (;;) {
-        try {
-            SetDirPath(drvPath1->currentText());
-            return;
-        } catch (const FileError& err) {
-            shell_.Trap(err);
-            if (S().shell.Proceed == 1) continue;
-        }
-        // Cancel: back to the root of the file system.
-        try {
-            SetDirPath(QStringLiteral("/"));
-        } catch (const FileError&) {
-        }
-        drvPath1->setCurrentIndex(0);
-        return;
+    if (shell_.TryStep([&] { SetDirPath(drvPath1->currentText()); })) return;
+    // Cancel: back to the root of the file system.
+    S().shell.Proceed = 1;
+    try {
+        SetDirPath(QStringLiteral("/"));
+    } catch (const FileError&) {
     }
+    drvPath1->setCurrentIndex(0);
 }
 
 void ParamScreen::cmdPath1_Click() {
