@@ -210,6 +210,9 @@ bool MainWindow::FrameShown(const QString& name) {
 void MainWindow::SetProjectLabels(const QString& caption) {
     for (int k = 0; k <= 3; ++k)
         for (QLabel* l : findChildren<QLabel*>(QStringLiteral("lblProjectName_%1").arg(k))) l->setText(caption);
+    // Every open, new project, restore and reset passes here: screens showing data of the
+    // project before close.
+    CallCommand(QStringLiteral("ProjectChanged"));
 }
 
 void MainWindow::ContextHelp(int contextNumber) {

@@ -1,11 +1,16 @@
 #include "common/Files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/FileError.h"
 
@@ -59,26 +64,110 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteWholeFile(const std::string& path, const std::string& content) {
-    std::string parent = ParentOf(path);
+    ReplacementFile f(path);
+    f.Write(content);
+    f.Commit();
+}
+
+namespace {
+
+constexpr const char* kTempSuffix = ".tmp";
+
+// A name no other writer of this folder uses at the same time: the process, a counter and
+// random bits; O_EXCL settles the rest.
+std::string TemporaryName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned long long seed = [] {
+        std::random_device rd;
+        return (static_cast<unsigned long long>(rd()) << 32) ^ rd();
+    }();
+    const unsigned long long n =
+        seed ^ (static_cast<unsigned long long>(::getpid()) << 20) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    char tag[24];
+    std::snprintf(tag, sizeof tag, ".%012llx", n & 0xFFFFFFFFFFFFull);
+    // A file name holds 255 bytes at most: a long target's name is cut.
+    std::string name = fs::path(target).filename().string();
+    if (name.size() > 200) name.resize(200);
+    return "." + name + tag + kTempSuffix;
+}
+
+std::string Why(int err) { return std::strerror(err); }
+
+}  // namespace
+
+bool IsTemporaryName(const std::string& name) {
+    const size_t n = std::strlen(kTempSuffix);
+    return name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kTempSuffix) == 0;
+}
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
+    const std::string parent = ParentOf(path);
     if (!parent.empty() && !FolderExists(parent)) throw FileError::PathNotFound(path);
-    std::string temp = path + ".tmp~";
-    {
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
-        if (!f) throw FileError(0, "Cannot write " + path + ": " + std::strerror(errno));
-        size_t written = std::fwrite(content.data(), 1, content.size(), f);
-        bool ok = written == content.size() && std::fflush(f) == 0;
-        ok = (std::fclose(f) == 0) && ok;
-        if (!ok) {
-            std::remove(temp.c_str());
-            throw FileError(0, "Cannot write " + path);
+    for (int attempt = 0;; ++attempt) {
+        temp_ = JoinPath(parent, TemporaryName(path));
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return;
+        const int err = errno;
+        if (err == EEXIST && attempt < 100) continue;
+        temp_.clear();
+        throw FileError(0, "Cannot write " + path + ": " + Why(err));
+    }
+}
+
+ReplacementFile::~ReplacementFile() { Discard(); }
+
+void ReplacementFile::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+void ReplacementFile::Fail(const std::string& why) {
+    Discard();
+    throw FileError(0, "Cannot write " + path_ + ": " + why);
+}
+
+void ReplacementFile::Write(const std::string& bytes) {
+    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    const char* at = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, at, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(Why(errno));
         }
+        if (n == 0) Fail(Why(ENOSPC));
+        at += n;
+        left -= static_cast<size_t>(n);
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        throw FileError(0, "Cannot write " + path + ": " + ec.message());
-    }
+}
+
+void ReplacementFile::WriteLine(const std::string& text) {
+    Write(text);
+    Write("\r\n");
+}
+
+void ReplacementFile::Commit() {
+    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    if (::fsync(fd_) != 0) Fail(Why(errno));
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) Fail(Why(errno));
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail(Why(errno));
+    temp_.clear();
+    SyncFolder(ParentOf(path_));
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder (EINVAL); only a failing disk is reported.
+    if (rc != 0 && err == EIO) throw FileError(0, "Cannot write the folder " + folder + ": " + Why(err));
 }
 
 std::vector<std::string> ListByPrefix(const std::string& folder, const std::string& prefix,

@@ -14,9 +14,51 @@ bool FolderExists(const std::string& path);
 // Whole file as bytes; FileError 76 when the file or its folder is missing.
 std::string ReadWholeFile(const std::string& path);
 
-// Replaces the file whole: written to a temporary file in the same folder, then renamed
-// over the target, so a crash never leaves half a file. 76 when the folder is missing.
+// Replaces the file whole through a ReplacementFile: a failure, a crash or a power cut leaves
+// the old file or the new one, never half of one. 76 when the folder is missing.
 void WriteWholeFile(const std::string& path, const std::string& content);
+
+// True when name is one that ReplacementFile gives its temporary files.
+bool IsTemporaryName(const std::string& name);
+
+// The new version of a file, written under a temporary name in the target's folder and put in
+// place whole by Commit. The temporary name begins with a dot (hidden from file dialogs) and
+// ends in ".tmp", so no listing of project, subject, order or master files, and no reader
+// looking for "Temp.txt", takes it for one; two writers never share one. Until Commit the
+// target is untouched; a ReplacementFile destroyed without Commit removes its temporary file.
+class ReplacementFile {
+public:
+    // Creates the temporary file. FileError 76 when the folder is missing; otherwise a
+    // FileError naming the target and why.
+    explicit ReplacementFile(const std::string& path);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Appends bytes. A failure (a full disk, a file-size limit) throws a FileError naming the
+    // target and why; the temporary file is removed and nothing more can be written.
+    void Write(const std::string& bytes);
+    // Appends text followed by CR LF.
+    void WriteLine(const std::string& text);
+    // Flushes the file to disk, renames it over the target and flushes the folder, so the
+    // new file is in place once this returns. On failure the temporary file is removed and
+    // the target is as it was.
+    void Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+    const std::string& Target() const { return path_; }
+    const std::string& TemporaryPath() const { return temp_; }
+
+private:
+    [[noreturn]] void Fail(const std::string& why);
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+// Flushes a folder's entries (a rename or a removal in it) to disk.
+void SyncFolder(const std::string& folder);
 
 // Names of the files directly in folder that begin with prefix and end with suffix
 // (the listing "prefix*suffix"), in byte order. An absent folder lists nothing.

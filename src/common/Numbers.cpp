@@ -74,6 +74,25 @@ float TruncateTo(double value, int decimals) {
     return static_cast<float>(std::floor(value * scale) / scale);
 }
 
+Int128 PowerOfTen(int n) {
+    Int128 p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+Int128 FloorDivide(Int128 numerator, Int128 denominator) {
+    Int128 q = numerator / denominator;
+    if (numerator % denominator != 0 && ((numerator < 0) != (denominator < 0))) --q;
+    return q;
+}
+
+float CutQuotient(Int128 numerator, Int128 denominator, int decimals) {
+    const Int128 k = FloorDivide(numerator * PowerOfTen(decimals), denominator);
+    // k / 10^d: the double quotient is the nearest double, and its nearest float is the
+    // nearest float of the decimal, which the master texts write back as that decimal.
+    return static_cast<float>(static_cast<double>(k) / static_cast<double>(PowerOfTen(decimals)));
+}
+
 std::string IntText(long value) { return std::to_string(value); }
 
 }  // namespace velk

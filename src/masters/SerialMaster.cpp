@@ -93,30 +93,26 @@ std::string SerialMasterText(int T, SerialOrder& so, int subjectCount) {
     if (T > so.SerialPositionSums.Hi1() || P > so.SerialPositionSums.Hi2() || T > so.SerialPositionSmooth.Hi1() ||
         P > so.SerialPositionSmooth.Hi2())
         throw FileError(0, "The serial order has not been prepared for this project.");
-    // Means from the sums, smoothed from the full means, then cut to three decimals.
-    std::vector<float> mean(static_cast<size_t>(P) + 2, 0.0f);
+    // Means and smoothed means are quotients of whole recall counts: sum / subjects and
+    // (three sums) / (3 x subjects), each cut from its exact value.
+    std::vector<int64_t> sum(static_cast<size_t>(P) + 2, 0);
     std::string header = "Type", actual = "Actual", smooth = "Smooth";
     for (int t = 1; t <= T; ++t) {
-        for (int p = 1; p <= P; ++p)
-            mean[static_cast<size_t>(p)] =
-                subjectCount >= 1
-                    ? static_cast<float>(static_cast<double>(so.SerialPositionSums(t, p)) / subjectCount)
-                    : 0.0f;
+        for (int p = 1; p <= P; ++p) sum[static_cast<size_t>(p)] = std::llround(so.SerialPositionSums(t, p));
         for (int p = 1; p <= P; ++p) {
-            float sm;
-            if (p == 1 || p == P) {
-                sm = mean[static_cast<size_t>(p)];
-            } else {
-                sm = static_cast<float>((static_cast<double>(mean[static_cast<size_t>(p - 1)]) +
-                                         static_cast<double>(mean[static_cast<size_t>(p)]) +
-                                         static_cast<double>(mean[static_cast<size_t>(p + 1)])) /
-                                        3.0);
+            float mean = 0, cutSmooth = 0;
+            if (subjectCount >= 1) {
+                const int64_t s = sum[static_cast<size_t>(p)];
+                mean = CutQuotient(s, subjectCount, 3);
+                cutSmooth = (p == 1 || p == P) ? mean
+                                               : CutQuotient(sum[static_cast<size_t>(p - 1)] + s +
+                                                                 sum[static_cast<size_t>(p + 1)],
+                                                             3 * static_cast<int64_t>(subjectCount), 3);
             }
-            const float cutSmooth = TruncateTo(static_cast<double>(sm), 3);
             so.SerialPositionSmooth(t, p) = cutSmooth;
             header += ", SP(Test " + std::to_string(t) + " Pos " + std::to_string(p) + ")";
             actual += ", ";
-            AppendMasterSingle(actual, TruncateTo(static_cast<double>(mean[static_cast<size_t>(p)]), 3), false);
+            AppendMasterSingle(actual, mean, false);
             smooth += ", ";
             AppendMasterSingle(smooth, cutSmooth, false);
         }

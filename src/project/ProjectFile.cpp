@@ -215,7 +215,9 @@ void ParamGuts(ProjectParams& p, VariableTable& v, const std::string& workFile) 
         }
         Validate(p, workFile);
     } catch (...) {
-        p.PrmFile.clear();
+        // Half a project must not pass for an open one, nor leave names for the next to find.
+        p = ProjectParams{};
+        v.Clear();
         throw;
     }
 }

@@ -33,7 +33,7 @@ bool SaveParam(AppState& s, const RetryTrap& trap);
 
 // Reads the project file named by workFile into params and vars, converting the older
 // layouts (BackCompat). Throws FileError (62 for a damaged file, naming it; 76 when missing);
-// after a failure PrmFile is "" (no project open) and the other fields keep what was read.
+// after a failure every field of params and vars is empty, as with no project open.
 // Does not size the per-project tables (the caller runs ReDimArrays after a complete read).
 void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& workFile);
 

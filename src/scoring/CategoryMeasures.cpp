@@ -61,22 +61,20 @@ void Scorer::ARCscore() {
         x_.ArcMaxR(t) = static_cast<I16>(n - r_.CategoriesUsed(t));
     }
 
+    // (R - E(R)) / (max R - E(R)) with E(R) = S / n - 1, multiplied through by n:
+    // (R n - S + n) / (max R n - S + n), cut from that exact quotient of integers.
     for (int t = 1; t <= T; ++t) {
         if (x_.ArcFailed(t) != 0) continue;
-        const float expected = x_.ArcExpected(t);
-        if (static_cast<float>(x_.ArcMaxR(t)) - expected == 0.0f) continue;
-        const double e = expected;
-        r_.ArcScore(t) = static_cast<float>((x_.ArcRepetitions(t) - e) / (x_.ArcMaxR(t) - e));
+        const int64_t n = Count(t), S = x_.ArcSumSquares(t);
+        const int64_t denominator = x_.ArcMaxR(t) * n - S + n;
+        if (denominator == 0) continue;
+        r_.ArcScore(t) = CutQuotient(x_.ArcRepetitions(t) * n - S + n, denominator, 3);
     }
-
-    for (int t = 1; t <= T; ++t)
-        if (x_.ArcFailed(t) == 0) r_.ArcScore(t) = TruncateTo(r_.ArcScore(t), 3);
 
     for (int t = 1; t <= T; ++t) {
         const int used = r_.CategoriesUsed(t);
         if (used == 0) continue;
-        const float average = static_cast<float>(static_cast<double>(Count(t)) / used);
-        r_.AvgItemsPerCat(t) = TruncateTo(average, 2);
+        r_.AvgItemsPerCat(t) = CutQuotient(Count(t), used, 2);
     }
 }
 

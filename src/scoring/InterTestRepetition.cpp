@@ -46,9 +46,16 @@ void Scorer::ITR() {
         }
     }
 
-    for (int t = 2; t <= T; ++t)
-        r_.BiItr(t) = static_cast<float>(static_cast<double>(x_.ItrObserved(t)) - static_cast<double>(x_.ItrExpected(t)));
-    for (int t = 2; t <= T; ++t) r_.BiItr(t) = TruncateTo(r_.BiItr(t), 3);
+    // O - 2c(c - 1) / (n(t) n(t-1)) over the one denominator, cut from that exact quotient;
+    // a failed pair observed nothing and expects nothing.
+    for (int t = 2; t <= T; ++t) {
+        if (x_.ItrFailed(t) == 1) {
+            r_.BiItr(t) = 0;
+            continue;
+        }
+        const int64_t c = x_.CommonItems(t), product = static_cast<int64_t>(Count(t)) * Count(t - 1);
+        r_.BiItr(t) = CutQuotient(x_.ItrObserved(t) * product - 2 * c * (c - 1), product, 3);
+    }
 }
 
 }  // namespace velk

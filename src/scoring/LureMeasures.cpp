@@ -55,17 +55,15 @@ void Scorer::Falsify() {
             r_.ItemsPreLure(t) = 0;
             r_.ItemsPostLure(t) = 0;
         } else {
-            const double net = r_.FalseNet(t);
-            r_.ItemsPreLure(t) = TruncateTo(static_cast<float>(x_.PreLureTotal(t) / net), 2);
-            r_.ItemsPostLure(t) = TruncateTo(static_cast<float>(x_.PostLureTotal(t) / net), 2);
+            r_.ItemsPreLure(t) = CutQuotient(x_.PreLureTotal(t), r_.FalseNet(t), 2);
+            r_.ItemsPostLure(t) = CutQuotient(x_.PostLureTotal(t), r_.FalseNet(t), 2);
         }
     }
 
     for (int t = 1; t <= T; ++t) {
         sd_.RecallCount(t) = static_cast<I16>(sd_.RecallCount(t) - r_.FalseNet(t));
         if (sd_.RecallRating(t, 1) != 0 && r_.FalseNet(t) >= 1) {
-            const float average = static_cast<float>(static_cast<double>(x_.LureRatingSum(t)) / r_.FalseNet(t));
-            r_.FalseRateAvg(t) = TruncateTo(average, 2);
+            r_.FalseRateAvg(t) = CutQuotient(x_.LureRatingSum(t), r_.FalseNet(t), 2);
         }
     }
 

@@ -22,8 +22,7 @@ void Scorer::RateCalc() {
         const int n = Count(t);
         const bool rated = t <= 15 && (p_.TestRated(t) == "Y" || p_.TestRated(t) == "y");
         if (n < 1 || !rated) continue;
-        const float average = static_cast<float>(static_cast<double>(x_.RatingSum(t)) / n);
-        r_.RatingAvg(t) = TruncateTo(average, 2);
+        r_.RatingAvg(t) = CutQuotient(x_.RatingSum(t), n, 2);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Small tallies shared by the item and the lure measures.
+#include <cmath>
+
 #include "common/Numbers.h"
 #include "model/Records.h"
 
@@ -25,12 +27,12 @@ inline void Change(int first, int second, float& same, float& up, float& down) {
         down += 1.0f;
 }
 
-// The three counts become shares of the denominator, cut to 2 decimals from the double quotient.
+// The three counts become shares of the denominator, each cut to 2 decimals from the
+// exact quotient of the two counts.
 inline void Shares(int denominator, float& same, float& up, float& down) {
-    const double d = denominator;
-    same = TruncateTo(static_cast<double>(same) / d, 2);
-    up = TruncateTo(static_cast<double>(up) / d, 2);
-    down = TruncateTo(static_cast<double>(down) / d, 2);
+    same = CutQuotient(std::lround(same), denominator, 2);
+    up = CutQuotient(std::lround(up), denominator, 2);
+    down = CutQuotient(std::lround(down), denominator, 2);
 }
 
 }  // namespace velk::tally

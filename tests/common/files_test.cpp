@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/QuotedRecords.h"
+#include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -84,6 +87,114 @@ TEST(QuotedRecordReader, ALineEndAfterACommaEndsAnEmptyField) {
     EXPECT_EQ(r.ReadInt16(), 4);  // the empty line between is skipped
     EXPECT_EQ(r.ReadText(), "");
     EXPECT_THROW(r.ReadText(), FileError);
+}
+
+
+// The text of the failure a call throws; "" when it throws none.
+template <typename F>
+std::string FailureOf(F&& f) {
+    try {
+        f();
+    } catch (const FileError& e) {
+        return e.Description();
+    }
+    return "";
+}
+
+const std::string kOld = "\"old\",1\r\n";
+const std::string kNew(5000, 'n');
+
+TEST(WriteWholeFile, ReplacesTheFileWholeAndLeavesNothingBeside) {
+    TempFolder dir;
+    const std::string target = dir.Write("P Sub#1.dat", kOld);
+    WriteWholeFile(target, kNew);
+    EXPECT_EQ(test::ReadBytes(target), kNew);
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Sub#1.dat"});
+}
+
+TEST(WriteWholeFile, AWriteThatFailsPartWayLeavesTheOldFile) {
+    TempFolder dir;
+    const std::string target = dir.Write("P Master.txt", kOld);
+    std::string why;
+    {
+        test::FileSizeLimit limit(1000);  // the new text is cut after 1000 of its 5000 bytes
+        why = FailureOf([&] { WriteWholeFile(target, kNew); });
+    }
+    EXPECT_NE(why.find(target), std::string::npos) << why;
+    EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Master.txt"});
+}
+
+TEST(WriteWholeFile, AFullDiskLeavesTheOldFile) {
+    test::SmallDisk disk(64 * 1024);
+    if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+    const std::string target = disk / "Study.prm";
+    std::ofstream(target, std::ios::binary) << kOld;
+    disk.Fill();
+    const std::string why = FailureOf([&] { WriteWholeFile(target, kNew); });
+    EXPECT_NE(why.find(target), std::string::npos) << why;
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    EXPECT_EQ(test::FolderNames(disk.Path()), (std::vector<std::string>{".filler", "Study.prm"}));
+}
+
+TEST(WriteWholeFile, AReadOnlyFolderLeavesTheOldFile) {
+    TempFolder dir;
+    const std::string target = dir.Write("Temp.txt", kOld);
+    std::string why;
+    {
+        test::ReadOnlyFolder lock(dir.Path());
+        why = FailureOf([&] { WriteWholeFile(target, kNew); });
+    }
+    EXPECT_NE(why.find(target), std::string::npos) << why;
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"Temp.txt"});
+}
+
+TEST(ReplacementFile, ItsTemporaryFileIsTakenForNoProgramFile) {
+    TempFolder dir;
+    const std::string longName = std::string(240, 'L') + ".dat";
+    for (const std::string& name : {std::string("P Sub#1.dat"), std::string("P Master.txt"), std::string("Temp.txt"),
+                                    std::string("Study.prm"), std::string("Order.ord"), longName}) {
+        ReplacementFile f(dir / name);
+        f.WriteLine("x");
+        const std::string temp = fs::path(f.TemporaryPath()).filename().string();
+        EXPECT_TRUE(fs::exists(f.TemporaryPath())) << name;
+        EXPECT_EQ(fs::path(f.TemporaryPath()).parent_path(), fs::path(dir.Path()));
+        EXPECT_TRUE(IsTemporaryName(temp)) << temp;
+        EXPECT_EQ(temp[0], '.') << temp;  // hidden from file dialogs
+        EXPECT_NE(temp, name);
+        // The listings of subject, master, project and order files.
+        for (const char* suffix : {".dat", ".txt", ".prm", ".ord"})
+            for (const char* prefix : {"", "P", "L", "."})
+                EXPECT_TRUE(ListByPrefix(dir.Path(), prefix, suffix).empty()) << prefix << "*" << suffix;
+        EXPECT_FALSE(fs::exists(dir / name));  // nothing stands at the target before Commit
+    }
+    // Each was dropped unfinished: nothing is left.
+    EXPECT_TRUE(test::FolderNames(dir.Path()).empty());
+}
+
+TEST(ReplacementFile, TwoWritersOfOneFileDoNotShareATemporaryFile) {
+    TempFolder dir;
+    ReplacementFile a(dir / "Temp.txt");
+    ReplacementFile b(dir / "Temp.txt");
+    EXPECT_NE(a.TemporaryPath(), b.TemporaryPath());
+    a.Write("first");
+    b.Write("second");
+    a.Commit();
+    EXPECT_EQ(test::ReadBytes(dir / "Temp.txt"), "first");
+    b.Commit();
+    EXPECT_EQ(test::ReadBytes(dir / "Temp.txt"), "second");
+}
+
+TEST(ReplacementFile, AMissingFolderIsPathNotFound) {
+    TempFolder dir;
+    try {
+        ReplacementFile f(dir / "gone/Study.prm");
+        ADD_FAILURE() << "a file was started in a missing folder";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Number(), kErrPathNotFound);
+    }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(SerialMaster, MeansSmoothedThenCut) {
     struct Case { int positions; std::vector<float> sums; int subjects; const char* actual; const char* smooth; };
     const Case cases[] = {
         {3, {10, 20, 40}, 10, "Actual, 1, 2, 4", "Smooth, 1, 2.333, 4"},
-        {3, {7, 5, 0}, 10, "Actual, .699, .5, 0", "Smooth, .699, .4, 0"},
+        {3, {7, 5, 0}, 10, "Actual, .7, .5, 0", "Smooth, .7, .4, 0"},  // 7/10 exactly, not .699
         {3, {3, 0, 6}, 3, "Actual, 1, 0, 2", "Smooth, 1, 1, 2"},  // nobody at position 2
         {1, {7}, 3, "Actual, 2.333", "Smooth, 2.333"},
         {2, {1, 2}, 3, "Actual, .333, .666", "Smooth, .333, .666"},
@@ -43,6 +43,46 @@ TEST(SerialMaster, MeansSmoothedThenCut) {
         for (int i = 1; i <= c.positions; ++i) header += ", SP(Test 1 Pos " + std::to_string(i) + ")";
         EXPECT_EQ(SerialMasterText(1, so, c.subjects),
                   header + "\r\n" + c.actual + "\r\n" + c.smooth + "\r\n");
+    }
+}
+
+// The written form of k / 1000 as a decimal: no zero before the point, no trailing zeros.
+std::string Thousandths(long k) {
+    std::string sign = k < 0 ? "-" : "";
+    const long a = k < 0 ? -k : k;
+    std::string text = a / 1000 == 0 ? "" : std::to_string(a / 1000);
+    std::string fraction = std::to_string(1000 + a % 1000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += "." + fraction;
+    return text.empty() ? "0" : sign + text;
+}
+
+// Every subject count N up to 1000 with every sum 0..N + 1 at some position: each mean is
+// floor(1000 s / N) thousandths and each smoothed mean floor(1000 (a + b + c) / 3N).
+TEST(SerialMaster, EveryCutIsTheExactRationalCut) {
+    for (int N = 1; N <= 1000; ++N) {
+        const int P = N + 2;
+        ProjectParams p = Project(1, P);
+        SerialOrder so;
+        PrepSerialTables(p, so);
+        std::vector<long> sums(static_cast<size_t>(P) + 1);
+        for (int i = 1; i <= P; ++i) {
+            sums[static_cast<size_t>(i)] = (static_cast<long>(i - 1) * 7919) % P;
+            so.SerialPositionSums(1, i) = static_cast<float>(sums[static_cast<size_t>(i)]);
+        }
+        std::string actual = "Actual", smooth = "Smooth";
+        for (int i = 1; i <= P; ++i) {
+            const long s = sums[static_cast<size_t>(i)];
+            const std::string mean = Thousandths(1000 * s / N);
+            actual += ", " + mean;
+            smooth += ", " + (i == 1 || i == P ? mean
+                                               : Thousandths(1000 * (sums[static_cast<size_t>(i) - 1] + s +
+                                                                     sums[static_cast<size_t>(i) + 1]) /
+                                                             (3 * N)));
+        }
+        const std::string text = SerialMasterText(1, so, N);
+        const size_t first = text.find("\r\n") + 2;
+        ASSERT_EQ(text.substr(first), actual + "\r\n" + smooth + "\r\n") << N << " subjects";
     }
 }
 

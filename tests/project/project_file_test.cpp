@@ -305,6 +305,7 @@ TEST(ProjectFile, DamagedFilesAreRefusedAndLeaveNoProjectOpen) {
         ProjectParams p;
         VariableTable v;
         p.PrmFile = "Previous.prm";
+        v.VarName(3) = "Previous";
         try {
             ParamGuts(p, v, path);
             ADD_FAILURE() << "accepted";
@@ -313,7 +314,16 @@ TEST(ProjectFile, DamagedFilesAreRefusedAndLeaveNoProjectOpen) {
             EXPECT_NE(e.Description().find(d.why), std::string::npos) << e.Description();
             EXPECT_NE(e.Description().find(path), std::string::npos) << e.Description();
         }
+        // Nothing read before the failure stays, nor anything from before the read.
         EXPECT_EQ(p.PrmFile, "");
+        EXPECT_EQ(p.Abbr, "");
+        EXPECT_EQ(p.NumTests, 0);
+        EXPECT_EQ(p.NumVars, 0);
+        EXPECT_EQ(p.TestRated(1), "");
+        EXPECT_EQ(v.VarName(1), "");
+        EXPECT_EQ(v.NumLevels(1), 0);
+        EXPECT_EQ(v.LevelName(1, 1), "");
+        EXPECT_EQ(v.VarName(3), "");
     }
     // The same file undamaged is read.
     ProjectParams p;

@@ -20,7 +20,7 @@ TEST(ArcTest, ScoresOfOneTest) {
     const Case cases[] = {
         {{1, 2, 5, 6, 9}, 3, 1.0f, 1.66f, false},
         {{1, 5, 2, 6}, 2, -1.0f, 2.0f, false},
-        {{1, 5, 2, 9, 3}, 3, -1.501f, 1.66f, false},  // -1.5 held as -1.5000001
+        {{1, 5, 2, 9, 3}, 3, -1.5f, 1.66f, false},    // exactly -1.5: no unit lost
         {{1, 5, 9}, 3, 0.0f, 1.0f, false},            // max R = E(R)
         {{1, 2}, 1, 0.0f, 2.0f, true},
         {{1, 2, 3}, 1, 0.0f, 3.0f, true},

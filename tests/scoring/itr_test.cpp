@@ -23,6 +23,8 @@ TEST(ItrTest, ScoresOfTwoTests) {
         {{}, {1, 2}, 0, 0.0f, 0.0f, true},
         {{1}, {1, 2}, 0, 0.0f, 0.0f, false},
         {{5, 5, 5}, {5, 5, 5}, 2, 1.3333334f, 0.666f, false},  // a hand-edited duplicate: each pair once
+        {{1, 2, 3, 4, 5}, {1, 2, 5}, 1, 0.8f, 0.2f, false},     // 1 - 12/15 exactly, not .199
+        {{1, 2, 3, 4, 5}, {1, 2, 3, 9}, 2, 0.6f, 1.4f, false},  // 2 - 12/20 exactly, not 1.399
     };
     for (const Case& c : cases) {
         auto s = MakeProject({.tests = 2, .items = 10});

@@ -104,13 +104,12 @@ protected:
                          r.LuresWithPattern(4), r.LuresWithPattern(5), r.LuresWithPattern(6), r.LuresWithPattern(7)};
         EXPECT_EQ(lures, (I16s{0, 1, 1, 0, 0, 1, 0, 0}));
 
-        // ITR: pair 1-2 repeats on test 2; 1-6 and 6-5 repeat on test 3. Chance 12/25 and 24/25 held
-        // as singles; 1 - 0.48f and 2 - 0.96f fall exactly between two singles and round to the
-        // even one below, so the cut loses a unit: 0.519 and 1.039.
+        // ITR: pair 1-2 repeats on test 2; 1-6 and 6-5 repeat on test 3. Chance 12/25 and 24/25;
+        // the scores 13/25 and 26/25 are cut exactly (a binary cut would lose a unit).
         EXPECT_EQ(PerTest(*s, x.ItrObserved), (I16s{0, 1, 2}));
         EXPECT_EQ(PerTest(*s, x.CommonItems), (I16s{0, 3, 4}));
         EXPECT_EQ(PerTest(*s, x.ItrExpected), (Floats{0, 0.48f, 0.96f}));
-        EXPECT_EQ(PerTest(*s, r.BiItr), (Floats{0, 0.519f, 1.039f}));
+        EXPECT_EQ(PerTest(*s, r.BiItr), (Floats{0, 0.52f, 1.04f}));
         EXPECT_EQ(s->master.ItrProblems, "");
 
         // Minutes.
@@ -129,8 +128,8 @@ protected:
         EXPECT_EQ(PerTest(*s, x.ArcSumSquares), (std::vector<int32_t>{11, 9, 13}));
         EXPECT_EQ(PerTest(*s, x.ArcExpected), (Floats{1.2f, 0.8f, 1.6f}));
         EXPECT_EQ(PerTest(*s, x.ArcMaxR), (I16s{2, 2, 3}));
-        // Exact -0.25 and -3/7 move below their cut point through the single E(R).
-        EXPECT_EQ(PerTest(*s, r.ArcScore), (Floats{-0.251f, 1.0f, -0.429f}));
+        // Exactly -0.25 stays; -3/7 lies truly below -.428.
+        EXPECT_EQ(PerTest(*s, r.ArcScore), (Floats{-0.25f, 1.0f, -0.429f}));
         EXPECT_EQ(PerTest(*s, r.AvgItemsPerCat), (Floats{1.66f, 1.66f, 2.5f}));
         EXPECT_EQ(s->master.ArcProblems, "");
 
@@ -139,7 +138,7 @@ protected:
         EXPECT_EQ(PerTest(*s, r.RateBelowMedian), (I16s{1, 5, 0}));
         EXPECT_EQ(PerTest(*s, r.RateAtMedian), (I16s{1, 0, 1}));
         EXPECT_EQ(PerTest(*s, x.RatingSum), (std::vector<int32_t>{18, 0, 22}));
-        EXPECT_EQ(PerTest(*s, r.RatingAvg), (Floats{3.59f, 0, 4.4f}));  // 3.6 held as 3.5999999
+        EXPECT_EQ(PerTest(*s, r.RatingAvg), (Floats{3.6f, 0, 4.4f}));  // 18/5 exactly
 
         // Lures.
         EXPECT_EQ(PerTest(*s, r.FalseNet), (I16s{1, 1, 2}));
@@ -203,9 +202,9 @@ TEST_F(HandScoredProtocol, SameProtocolAgainAfterTheReset) {
     EXPECT_EQ(s->serial.SerialPositionSums(2, 8), 3.0f);
 }
 
-// Shares are cut from the double quotient (7/10 stays 0.7); averages are cut from the stored
-// single (3.1 held as 3.0999999 gives 3.09).
-TEST(Truncation, SharesFromTheQuotientAveragesFromTheStoredValue) {
+// Shares and averages are cut from their exact quotients: 7/10 gives .7 and 31/10 gives 3.1,
+// where a cut of the nearest single (3.0999999) would give 3.09.
+TEST(Truncation, SharesAndAveragesFromTheExactQuotient) {
     // Pairs of items: studied 1, 3, ..., 19 and lures 2, 4, ..., 20, all recalled in order on three
     // rated tests. Seven of each kind keep rating 3; two rise (2, 3, 4); one falls (4, 3, 2).
     auto s = MakeProject({.tests = 3, .items = 20, .perCat = 2, .rateMax = 5, .falseMem = true});
@@ -231,23 +230,23 @@ TEST(Truncation, SharesFromTheQuotientAveragesFromTheStoredValue) {
     EXPECT_EQ(r.FirstLastFalseUp, 0.2f);
     EXPECT_EQ(r.FirstLastFalseDown, 0.1f);
     // Sums 29, 30, 31 over ten recalls, for the items and for the lures.
-    EXPECT_EQ(PerTest(*s, r.RatingAvg), (Floats{2.9f, 3.0f, 3.09f}));
-    EXPECT_EQ(PerTest(*s, r.FalseRateAvg), (Floats{2.9f, 3.0f, 3.09f}));
+    EXPECT_EQ(PerTest(*s, r.RatingAvg), (Floats{2.9f, 3.0f, 3.1f}));
+    EXPECT_EQ(PerTest(*s, r.FalseRateAvg), (Floats{2.9f, 3.0f, 3.1f}));
     EXPECT_EQ(PerTest(*s, s->subject.RecallCount), (I16s{10, 10, 10}));
 }
 
-TEST(Truncation, LureAndCategoryAveragesFromTheStoredValue) {
+TEST(Truncation, LureAndCategoryAveragesFromTheExactQuotient) {
     // Five categories of four; 7 associates before 5 lures, 7 studied items in 5 categories,
-    // lure ratings summing to 7: each 7/5, held as 1.3999999, gives 1.39.
+    // lure ratings summing to 7: each 7/5 exactly 1.4 (its nearest single, 1.3999999, would cut to 1.39).
     auto s = MakeProject({.tests = 1, .items = 20, .perCat = 4, .rateMax = 5, .falseMem = true});
     SetRecall(*s, 1, {1, 2, 3, 4, 5, 8, 9, 12, 13, 16, 17, 20}, {}, {3, 3, 3, 1, 3, 1, 3, 1, 3, 2, 3, 2});
     Scorer(*s).Calculate();
     EXPECT_EQ(s->results.FalseNet(1), 5);
-    EXPECT_EQ(s->results.ItemsPreLure(1), 1.39f);
+    EXPECT_EQ(s->results.ItemsPreLure(1), 1.4f);
     EXPECT_EQ(s->results.ItemsPostLure(1), 0.0f);
-    EXPECT_EQ(s->results.FalseRateAvg(1), 1.39f);
+    EXPECT_EQ(s->results.FalseRateAvg(1), 1.4f);
     EXPECT_EQ(s->results.CategoriesUsed(1), 5);
-    EXPECT_EQ(s->results.AvgItemsPerCat(1), 1.39f);
+    EXPECT_EQ(s->results.AvgItemsPerCat(1), 1.4f);
     EXPECT_EQ(s->results.RatingAvg(1), 3.0f);
 }
 

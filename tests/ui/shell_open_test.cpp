@@ -56,6 +56,7 @@ private slots:
     void noQuestionFromUnfinishedButton();
     void damagedFileOffersDialogAgain();
     void tablesTooLargeLeaveNoProject();
+    void failedReadLeavesNothingBehind();
 };
 
 void ShellOpenTest::openSetsProjectEverywhere() {
@@ -278,6 +279,42 @@ void ShellOpenTest::tablesTooLargeLeaveNoProject() {
     QVERIFY(threw);
     QVERIFY(!p.IsOpen());
     QCOMPARE(label->text(), QString());
+}
+
+void ShellOpenTest::failedReadLeavesNothingBehind() {
+    ShellFixture f;
+    // Line 1, the levels and the first variable read well; the second variable's name is missing.
+    const QString cut = f.param + "/Cut.prm";
+    ProjectFields fields{.rateYes = 1, .rateMax = 5, .abbr = "Cu",
+                         .variables = {{"Age", "Young", "Old"}, {"Sex", "F", "M"}}};
+    ShellFixture::WriteFile(cut, ShellFixture::ProjectText("Cut", fields).section("\"Sex\"", 0, 0).toUtf8());
+    f.dlg.FileNext(cut);
+    f.dlg.AnswerNext(Answer::Ok);
+    f.dlg.FileNext(std::nullopt);
+    f.win->mnuOpen_Click();
+    QCOMPARE(f.dlg.Messages(), QStringList{kFormat});
+
+    const AppState& s = f.State();
+    QVERIFY(!s.params.IsOpen());
+    QCOMPARE(int(s.params.NumVars), 0);
+    QCOMPARE(int(s.params.NumTests), 0);
+    QCOMPARE(int(s.params.RateYes), 0);
+    QCOMPARE(s.params.Abbr, std::string());
+    QCOMPARE(s.params.VersionTag, std::string());
+    for (int v = 1; v <= 10; ++v) {
+        QCOMPARE(s.vars.VarName(v), std::string());
+        QCOMPARE(int(s.vars.NumLevels(v)), 0);
+        QCOMPARE(s.vars.LevelName(v, 1), std::string());
+    }
+
+    // Nothing of it reaches the projects opened next: no question about variables.
+    f.dlg.Clear();
+    const QString good = f.WriteProject("Good");
+    QVERIFY(f.OpenProject(good));
+    QVERIFY(f.OpenProject(good));
+    f.Menu("mnuCreate")->trigger();
+    QVERIFY(f.dlg.Messages().isEmpty());
+    QVERIFY(f.dlg.Unexpected().isEmpty());
 }
 
 QTEST_MAIN(ShellOpenTest)

@@ -38,7 +38,6 @@ void MainWindow::ParamGuts() {
     try {
         velk::ParamGuts(state_.params, state_.vars, state_.shell.WorkFile);
     } catch (const FileError&) {
-        state_.params.PrmFile.clear();
         SetProjectLabels(QString());
         throw;
     }
