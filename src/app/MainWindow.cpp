@@ -169,6 +169,13 @@ void MainWindow::TurnOnMnu() {
     stdmnuON();
 }
 
+void MainWindow::CommandStopped() {
+    state_.shell.Proceed = 1;
+    for (const char* frame : {"fraParam", "fraSubInfo", "fraInput", "FraSaveMaster", "fraExamine", "fraParamPath"})
+        if (FrameShown(QString::fromLatin1(frame))) return;
+    stdmnuON();
+}
+
 // ---- error dialog ----
 
 void MainWindow::DialogTrap() {
@@ -318,8 +325,7 @@ void MainWindow::imgButton_MouseDown(int k, int button) {
             sh.Proceed = 1;
             if (!state_.params.IsOpen()) GetParam();
             if (sh.Proceed != 1) {
-                stdmnuON();
-                sh.Proceed = 1;
+                CommandStopped();
                 return;
             }
             CallCommand(QStringLiteral("mnuEnter_Click"));
