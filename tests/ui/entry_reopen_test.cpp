@@ -266,7 +266,7 @@ void EntryReopenTest::yesToUnfinishedBusinessKeepsTheMenusOff() {
         c.start(d);
         QVERIFY2(d.dlg.Messages() == QStringList{c.question}, c.name);
         QVERIFY2(d.Shown("fraSubInfo"), c.name);
-        QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+        QCOMPARE(d.f.Require<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
         QCOMPARE(int(d.S().shell.Proceed), 1);
         for (const char* item : {"mnuOpen", "mnuCreate", "mnuRestore", "mnuMoveParam", "mnuEnter", "mnuMaster",
                                  "mnuExamine", "mnuOld", "mnuUnfinished", "mnubackup"})
