@@ -4,11 +4,12 @@
 # main screen, Enter Data, Create Master(s), Examine Means and New Project with xdotool, and
 # grabs each screen with ImageMagick's import into docs/screens/. Redo it when a screen changes.
 # Usage: bash tools/screenshots.sh   (installs xvfb, xdotool and imagemagick when missing)
+#   VELK=PROGRAM runs another copy (an installed one, say); SCREENS=DIR puts the pictures elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-out="$root/docs/screens"
-velk="$root/build/bin/velk"
+out=${SCREENS:-$root/docs/screens}
+velk=${VELK:-$root/build/bin/velk}
 
 missing=()
 for tool in Xvfb:xvfb xdotool:xdotool import:imagemagick; do
@@ -19,7 +20,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
 fi
-[ -x "$velk" ] || bash tools/build.sh
+[ -x "$velk" ] || [ -n "${VELK:-}" ] || bash tools/build.sh
 
 tmp=$(mktemp -d)
 home="$tmp/home/researcher"
