@@ -342,19 +342,20 @@ void EntryScreens::Recover() {
             }
         }
     }
-    sh.WorkFile = temp;
-    sh.Proceed = 1;
     if (restored) {
         shell_.TurnOnMnu();
         shell_.TurnOffMnu();
         BringItUp();
-        // The file stays until the restored protocol is saved or discarded, so a second
-        // interruption can be recovered from too.
-        recovered_ = true;
-        return;
     }
-    // After a failed recovery the file stays: the offer comes again, and No discards it.
-    if (!failed) DropAutosave();
+    sh.WorkFile = temp;
+    sh.Proceed = 1;
+    // A restored protocol keeps the file until it is saved or discarded, so a second
+    // interruption can be recovered from too. After a failed recovery the file stays as
+    // well: the offer comes again, and No discards it.
+    if (restored)
+        recovered_ = true;
+    else if (!failed)
+        DropAutosave();
 }
 
 // ---------------------------------------------------------------------------------------
