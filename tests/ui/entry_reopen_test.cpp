@@ -301,7 +301,7 @@ void EntryReopenTest::readOldDataReopensASubject() {
     QVERIFY(d.dlg.Messages()[0].startsWith("Invalid Format.  The subject identifier"));
     QVERIFY(d.dlg.Messages()[0].contains("a comma"));
     QVERIFY(!d.Shown("fraInput"));
-    QVERIFY(d.Get<QLineEdit>("txtSub")->text().isEmpty());
+    QVERIFY(d.f.Require<QLineEdit>("txtSub")->text().isEmpty());
     d.dlg.Clear();
 
     d.TypeEnter("txtSub", " S1 ");
