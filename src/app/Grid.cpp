@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -306,7 +308,21 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
+// The height a header section of one line has; the header takes it even without sections,
+// so that row 0 is drawn (as the corner cell) in a grid of the fixed column alone.
+int Grid::HeaderRowHeight() const {
+    QHeaderView* header = horizontalHeader();
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    QFont bold = header->font();
+    bold.setBold(true);  // as the header measures its sections
+    opt.fontMetrics = QFontMetrics(bold);
+    opt.text = QStringLiteral("X");
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).height();
+}
+
 void Grid::updateGeometries() {
+    horizontalHeader()->setMinimumHeight(HeaderRowHeight());
     QTableView::updateGeometries();
     if (!corner_) return;
     int w = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;

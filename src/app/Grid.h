@@ -84,6 +84,7 @@ protected:
 
 private:
     void ApplyCurrentAndSelection();
+    int HeaderRowHeight() const;
     void ClampPositions();
 
     GridModel* model_ = nullptr;

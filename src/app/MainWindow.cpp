@@ -215,6 +215,9 @@ bool MainWindow::FrameShown(const QString& name) {
 void MainWindow::SetProjectLabels(const QString& caption) {
     for (int k = 0; k <= 3; ++k)
         for (QLabel* l : findChildren<QLabel*>(QStringLiteral("lblProjectName_%1").arg(k))) l->setText(caption);
+    // Every open, new project, restore and reset passes here: screens showing data of the
+    // project before close.
+    CallCommand(QStringLiteral("ProjectChanged"));
 }
 
 void MainWindow::ContextHelp(int contextNumber) {
@@ -455,12 +458,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        const std::string& pp = state_.shell.ParamPath;
-        const std::string temp = JoinPath(pp, "Temp.txt");
-        if (!pp.empty() && FileExists(temp)) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-        }
+        // The autosave file goes unless another running copy owns it.
+        CallCommand(QStringLiteral("DropAutosave"));
     }
     event->accept();
     // The program ends with its window, the Param folder dialog included.

@@ -1,16 +1,15 @@
 #include "common/MasterNumbers.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace velk {
 
 void AppendMasterCount(std::string& out, long value, bool signPosition) {
-    char buf[32];
-    int n = std::snprintf(buf, sizeof buf, "%ld", value);
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
     if (signPosition && value >= 0) out += ' ';
-    out.append(buf, static_cast<size_t>(n));
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
 void AppendMasterSingle(std::string& out, float value, bool signPosition) {
@@ -26,31 +25,36 @@ void AppendMasterSingle(std::string& out, float value, bool signPosition) {
         out += signPosition ? " 0" : "0";
         return;
     }
-    // The exact value of the float, correctly rounded to 7 significant digits.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(std::fabs(value)));
-    // buf: d.dddddde[+-]XX
-    std::string digits;
-    digits += buf[0];
-    digits.append(buf + 2, 6);
-    int exponent = std::atoi(buf + 9);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // The exact value of the float, correctly rounded to 7 significant digits: d.dddddde[+-]XX.
+    char sci[24];
+    const char* sciEnd = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 6).ptr;
+    char digits[7];
+    digits[0] = sci[0];
+    for (int k = 1; k < 7; ++k) digits[k] = sci[k + 1];
+    int n = 7;
+    while (n > 1 && digits[n - 1] == '0') --n;
+    int exponent = 0;
+    for (const char* e = sci + 10; e < sciEnd; ++e) exponent = exponent * 10 + (*e - '0');
+    if (sci[9] == '-') exponent = -exponent;
 
-    if (value < 0) out += '-';
-    else if (signPosition) out += ' ';
-    const int n = static_cast<int>(digits.size());
+    // At most a sign and 39 digits (3.4e38), or a sign, the point, 44 zeros and 7 digits (1.4e-45).
+    char text[56];
+    char* t = text;
+    if (value < 0) *t++ = '-';
+    else if (signPosition) *t++ = ' ';
     if (exponent < 0) {
-        out += '.';
-        out.append(static_cast<size_t>(-exponent - 1), '0');
-        out += digits;
+        *t++ = '.';
+        for (int z = -exponent - 1; z > 0; --z) *t++ = '0';
+        for (int k = 0; k < n; ++k) *t++ = digits[k];
     } else if (exponent + 1 >= n) {
-        out += digits;
-        out.append(static_cast<size_t>(exponent + 1 - n), '0');
+        for (int k = 0; k < n; ++k) *t++ = digits[k];
+        for (int z = exponent + 1 - n; z > 0; --z) *t++ = '0';
     } else {
-        out.append(digits, 0, static_cast<size_t>(exponent + 1));
-        out += '.';
-        out.append(digits, static_cast<size_t>(exponent + 1), std::string::npos);
+        for (int k = 0; k <= exponent; ++k) *t++ = digits[k];
+        *t++ = '.';
+        for (int k = exponent + 1; k < n; ++k) *t++ = digits[k];
     }
+    out.append(text, static_cast<size_t>(t - text));
 }
 
 std::string MasterCountText(long value) {

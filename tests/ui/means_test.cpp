@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +93,31 @@ private:
         QVERIFY(f->OpenProject(prm));
         dlg->Clear();
     }
+    // Top and height of row b as drawn, in the Examine Means frame: row 0 is the header strip
+    // (its first cell drawn by the corner label), row b >= 1 the line of the row header.
+    std::pair<int, int> Drawn(Grid* g, int b) {
+        QCoreApplication::processEvents();  // the view lays itself out when events run
+        if (b == 0) {
+            auto* corner = g->findChild<QLabel*>(QStringLiteral("gridCorner"));
+            if (!corner->isVisible()) return {-1, 0};
+            return {corner->mapTo(Examine(), QPoint(0, 0)).y(), corner->height()};
+        }
+        QHeaderView* rows = g->verticalHeader();
+        QPoint top = rows->viewport()->mapTo(Examine(), QPoint(0, rows->sectionViewportPosition(b - 1)));
+        return {top.y(), rows->sectionSize(b - 1)};
+    }
+    // Every row of the two panes side by side, the header directly above row 1 with the
+    // first header cell in it.
+    void SameRows(const QString& header) {
+        QCOMPARE(IV()->Rows(), DV()->Rows());
+        QCOMPARE(IV()->TextMatrix(0, 0), header);
+        QCOMPARE(IV()->findChild<QLabel*>(QStringLiteral("gridCorner"))->text(), header);
+        for (int b = 0; b < IV()->Rows(); ++b) {
+            QCOMPARE(Drawn(IV(), b), Drawn(DV(), b));
+            QVERIFY(Drawn(IV(), b).second > 0);
+        }
+        QCOMPARE(Drawn(IV(), 0).first + Drawn(IV(), 0).second, Drawn(IV(), 1).first);
+    }
     void Tick(int i, bool on) { Find<QCheckBox>(qPrintable(QStringLiteral("chkWhich_%1").arg(i)))->setChecked(on); }
 
 private slots:
@@ -154,6 +180,7 @@ private slots:
         QCOMPARE(Row(IV(), 0), (QStringList{"Sub ID's", " Group", " Age"}));
         QCOMPARE(Row(IV(), 1), (QStringList{"S1", "Control", "Young"}));
         QCOMPARE(Row(IV(), 3), (QStringList{"S3", "Treated", "Old"}));
+        SameRows(QStringLiteral("Sub ID's"));
         QCOMPARE(DV()->Cols(), 3);
         QCOMPARE(Row(DV(), 0), (QStringList{"", " Net(Test 1)", " Net(Test 2)"}));
         QCOMPARE(Row(DV(), 2), (QStringList{"", "  8", "  9"}));
@@ -255,6 +282,7 @@ private slots:
         QCOMPARE(IV()->width(), Twips(975));
         QCOMPARE(DV()->Cols(), 5);
         QCOMPARE(Row(DV(), 1), (QStringList{"", " 1", " .5", " 2", " 0"}));
+        SameRows(QStringLiteral("Type"));
         QVERIFY(!Find<QPushButton>("cmdAverageOver")->isEnabled());
         QCOMPARE(St().params.NumVars, 2);
     }
@@ -309,11 +337,15 @@ private slots:
         QCOMPARE(Row(IV(), 1), (QStringList{"S1", "Control", "Young"}));
         QCOMPARE(St().loaded.SubjectCount, 5);
         QCOMPARE(St().shell.Proceed, 1);
+        // The screen is still up: no other project can be opened under it.
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuExamine"))->isEnabled());
 
         // A level cell that is not a level of a ticked variable: refused, the per-subject
         // view stays; with that variable unticked the means come.
         dlg->Clear();
-        Examine({Write("ABC Master.txt", "Sub ID's, Group, Age, Net(Test 1)\r\nS1,  3,  1,  4\r\nS2,  1,  2,  6\r\n")});
+        dlg->FileNext(Write("ABC Master.txt", "Sub ID's, Group, Age, Net(Test 1)\r\nS1,  3,  1,  4\r\nS2,  1,  2,  6\r\n"));
+        Click("cmdDiffMast");
         QCOMPARE(Row(IV(), 1), (QStringList{"S1", "", "Young"}));
         Click("cmdAverageOver");
         dlg->AnswerNext(Answer::Cancel);
@@ -371,10 +403,41 @@ private slots:
         Examine({Write("Rec Master.txt", "Sub ID's, Net(Test 1)\r\ns1,  3\r\ns2,  4\r\n")});
         QCOMPARE(IV()->Cols(), 1);
         QCOMPARE(IV()->width(), Twips(975));
+        SameRows(QStringLiteral("Sub ID's"));
         Click("cmdAverageOver");
         QVERIFY(!Which()->isVisible());
         QCOMPARE(Column(IV(), 0), (QStringList{"Sub ID's", "All"}));
         QCOMPARE(Column(DV(), 1), (QStringList{" Net(Test 1)", "3.5"}));
+        SameRows(QStringLiteral("Sub ID's"));
+    }
+
+    // Another project while the screen is up (its menus are off, but autosave recovery, for
+    // one, reads a project on its own): the screen closes with the master of the project before.
+    void anotherProjectClosesTheScreen() {
+        OpenProject();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        Click("cmdAverageOver");
+        dlg->FileNext(std::nullopt);
+        Click("cmdDiffMast");  // "Load New Master" cancelled: the screen stays, its menus off
+        QVERIFY(Examine()->isVisible());
+        QVERIFY(Which()->isVisible());
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuCreate"))->isEnabled());
+
+        QString plain = f->WriteProject(QStringLiteral("Plain"));
+        dlg->FileNext(plain);
+        w->GetParam();
+        QVERIFY(!Examine()->isVisible());
+        QVERIFY(!Which()->isVisibleTo(Examine()));  // its variables were the other project's
+        QVERIFY(w->MenuItem(QStringLiteral("mnuExamine"))->isEnabled());
+
+        // Back to the first project; a new project empties it and closes the screen too.
+        QVERIFY(f->OpenProject(prm));
+        dlg->Clear();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        QVERIFY(Examine()->isVisible());
+        w->CallCommand(QStringLiteral("mnuCreate_Click"));
+        QVERIFY(!Examine()->isVisible());
     }
 
     void loaderReadsTheDestinationBox() {

@@ -7,6 +7,7 @@
 
 #include "app/MainScreen.h"
 #include "app/Platform.h"
+#include "entry/ui/EntryScreens.h"
 #include "support/ShellFixture.h"
 
 using namespace velk;
@@ -264,8 +265,11 @@ void ShellMainScreenTest::closeQuestions() {
     }
     {
         ShellFixture f;
+        QVERIFY(f.OpenProject(f.WriteProject("Recall")));
         AddEntryGrid(f, true);
-        ShellFixture::WriteFile(f.param + "/Temp.txt");
+        f.win->findChild<EntryScreens*>()->autosave();  // this copy's autosave
+        QVERIFY(QFile::exists(f.param + "/Temp.txt"));
+        f.dlg.Clear();
         f.dlg.AnswerNext(Answer::Cancel);
         f.dlg.AnswerNext(Answer::No);
         QVERIFY(!f.win->close());
