@@ -371,7 +371,7 @@ void MainWindow::Start() {
             QStringLiteral("The 'Param' directory has been moved or deleted.  To attempt to locate the 'Param' "
                            "directory or to select a new location for it, select 'Yes' below.  If you select 'No' "
                            "VELK will create a new 'Param' folder at '") +
-                Q(JoinPath(ProgramFolder().toStdString(), "Param")) +
+                Q(JoinPath(UserDataFolder().toStdString(), "Param")) +
                 QStringLiteral("'.  Do you want to browse for a directory location?"),
             Buttons::YesNo, Icon::Exclamation, QStringLiteral("Warning"), Answer::Yes);
         if (a == Answer::Yes)
@@ -382,12 +382,12 @@ void MainWindow::Start() {
 }
 
 void MainWindow::RecreateParamFolder() {
-    const std::string folder = JoinPath(ProgramFolder().toStdString(), "Param");
+    const std::string folder = JoinPath(UserDataFolder().toStdString(), "Param");
     for (;;) {
         try {
             bool created = false;
             if (!FolderExists(folder)) {
-                MakeFolder(folder);
+                MakeDirectories(folder);
                 created = true;
             }
             // A new folder gets the example project, as the Param folder dialog gives it.
@@ -396,7 +396,7 @@ void MainWindow::RecreateParamFolder() {
                 try {
                     CopyExampleToSampleData();
                 } catch (const FileError&) {
-                    // The copy beside the program is a convenience; the Param folder is what counts.
+                    // The example's data folder is a convenience; the Param folder is what counts.
                 }
             }
             WriteParamPathSetting(Q(folder));
