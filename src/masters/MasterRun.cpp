@@ -127,8 +127,8 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
         if (hooks_.progress) hooks_.progress(false, i, count);
     }
     if (!Do([&] {
-            master.Close();
-            if (parts) parts->Close();
+            if (parts) parts->Commit();
+            master.Commit();
         }))
         return false;
     if (hooks_.finished) hooks_.finished(false);
@@ -218,8 +218,8 @@ bool MasterRun::Combine(const std::string& masterPath) {
         }
     }
     if (!Do([&] {
-            combined.Close();
-            if (parts) parts->Close();
+            if (parts) parts->Commit();
+            combined.Commit();
         }))
         return false;
     if (hooks_.finished) hooks_.finished(true);
