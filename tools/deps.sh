@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages that are missing: what building and running the program need;
+# with --test also the test and benchmark libraries.
 set -euo pipefail
-pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libbenchmark-dev)
+pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev)
+if [ "${1:-}" = "--test" ]; then
+  pkgs+=(libgtest-dev libbenchmark-dev)
+fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

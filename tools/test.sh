@@ -2,6 +2,6 @@
 # Builds and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/build.sh
+bash tools/build.sh --test
 cd build
 ctest --output-on-failure -j "$(nproc)"

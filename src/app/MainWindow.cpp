@@ -215,6 +215,9 @@ bool MainWindow::FrameShown(const QString& name) {
 void MainWindow::SetProjectLabels(const QString& caption) {
     for (int k = 0; k <= 3; ++k)
         for (QLabel* l : findChildren<QLabel*>(QStringLiteral("lblProjectName_%1").arg(k))) l->setText(caption);
+    // Every open, new project, restore and reset passes here: screens showing data of the
+    // project before close.
+    CallCommand(QStringLiteral("ProjectChanged"));
 }
 
 void MainWindow::ContextHelp(int contextNumber) {
@@ -368,7 +371,7 @@ void MainWindow::Start() {
             QStringLiteral("The 'Param' directory has been moved or deleted.  To attempt to locate the 'Param' "
                            "directory or to select a new location for it, select 'Yes' below.  If you select 'No' "
                            "VELK will create a new 'Param' folder at '") +
-                Q(JoinPath(ProgramFolder().toStdString(), "Param")) +
+                Q(JoinPath(UserDataFolder().toStdString(), "Param")) +
                 QStringLiteral("'.  Do you want to browse for a directory location?"),
             Buttons::YesNo, Icon::Exclamation, QStringLiteral("Warning"), Answer::Yes);
         if (a == Answer::Yes)
@@ -379,12 +382,12 @@ void MainWindow::Start() {
 }
 
 void MainWindow::RecreateParamFolder() {
-    const std::string folder = JoinPath(ProgramFolder().toStdString(), "Param");
+    const std::string folder = JoinPath(UserDataFolder().toStdString(), "Param");
     for (;;) {
         try {
             bool created = false;
             if (!FolderExists(folder)) {
-                MakeFolder(folder);
+                MakeDirectories(folder);
                 created = true;
             }
             // A new folder gets the example project, as the Param folder dialog gives it.
@@ -393,7 +396,7 @@ void MainWindow::RecreateParamFolder() {
                 try {
                     CopyExampleToSampleData();
                 } catch (const FileError&) {
-                    // The copy beside the program is a convenience; the Param folder is what counts.
+                    // The example's data folder is a convenience; the Param folder is what counts.
                 }
             }
             WriteParamPathSetting(Q(folder));
@@ -455,12 +458,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        const std::string& pp = state_.shell.ParamPath;
-        const std::string temp = JoinPath(pp, "Temp.txt");
-        if (!pp.empty() && FileExists(temp)) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-        }
+        // The autosave file goes unless another running copy owns it.
+        CallCommand(QStringLiteral("DropAutosave"));
     }
     event->accept();
     // The program ends with its window, the Param folder dialog included.

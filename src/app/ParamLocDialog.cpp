@@ -68,10 +68,12 @@ ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), she
     const QString paramPath = Q(shell_.State().shell.ParamPath);
     if (paramPath.isEmpty()) {
         mode_ = Mode::FirstRun;
-        const QString program = ProgramFolder();
-        ShowDrive(program);
-        ShowFolder(program);
-        txtParamPath_->setText(Q(JoinPath(S(program), "Param")));
+        // The proposal is the user's data folder, made here so that the lists can show it.
+        const QString home = UserDataFolder();
+        QDir().mkpath(home);
+        ShowDrive(home);
+        ShowFolder(home);
+        txtParamPath_->setText(Q(JoinPath(S(home), "Param")));
     } else if (FolderExists(S(paramPath))) {
         mode_ = Mode::Move;
         ShowDrive(paramPath);
@@ -287,7 +289,9 @@ bool ParamLocDialog::Attempt(const std::function<void()>& step) {
     }
 }
 
-static std::string SampleDataFolder() { return JoinPath(S(ProgramFolder()), "Sample Data"); }
+// The example project's primary directory: the user's own copy of the "Sample Data" that comes
+// with the program, so that the example can be written to.
+static std::string SampleDataFolder() { return JoinPath(S(UserDataFolder()), "Sample Data"); }
 
 void WriteExampleProject(const std::string& paramPath) {
     WriteWholeFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
@@ -295,7 +299,12 @@ void WriteExampleProject(const std::string& paramPath) {
 
 void CopyExampleToSampleData() {
     const std::string sample = SampleDataFolder();
-    MakeFolder(sample);
+    MakeDirectories(S(UserDataFolder()));
+    const std::string shipped = JoinPath(S(ProgramFolder()), "Sample Data");
+    if (FolderExists(shipped))
+        CopyFolderOnce(shipped, sample);
+    else
+        MakeFolder(sample);
     WriteWholeFile(JoinPath(sample, "Example.prm"), ExampleProjectText(sample));
 }
 

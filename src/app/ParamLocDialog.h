@@ -16,8 +16,9 @@ namespace velk {
 
 class Shell;
 
-// The example project "Example.prm": written into paramPath (replacing it); then copied
-// into the program's "Sample Data" (created when missing). Throw FileError.
+// The example project "Example.prm": written into paramPath (replacing it); then into the
+// user's "Sample Data", its primary directory, which is first copied from the program's
+// folder when the user has none yet. Throw FileError.
 void WriteExampleProject(const std::string& paramPath);
 void CopyExampleToSampleData();
 
@@ -44,7 +45,7 @@ public:
     void Form_Deactivate();
     // The error box of the two lists; reads TrapError, sets RetryFlag.
     void ErrorTrap();
-    // Writes "Example.prm" into ParamPath and into the program's "Sample Data".
+    // Writes "Example.prm" into ParamPath and into the user's "Sample Data".
     // False when the user gave up writing it into ParamPath.
     bool CreateExample();
 

@@ -42,7 +42,8 @@ public:
     // Sizes the per-project tables (ReDimArrays) and sets Skip Minutes on, available only
     // for a project with minutes. Throws FileError(6) on overflow, leaving PrmFile = "".
     virtual void SizeProjectTables() = 0;
-    // The captions of every lblProjectName_0..3 that exists.
+    // The captions of every lblProjectName_0..3 that exists; called whenever the open project
+    // changes or closes, and then runs the command "ProjectChanged".
     virtual void SetProjectLabels(const QString& caption) = 0;
     // True when the work-screen frame of that name exists and is not hidden.
     virtual bool FrameShown(const QString& name) = 0;

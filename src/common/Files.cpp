@@ -220,6 +220,29 @@ void MakeDirectories(const std::string& path) {
     }
 }
 
+void CopyFolderOnce(const std::string& from, const std::string& to) {
+    if (FolderExists(to)) return;
+    if (!FolderExists(from)) throw FileError::PathNotFound(from);
+    if (!FolderExists(ParentOf(to))) throw FileError::PathNotFound(to);
+    const fs::path part = fs::path(to).parent_path() / ("." + fs::path(to).filename().string() + ".part~");
+    std::error_code ec;
+    fs::remove_all(part, ec);  // what an earlier broken-off copy left
+    fs::copy(from, part, fs::copy_options::recursive, ec);
+    if (!ec) {
+        for (fs::recursive_directory_iterator it(part, ec), end; !ec && it != end; it.increment(ec)) {
+            fs::perms add = fs::perms::owner_read | fs::perms::owner_write;
+            if (it->is_directory()) add |= fs::perms::owner_exec;
+            fs::permissions(it->path(), add, fs::perm_options::add, ec);
+        }
+    }
+    if (!ec) fs::rename(part, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove_all(part, ignored);
+        throw FileError(0, "Cannot copy " + from + " to " + to + ": " + ec.message());
+    }
+}
+
 void DeleteFile(const std::string& path) {
     std::error_code ec;
     if (!fs::remove(path, ec)) {

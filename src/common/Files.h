@@ -71,6 +71,11 @@ void MakeDirectories(const std::string& path);
 // Creates one folder level (its parent must exist); nothing when it exists.
 void MakeFolder(const std::string& path);
 
+// Copies the folder tree `from` to `to` when `to` does not exist yet (nothing otherwise): the copy
+// is made beside `to` under another name and renamed into place, so a broken-off copy is never
+// taken for a whole one. The copies are writable by their owner. FileError on failure.
+void CopyFolderOnce(const std::string& from, const std::string& to);
+
 // Deletes a file; FileError when it cannot be deleted (missing included).
 void DeleteFile(const std::string& path);
 

@@ -341,11 +341,6 @@ SaveSubjectResult SaveSubject(const ProjectParams& p, const VariableTable& v, co
     }
 
     const bool completed = incompleteNote.empty();
-    if (completed) {
-        RemoveUnfinishedResult removed = RemoveUnfinished(p, sd.SubjectId, trap);
-        result.cancelled = removed.cancelled;
-        result.disableUnfinishedMenu = removed.disableUnfinishedMenu;
-    }
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && StartsWith(p.BackupPath, "(")) break;
         const std::string& directory = pass == 0 ? p.PrimaryPath : p.BackupPath;
@@ -359,6 +354,12 @@ SaveSubjectResult SaveSubject(const ProjectParams& p, const VariableTable& v, co
         }
     }
     result.saved = true;
+    // The unfinished copies go only once every completed copy is in place.
+    if (completed) {
+        RemoveUnfinishedResult removed = RemoveUnfinished(p, sd.SubjectId, trap);
+        result.cancelled = removed.cancelled;
+        result.disableUnfinishedMenu = removed.disableUnfinishedMenu;
+    }
     return result;
 }
 

@@ -59,12 +59,13 @@ struct SaveSubjectResult {
 };
 
 // Writes the current subject to the primary and then the backup data directory: into
-// "Sdata" when incompleteNote is "" (after RemoveUnfinished), into "Sdata/Unfinished"
-// (created when missing) otherwise. A subject id that cannot be part of a file name is a
-// failure. Failures go to trap: Retry repeats the failing step, otherwise SaveSubject ends
-// at once (saved = false, cancelled = true). A cancel inside RemoveUnfinished lets the save
-// go on (saved may be true with cancelled = true). Messages, autosave and EraseSub are the
-// screen's.
+// "Sdata" when incompleteNote is "", into "Sdata/Unfinished" (created when missing)
+// otherwise. A completed subject's unfinished copies are removed (RemoveUnfinished) only
+// after every completed copy is written, so a failed save keeps them. A subject id that
+// cannot be part of a file name is a failure. Failures go to trap: Retry repeats the failing
+// step, otherwise SaveSubject ends at once (saved = false, cancelled = true). A cancel inside
+// RemoveUnfinished comes after the save (saved = true with cancelled = true). Messages,
+// autosave and EraseSub are the screen's.
 SaveSubjectResult SaveSubject(const ProjectParams& p, const VariableTable& v, const SubjectData& sd,
                               const std::string& incompleteNote, const RetryTrap& trap);
 

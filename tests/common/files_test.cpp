@@ -55,6 +55,31 @@ TEST(MakeDirectories, AFolderThatCannotBeCreatedIsAFailure) {
     EXPECT_THROW(MakeDirectories(file + "/sub"), FileError);
 }
 
+TEST(CopyFolderOnce, CopiesATreeOnceAndNeverOverAnExistingFolder) {
+    TempFolder dir;
+    fs::create_directories(dir / "from/Sdata");
+    dir.Write("from/Sdata/a.dat", "one");
+    fs::permissions(dir / "from/Sdata/a.dat", fs::perms::owner_read);  // installed files may be read-only
+    // A copy broken off earlier is replaced, not taken for the whole one.
+    fs::create_directories(dir / ".to.part~");
+    dir.Write(".to.part~/stale", "x");
+
+    CopyFolderOnce(dir / "from", dir / "to");
+    EXPECT_EQ(test::ReadBytes(dir / "to/Sdata/a.dat"), "one");
+    EXPECT_FALSE(fs::exists(dir / "to/stale"));
+    EXPECT_FALSE(fs::exists(dir / ".to.part~"));
+    EXPECT_NE(fs::status(dir / "to/Sdata/a.dat").permissions() & fs::perms::owner_write, fs::perms::none);
+
+    // The user's copy is theirs: a second call leaves it as it is.
+    dir.Write("to/Sdata/a.dat", "changed");
+    CopyFolderOnce(dir / "from", dir / "to");
+    EXPECT_EQ(test::ReadBytes(dir / "to/Sdata/a.dat"), "changed");
+
+    EXPECT_THROW(CopyFolderOnce(dir / "missing", dir / "other"), FileError);
+    EXPECT_THROW(CopyFolderOnce(dir / "from", dir / "no/such/place"), FileError);
+    EXPECT_FALSE(fs::exists(dir / "other"));
+}
+
 TEST(ReadWholeFile, EveryByteOrAFailure) {
     TempFolder dir;
     std::string bytes("a,\r\n\0b\xff", 7);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "common/Files.h"
 #include "entry/ProjectTables.h"
 #include "entry/SubjectFile.h"
+#include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -317,6 +319,47 @@ TEST(SaveSubject, MissingBackupCopyOfAnUnfinishedSubject) {
     EXPECT_FALSE(r.disableUnfinishedMenu);
     EXPECT_TRUE(f.Has("Primary/Sdata/REC Sub#S1.dat"));
     EXPECT_TRUE(f.Has("Backup/Sdata/REC Sub#S1.dat"));
+}
+
+TEST(SaveSubject, ACompletedSaveThatFailsKeepsTheUnfinishedCopies) {
+    // Where the completed copy cannot be written: the earlier files stay as they were.
+    enum class Failure { FileSizeLimit, ReadOnlyPrimary, ReadOnlyBackup, FullDisk };
+    for (Failure how : {Failure::FileSizeLimit, Failure::ReadOnlyPrimary, Failure::ReadOnlyBackup, Failure::FullDisk}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        SaveFixture f(true);
+        std::unique_ptr<test::SmallDisk> disk;
+        if (how == Failure::FullDisk) {
+            disk = std::make_unique<test::SmallDisk>(64 * 1024);
+            if (!disk->Ready()) continue;
+            f.s.params.PrimaryPath = disk->Path();
+            fs::create_directories(*disk / "Sdata");
+        }
+        ASSERT_TRUE(f.Save("S1", "note", f.Trap()).saved);
+        const std::string unfinished = ReadBytes(f.s.params.PrimaryPath + "/Sdata/Unfinished/REC Sub#S1.dat");
+        const std::string backupUnfinished = ReadBytes(f.dir / "Backup/Sdata/Unfinished/REC Sub#S1.dat");
+        f.s.subject.RecallItem(2, 2) = 3;  // more typed since
+
+        SaveSubjectResult r;
+        {
+            std::unique_ptr<test::FileSizeLimit> limit;
+            std::unique_ptr<test::ReadOnlyFolder> lock;
+            if (how == Failure::FileSizeLimit) limit = std::make_unique<test::FileSizeLimit>(20);
+            if (how == Failure::ReadOnlyPrimary) lock = std::make_unique<test::ReadOnlyFolder>(f.dir / "Primary/Sdata");
+            if (how == Failure::ReadOnlyBackup) lock = std::make_unique<test::ReadOnlyFolder>(f.dir / "Backup/Sdata");
+            if (how == Failure::FullDisk) disk->Fill();
+            r = f.Save("S1", "", f.Trap());
+        }
+        EXPECT_FALSE(r.saved);
+        EXPECT_TRUE(r.cancelled);
+        ASSERT_EQ(f.trapped.size(), 1u);
+        EXPECT_NE(f.trapped[0].find("REC Sub#S1.dat"), std::string::npos) << f.trapped[0];
+        EXPECT_EQ(ReadBytes(f.s.params.PrimaryPath + "/Sdata/Unfinished/REC Sub#S1.dat"), unfinished);
+        EXPECT_EQ(ReadBytes(f.dir / "Backup/Sdata/Unfinished/REC Sub#S1.dat"), backupUnfinished);
+        EXPECT_FALSE(f.Has("Backup/Sdata/REC Sub#S1.dat"));
+        for (const std::string& folder : {f.s.params.PrimaryPath + "/Sdata", f.dir / "Backup/Sdata"})
+            for (const std::string& name : test::FolderNames(folder))
+                EXPECT_FALSE(IsTemporaryName(name)) << folder << "/" << name;
+    }
 }
 
 TEST(SaveSubject, FailuresGoToTheTrap) {

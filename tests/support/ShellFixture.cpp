@@ -12,12 +12,15 @@ namespace velk {
 ShellFixture::ShellFixture(ShellOptions options) {
     param = root.filePath(QStringLiteral("Param"));
     program = root.filePath(QStringLiteral("Program"));
-    sampleData = program + QStringLiteral("/Sample Data");
+    shippedSample = program + QStringLiteral("/Sample Data");
+    userData = root.filePath(QStringLiteral("UserData"));
+    sampleData = userData + QStringLiteral("/Sample Data");
     config = root.filePath(QStringLiteral("config"));
-    QDir().mkpath(sampleData);
+    QDir().mkpath(shippedSample);
     QDir().mkpath(config);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
     SetProgramFolder(program);
+    SetUserDataFolder(userData);
     SetActivationEvents(false);
     if (options.createParam) QDir().mkpath(param);
     if (options.registerParam) WriteParamPathSetting(param);

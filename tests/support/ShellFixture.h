@@ -7,8 +7,10 @@
 //   f.Find<QPushButton>("cmdOpen")->click();
 //
 // - Everything lives under one QTemporaryDir `root`: the Param folder `param` (root/Param),
-//   the program's folder `program` (root/Program, with "Sample Data"; SetProgramFolder points
-//   there) and the settings store (root/config, through QSettings::setPath).
+//   the program's folder `program` (root/Program, with the "Sample Data" that comes with the
+//   program, `shippedSample`; SetProgramFolder points there), the user's data folder
+//   `userData` (root/UserData, where the example's `sampleData` is copied; SetUserDataFolder
+//   points there) and the settings store (root/config, through QSettings::setPath).
 // - `dlg` is the ScriptedDialogs the window uses: queue answers and files before acting,
 //   read dlg.Messages() / dlg.Calls() afterwards; an unscripted question lands in
 //   dlg.Unexpected().
@@ -78,7 +80,7 @@ public:
     AppState& State() const { return win->State(); }
 
     QTemporaryDir root;
-    QString param, program, sampleData, config;
+    QString param, program, shippedSample, userData, sampleData, config;
     ScriptedDialogs dlg;
     std::unique_ptr<MainWindow> win;
 };

@@ -200,6 +200,7 @@ private slots:
         tmp_ = std::make_unique<QTemporaryDir>();
         QVERIFY(tmp_->isValid());
         SetProgramFolder(tmp_->path());
+        SetUserDataFolder(tmp_->path());
         primary_ = tmp_->path() + "/Data";
         QDir().mkpath(Sdata());
         dlg_ = std::make_unique<HookedDialogs>();

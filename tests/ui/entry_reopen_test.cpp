@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "entry/AutosaveLock.h"
 #include "support/EntryDriver.h"
 
 using namespace velk;
@@ -22,6 +23,26 @@ const QString kNotOurs = "This file is not a subject file for this experiment.  
 const QString kRestore =
     "The program was interrupted while entering a subject.  Would you like to restore from the autosave?";
 const QString kNextSubject = "Do you wish to continue by entering another subject?";
+const QString kDiscardRestored =
+    "This subject was restored from the autosave and has not been saved.  If you cancel, it will be lost.  Are you "
+    "sure that you want to do this?";
+const QString kOtherCopy =
+    "Another copy of VELK is running with this 'Param' folder and keeps its autosave file there.  This copy will "
+    "neither restore nor autosave a subject while that copy runs.";
+const char* const kAutosave =
+    "\"Recall Study.prm\"\r\n\"S 3\"\r\n\"Group\",2\r\n"
+    "1,3,1,0\r\n2,1,2,0\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n"
+    "1,2,1,4\r\n2,5,3,1\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n";
+
+// The study written and its autosave restored on activation.
+void Restore(EntryDriver& d) {
+    d.WriteStudy();
+    ShellFixture::WriteFile(d.f.param + "/Temp.txt", kAutosave);
+    d.dlg.AnswerNext(Answer::Yes);
+    d.f.win->Form_Activate();
+    QVERIFY(d.Shown("fraInput"));
+    d.dlg.Clear();
+}
 
 void ExpectWorkedProtocolOnScreen(EntryDriver& d) {
     QVERIFY(d.Shown("fraInput"));
@@ -48,6 +69,8 @@ private slots:
     void browseForASubjectFile();
     void recoveryOfferedOnActivation();
     void recoveryDeclinedOrFailed();
+    void restoredProtocolKeepsItsAutosaveUntilSavedOrDiscarded();
+    void anotherCopysAutosaveIsLeftAlone();
 };
 
 void EntryReopenTest::incompleteThenCompletedThroughUnfinishedBusiness() {
@@ -306,9 +329,7 @@ void EntryReopenTest::recoveryOfferedOnActivation() {
     // Another project is open; the autosave names the study.
     QVERIFY(d.f.OpenProject(d.f.WriteProject("Other", {.abbr = "OT"})));
     const QString temp = d.f.param + "/Temp.txt";
-    ShellFixture::WriteFile(temp, "\"Recall Study.prm\"\r\n\"S 3\"\r\n\"Group\",2\r\n"
-                                  "1,3,1,0\r\n2,1,2,0\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n"
-                                  "1,2,1,4\r\n2,5,3,1\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n");
+    ShellFixture::WriteFile(temp, kAutosave);
     d.dlg.Clear();
     d.dlg.AnswerNext(Answer::Yes);
     d.f.win->Form_Activate();
@@ -324,7 +345,8 @@ void EntryReopenTest::recoveryOfferedOnActivation() {
     QCOMPARE(d.S().subject.SubjectId, std::string("S 3"));
     ExpectWorkedProtocolOnScreen(d);
     QCOMPARE(d.S().subject.RecallCount(2), I16(2));
-    QVERIFY(!QFileInfo::exists(temp));
+    // The autosave stays until the protocol is saved: a second interruption can be recovered too.
+    QCOMPARE(EntryDriver::ReadFile(temp), QByteArray(kAutosave));
     QVERIFY(!d.Menu("mnuEnter")->isEnabled());
     QVERIFY(!d.Menu("mnuOpen")->isEnabled());
     QVERIFY(d.Menu("mnuSave")->isEnabled());
@@ -337,6 +359,7 @@ void EntryReopenTest::recoveryOfferedOnActivation() {
     d.Click("cmdFinished");
     QCOMPARE(EntryDriver::ReadFile(d.primary + "/Sdata/RS Sub#S 3.dat"), WorkedSubjectFile("S 3"));
     QCOMPARE(EntryDriver::ReadFile(d.backup + "/Sdata/RS Sub#S 3.dat"), WorkedSubjectFile("S 3"));
+    QVERIFY(!QFileInfo::exists(temp));
 }
 
 void EntryReopenTest::recoveryDeclinedOrFailed() {
@@ -390,6 +413,87 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
         QVERIFY(QFileInfo::exists(temp));
         QVERIFY(d.Menu("mnuOpen")->isEnabled());
     }
+}
+
+void EntryReopenTest::restoredProtocolKeepsItsAutosaveUntilSavedOrDiscarded() {
+    {
+        // Cancel asks first, though nothing was typed since: the protocol exists nowhere else.
+        EntryDriver d;
+        Restore(d);
+        const QString temp = d.f.param + "/Temp.txt";
+        for (Answer a : {Answer::No, Answer::Cancel}) {
+            d.dlg.Clear();
+            d.dlg.AnswerNext(a);
+            d.Click("cmdSubCancel");
+            QCOMPARE(d.dlg.Messages(), QStringList{kDiscardRestored});
+            const MessageRequest& q = d.dlg.Calls()[0].message;
+            QCOMPARE(q.defaultButton, Answer::No);
+            QCOMPARE(q.icon, Icon::Exclamation);
+            QCOMPARE(q.buttons, Buttons::YesNoCancel);
+            ExpectWorkedProtocolOnScreen(d);
+            QCOMPARE(EntryDriver::ReadFile(temp), QByteArray(kAutosave));
+        }
+        d.dlg.AnswerNext(Answer::Yes);
+        d.Click("cmdSubCancel");
+        QVERIFY(!d.Shown("fraInput"));
+        QVERIFY(!QFileInfo::exists(temp));
+    }
+    {
+        // A save cancelled in the error dialog keeps the autosave; an incomplete save, with the
+        // option off, removes it.
+        EntryDriver d;
+        Restore(d);
+        const QString temp = d.f.param + "/Temp.txt";
+        QVERIFY(QDir(d.backup + "/Sdata").removeRecursively());
+        d.dlg.AnswerNext(Answer::Cancel);
+        d.Click("cmdFinished");
+        QCOMPARE(d.dlg.Messages(), QStringList{"Path not found.  Please verify that the correct disk is in the drive."});
+        ExpectWorkedProtocolOnScreen(d);
+        QCOMPARE(EntryDriver::ReadFile(temp), QByteArray(kAutosave));
+
+        QVERIFY(QDir().mkpath(d.backup + "/Sdata"));
+        d.Menu("mnuautosave")->trigger();
+        QCOMPARE(d.S().entry.AutosaveOn, I16(0));
+        d.dlg.Clear();
+        d.Menu("mnuSave")->trigger();
+        QCOMPARE(d.dlg.Messages(), QStringList{"Incomplete subject saved."});
+        QVERIFY(QFileInfo::exists(d.backup + "/Sdata/Unfinished/RS Sub#S 3.dat"));
+        QVERIFY(!QFileInfo::exists(temp));
+    }
+}
+
+void EntryReopenTest::anotherCopysAutosaveIsLeftAlone() {
+    EntryDriver d;
+    d.WriteStudy();
+    const QString temp = d.f.param + "/Temp.txt";
+    ShellFixture::WriteFile(temp, kAutosave);
+    // The other running copy holds the lock beside its autosave.
+    auto other = std::make_unique<AutosaveLock>();
+    QCOMPARE(other->Take(d.f.param.toStdString()), AutosaveLock::Outcome::Ours);
+
+    d.f.win->Form_Activate();
+    QCOMPARE(d.dlg.Messages(), QStringList{kOtherCopy});
+    QCOMPARE(d.dlg.Calls()[0].message.icon, Icon::Information);
+    d.f.win->Form_Activate();  // told once
+    QCOMPARE(d.dlg.Messages().size(), 1);
+
+    // This copy enters a subject: it neither replaces nor removes the other's file.
+    QVERIFY(d.f.OpenProject(d.f.param + "/Recall Study.prm"));
+    d.StartSubject("S1", {1});
+    d.Recall(4, 1);
+    d.Screens()->autosave();
+    d.dlg.AnswerNext(Answer::Yes);
+    d.Click("cmdSubCancel");
+    QVERIFY(!d.Shown("fraInput"));
+    QCOMPARE(EntryDriver::ReadFile(temp), QByteArray(kAutosave));
+
+    // The other copy ended: the next activation offers its autosave.
+    other.reset();
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::No);
+    d.f.win->Form_Activate();
+    QCOMPARE(d.dlg.Messages(), QStringList{kRestore});
+    QVERIFY(!QFileInfo::exists(temp));
 }
 
 QTEST_MAIN(EntryReopenTest)

@@ -337,11 +337,15 @@ private slots:
         QCOMPARE(Row(IV(), 1), (QStringList{"S1", "Control", "Young"}));
         QCOMPARE(St().loaded.SubjectCount, 5);
         QCOMPARE(St().shell.Proceed, 1);
+        // The screen is still up: no other project can be opened under it.
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuExamine"))->isEnabled());
 
         // A level cell that is not a level of a ticked variable: refused, the per-subject
         // view stays; with that variable unticked the means come.
         dlg->Clear();
-        Examine({Write("ABC Master.txt", "Sub ID's, Group, Age, Net(Test 1)\r\nS1,  3,  1,  4\r\nS2,  1,  2,  6\r\n")});
+        dlg->FileNext(Write("ABC Master.txt", "Sub ID's, Group, Age, Net(Test 1)\r\nS1,  3,  1,  4\r\nS2,  1,  2,  6\r\n"));
+        Click("cmdDiffMast");
         QCOMPARE(Row(IV(), 1), (QStringList{"S1", "", "Young"}));
         Click("cmdAverageOver");
         dlg->AnswerNext(Answer::Cancel);
@@ -405,6 +409,35 @@ private slots:
         QCOMPARE(Column(IV(), 0), (QStringList{"Sub ID's", "All"}));
         QCOMPARE(Column(DV(), 1), (QStringList{" Net(Test 1)", "3.5"}));
         SameRows(QStringLiteral("Sub ID's"));
+    }
+
+    // Another project while the screen is up (its menus are off, but autosave recovery, for
+    // one, reads a project on its own): the screen closes with the master of the project before.
+    void anotherProjectClosesTheScreen() {
+        OpenProject();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        Click("cmdAverageOver");
+        dlg->FileNext(std::nullopt);
+        Click("cmdDiffMast");  // "Load New Master" cancelled: the screen stays, its menus off
+        QVERIFY(Examine()->isVisible());
+        QVERIFY(Which()->isVisible());
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuOpen"))->isEnabled());
+        QVERIFY(!w->MenuItem(QStringLiteral("mnuCreate"))->isEnabled());
+
+        QString plain = f->WriteProject(QStringLiteral("Plain"));
+        dlg->FileNext(plain);
+        w->GetParam();
+        QVERIFY(!Examine()->isVisible());
+        QVERIFY(!Which()->isVisibleTo(Examine()));  // its variables were the other project's
+        QVERIFY(w->MenuItem(QStringLiteral("mnuExamine"))->isEnabled());
+
+        // Back to the first project; a new project empties it and closes the screen too.
+        QVERIFY(f->OpenProject(prm));
+        dlg->Clear();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        QVERIFY(Examine()->isVisible());
+        w->CallCommand(QStringLiteral("mnuCreate_Click"));
+        QVERIFY(!Examine()->isVisible());
     }
 
     void loaderReadsTheDestinationBox() {

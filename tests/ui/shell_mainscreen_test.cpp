@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/MainScreen.h"
 #include "app/Platform.h"
+#include "entry/ui/EntryScreens.h"
 #include "support/ShellFixture.h"
 
 using namespace velk;
@@ -58,6 +60,7 @@ private slots:
     void rightClickShowsHelpOnly();
     void activateOffersRecovery();
     void exitQuestions();
+    void programFolderInBuildTreeOrInstalled();
     void closeQuestions();
 };
 
@@ -94,6 +97,20 @@ void ShellMainScreenTest::startUpLayout() {
     QVERIFY(!f.State().params.IsOpen());
     QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
     QCOMPARE(f.win->HelpFile(), f.program + "/VELK2.hlp");
+}
+
+void ShellMainScreenTest::programFolderInBuildTreeOrInstalled() {
+    QTemporaryDir root;
+    // Build tree: the help file beside the executable.
+    ShellFixture::WriteFile(root.filePath("build/bin/VELK2.hlp"));
+    QCOMPARE(ProgramFolderFor(root.filePath("build/bin")), root.filePath("build/bin"));
+    // Installed: <prefix>/bin/velk reads <prefix>/share/velk.
+    ShellFixture::WriteFile(root.filePath("prefix/share/velk/Sample Data/Sdata/a.dat"));
+    QDir().mkpath(root.filePath("prefix/bin"));
+    QCOMPARE(ProgramFolderFor(root.filePath("prefix/bin")), root.filePath("prefix/share/velk"));
+    // Neither: the executable's folder, so that messages name where the files were looked for.
+    QDir().mkpath(root.filePath("bare/bin"));
+    QCOMPARE(ProgramFolderFor(root.filePath("bare/bin")), root.filePath("bare/bin"));
 }
 
 void ShellMainScreenTest::hotBands_data() {
@@ -264,8 +281,11 @@ void ShellMainScreenTest::closeQuestions() {
     }
     {
         ShellFixture f;
+        QVERIFY(f.OpenProject(f.WriteProject("Recall")));
         AddEntryGrid(f, true);
-        ShellFixture::WriteFile(f.param + "/Temp.txt");
+        f.win->findChild<EntryScreens*>()->autosave();  // this copy's autosave
+        QVERIFY(QFile::exists(f.param + "/Temp.txt"));
+        f.dlg.Clear();
         f.dlg.AnswerNext(Answer::Cancel);
         f.dlg.AnswerNext(Answer::No);
         QVERIFY(!f.win->close());

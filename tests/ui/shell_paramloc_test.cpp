@@ -47,19 +47,22 @@ private slots:
     void refind_data();
     void refind();
     void refindWithoutParamCreatesOne();
-    void startUpNoCreatesParamBesideProgram();
+    void startUpNoCreatesParamInUserData();
     void driveFailureGoesToRoot();
 };
 
 void ShellParamLocTest::firstRunCreatesFolderWithExample() {
-    ShellFixture f({.registerParam = false, .createParam = false});
+    ShellFixture f({.registerParam = false, .createParam = false, .start = false});
+    ShellFixture::WriteFile(f.shippedSample + "/Sdata/Example Sub#101.dat", "shipped");
+    f.win->Start();
     ParamLocDialog* d = f.win->ParamLoc();
     QVERIFY(d && d->isVisible());
     QCOMPARE(d->LoadMode(), ParamLocDialog::Mode::FirstRun);
     QCOMPARE(d->windowTitle(), QStringLiteral("VELK 'Param' Location"));
     QCOMPARE(Text(d, "lblParamPath"), QStringLiteral("Set Location for 'Param' Directory"));
-    QCOMPARE(Box(d), f.program + "/Param");
-    QCOMPARE(d->DirPath(), f.program);
+    // The proposal is in the user's data folder, never beside the program.
+    QCOMPARE(Box(d), f.userData + "/Param");
+    QCOMPARE(d->DirPath(), f.userData);
     QVERIFY(!d->findChild<QLineEdit*>("txtParamPath")->isEnabled());
     QVERIFY(!d->findChild<QPushButton*>("cmdCancel3")->isEnabled());
 
@@ -78,10 +81,13 @@ void ShellParamLocTest::firstRunCreatesFolderWithExample() {
     QCOMPARE(f.dlg.Messages(), QStringList{kCreated});
     QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Information);
     QVERIFY(QFile::exists(f.param + "/Example.prm"));
+    // The example's data is the user's own copy of what came with the program, its primary directory.
     QVERIFY(QFile::exists(f.sampleData + "/Example.prm"));
+    QCOMPARE(Files(f.sampleData + "/Sdata"), QStringList{"Example Sub#101.dat"});
+    QVERIFY(!QFile::exists(f.shippedSample + "/Example.prm"));
     QFile ex(f.param + "/Example.prm");
     QVERIFY(ex.open(QIODevice::ReadOnly));
-    QVERIFY(ex.readLine().startsWith("3,66,1,6,11,1,7,,,1,6,,2,\"Example\""));
+    QVERIFY(ex.readLine().startsWith("3,66,1,6,11,1,7,,,1,6,,2,\"Example\",\"" + f.sampleData.toUtf8() + "\""));
     QCOMPARE(ReadParamPathSetting(), f.param);
     QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
     QCOMPARE(QDir::currentPath(), Canonical(f.param));
@@ -200,7 +206,7 @@ void ShellParamLocTest::refind() {
     f.win->Start();
     QCOMPARE(f.dlg.Calls()[0].message.title, QStringLiteral("Warning"));
     QVERIFY(f.dlg.Messages()[0].startsWith("The 'Param' directory has been moved or deleted."));
-    QVERIFY(f.dlg.Messages()[0].contains("'" + f.program + "/Param'.  Do you want to browse"));
+    QVERIFY(f.dlg.Messages()[0].contains("'" + f.userData + "/Param'.  Do you want to browse"));
     ParamLocDialog* d = f.win->ParamLoc();
     QVERIFY(d);
     QCOMPARE(d->LoadMode(), ParamLocDialog::Mode::Refind);
@@ -259,13 +265,14 @@ void ShellParamLocTest::refindWithoutParamCreatesOne() {
     QCOMPARE(ReadParamPathSetting(), f.root.filePath("Empty/Param"));
 }
 
-void ShellParamLocTest::startUpNoCreatesParamBesideProgram() {
+void ShellParamLocTest::startUpNoCreatesParamInUserData() {
     ShellFixture f({.registerParam = true, .createParam = false, .start = false});
     f.dlg.AnswerNext(Answer::No);
     f.win->Start();
-    const QString made = f.program + "/Param";
+    const QString made = f.userData + "/Param";
     QCOMPARE(f.dlg.Messages().value(1), kCreated);
     QVERIFY(QFile::exists(made + "/Example.prm"));
+    QVERIFY(QFile::exists(f.sampleData + "/Example.prm"));
     QCOMPARE(ReadParamPathSetting(), made);
     QCOMPARE(f.State().shell.ParamPath, made.toStdString());
     QVERIFY(!f.win->ParamLoc());

@@ -97,7 +97,7 @@ void EntryScreens::EndAutosave() {
     EntryState& e = E();
     tmrAutoSave->stop();
     e.AutosaveTicks = 0;
-    RemoveIfThere(AutosavePath(S().shell.ParamPath));
+    DropAutosave();
 }
 
 void EntryScreens::SaveSubject() {
@@ -119,7 +119,8 @@ void EntryScreens::SaveSubject() {
     if (!r.saved) return;
 
     e.DataChanged = 0;
-    if (e.AutosaveOn == 1) EndAutosave();
+    // A restored protocol's autosave goes once it is saved, with the option on or off.
+    if (e.AutosaveOn == 1 || recovered_) EndAutosave();
     if (e.IncompleteNote.empty()) {
         shell_.Dlg().Say(QStringLiteral("Completed subject saved."), Buttons::Ok, Icon::None, kTitle);
         EraseSub();
@@ -199,6 +200,11 @@ void EntryScreens::cmdSubCancel_Click() {
         a = shell_.Dlg().Say(
             QStringLiteral("You will lose all unsaved changes.  Are you sure that you want to do this?"),
             Buttons::YesNoCancel, Icon::Exclamation, kTitle, Answer::No);
+    else if (recovered_)
+        // Unchanged since it was restored, but saved nowhere: Cancel would lose it.
+        a = shell_.Dlg().Say(QStringLiteral("This subject was restored from the autosave and has not been saved.  "
+                                            "If you cancel, it will be lost.  Are you sure that you want to do this?"),
+                             Buttons::YesNoCancel, Icon::Exclamation, kTitle, Answer::No);
     if (a != Answer::Yes) {
         TryFocus(txtInput);
         return;
@@ -210,7 +216,7 @@ void EntryScreens::cmdSubCancel_Click() {
     s.subject.SubjectId.clear();
     for (int k = 1; k <= std::min<int>(s.params.NumVars, 10); ++k) s.subject.SubjectLevel(k) = 0;
     fraInput->hide();
-    if (e.AutosaveOn == 1) EndAutosave();
+    if (e.AutosaveOn == 1 || recovered_) EndAutosave();
     EnableItem(shell_, "mnuSave", false);
     shell_.TurnOnMnu();
 }
@@ -231,10 +237,18 @@ void EntryScreens::tmrAutoSave_Timer() {
 void EntryScreens::autosave() {
     AppState& s = S();
     ShellState& sh = s.shell;
-    sh.WorkFile = AutosavePath(sh.ParamPath);
+    const std::string temp = AutosavePath(sh.ParamPath);
+    sh.WorkFile = temp;
+    if (!OwnAutosave()) return;
+    if (!autosaveKnown_ && FileExists(temp)) {
+        // Left by a copy that ended while this one was entering a subject: kept for the offer.
+        autosaveLock_.Release();
+        return;
+    }
     for (;;) {
         try {
             WriteAutosave(sh.ParamPath, s.params, s.vars, s.subject);
+            autosaveKnown_ = true;
             return;
         } catch (const FileError& err) {
             // The program goes on; the next autosave tries again.
@@ -262,11 +276,38 @@ void EntryScreens::mnuautosave_Click() {
     }
 }
 
+bool EntryScreens::OwnAutosave() {
+    const std::string& paramPath = S().shell.ParamPath;
+    if (paramPath.empty() || autosaveLock_.Take(paramPath) != AutosaveLock::Outcome::OtherCopy) {
+        toldOtherCopy_ = false;
+        return true;
+    }
+    if (!toldOtherCopy_) {
+        toldOtherCopy_ = true;
+        shell_.Dlg().Say(QStringLiteral("Another copy of VELK is running with this 'Param' folder and keeps its "
+                                        "autosave file there.  This copy will neither restore nor autosave a subject "
+                                        "while that copy runs."),
+                         Buttons::Ok, Icon::Information, kTitle);
+    }
+    return false;
+}
+
+void EntryScreens::DropAutosave() {
+    // Only this copy's own: one left by a copy that ended meanwhile waits for its offer.
+    if (autosaveKnown_ && OwnAutosave()) RemoveIfThere(AutosavePath(S().shell.ParamPath));
+    autosaveLock_.Release();
+    autosaveKnown_ = false;
+    recovered_ = false;
+}
+
 void EntryScreens::Recover() {
     AppState& s = S();
     ShellState& sh = s.shell;
     const std::string temp = AutosavePath(sh.ParamPath);
     sh.WorkFile = temp;
+    // Another running copy's autosave is neither offered nor removed here.
+    if (!OwnAutosave()) return;
+    autosaveKnown_ = true;
     const Answer a = shell_.Dlg().Say(
         QStringLiteral("The program was interrupted while entering a subject.  Would you like to restore from the "
                        "autosave?"),
@@ -305,15 +346,19 @@ void EntryScreens::Recover() {
             }
         }
     }
+    sh.WorkFile = temp;
+    sh.Proceed = 1;
     if (restored) {
         shell_.TurnOnMnu();
         shell_.TurnOffMnu();
         BringItUp();
+        // The file stays until the restored protocol is saved or discarded, so a second
+        // interruption can be recovered from too.
+        recovered_ = true;
+        return;
     }
-    sh.WorkFile = temp;
-    sh.Proceed = 1;
     // After a failed recovery the file stays: the offer comes again, and No discards it.
-    if (!failed) RemoveIfThere(temp);
+    if (!failed) DropAutosave();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -106,6 +106,7 @@ EntryScreens::EntryScreens(Shell& shell) : QObject(shell.WorkArea()), shell_(she
     reg("mnuUnfinished_Click", &EntryScreens::mnuUnfinished_Click);
     reg("Recover", &EntryScreens::Recover);
     reg("mnuautosave_Click", &EntryScreens::mnuautosave_Click);
+    reg("DropAutosave", &EntryScreens::DropAutosave);
 }
 
 EntryScreens::~EntryScreens() = default;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "app/Shell.h"
+#include "entry/AutosaveLock.h"
 #include "entry/EntryRules.h"
 
 class QFrame;
@@ -23,7 +24,7 @@ class Grid;
 // Commands registered with the shell: "mnuEnter_Click", "Initialize", "BringItUp",
 // "SetGrid", "Redraw", "EraseSub", "movedown", "MoveUp", "mnuSkip_Click", "mnuBlank_Click",
 // and the handlers of saving, autosave and reopening ("mnuSave_Click", "mnuOld_Click",
-// "mnuUnfinished_Click", "Recover", "mnuautosave_Click").
+// "mnuUnfinished_Click", "Recover", "mnuautosave_Click", "DropAutosave").
 class EntryScreens : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +83,9 @@ public slots:
     void autosave();
     void mnuautosave_Click();
     void Recover();
+    // The autosave file removed when it is this copy's (written, restored or offered by it, and
+    // no other running copy owns it); this copy's claim on it ends.
+    void DropAutosave();
     void mnuSave_Click();
     void mnuOld_Click();
     void mnuUnfinished_Click();
@@ -112,8 +116,11 @@ private:
     void RefuseLevel(bool exclamation, const QString& text);
 
     // Helpers of saving and reopening.
-    // The timer stopped, its count reset and the autosave file deleted.
+    // The timer stopped, its count reset and the autosave file deleted (DropAutosave).
     void EndAutosave();
+    // True when no other running copy owns the autosave file (this copy then holds its lock);
+    // the first time another copy does, the user is told.
+    bool OwnAutosave();
     // fraSubInfo as the Read Old Data or Unfinished Business screen.
     void ShowReopenScreen(bool unfinished);
 
@@ -129,6 +136,14 @@ private:
 
     Shell& shell_;
     QHash<QObject*, int> helpTopics_;
+    AutosaveLock autosaveLock_;
+    // The autosave file there is one this copy wrote, restored or offered: the next autosave
+    // may replace it. One that appeared otherwise is kept for the next offer.
+    bool autosaveKnown_ = false;
+    // The protocol on the grid was restored from the autosave and is not yet saved: its file
+    // stays until it is saved or discarded.
+    bool recovered_ = false;
+    bool toldOtherCopy_ = false;
 
 public:
     // fraSubInfo

@@ -141,6 +141,15 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
         connect(item, &QAction::triggered, this, &MeansScreen::mnuExamine_Click);
     shell_.RegisterCommand(QStringLiteral("mnuExamine_Click"), [this] { mnuExamine_Click(); });
     shell_.RegisterCommand(QStringLiteral("LoadTheBigOne"), [this] { LoadTheBigOne(); });
+    shell_.RegisterCommand(QStringLiteral("ProjectChanged"), [this] { ProjectChanged(); });
+}
+
+// The loaded master and the variables of "Which Means?" belong to the project before: the
+// screen closes, so that Calculate and Reload never read them under another project's
+// variables. The command that changed the project sets the menus.
+void MeansScreen::ProjectChanged() {
+    fraWhich->hide();
+    fraExamine->hide();
 }
 
 // ---- Opening a master ----
@@ -201,7 +210,8 @@ MeansScreen::Step MeansScreen::Attempt(const std::function<void()>& step) {
 
 void MeansScreen::EndCommand() {
     shell_.SetBusy(false);
-    shell_.TurnOnMnu();
+    // After "Load New Master" the screen may still be up: its commands stay off until it closes.
+    if (!fraExamine->isVisible()) shell_.TurnOnMnu();
     shell_.State().shell.Proceed = 1;
 }
 

@@ -49,6 +49,7 @@ private:
     Step Attempt(const std::function<void()>& step);
     Step OpenMaster(const std::string& path);
     void EndCommand();
+    void ProjectChanged();
     // The load itself; text, when given, is the file's content already read.
     void LoadInto(LoadedMaster& into, std::optional<std::string> text = std::nullopt);
     void SetMeanPanes();

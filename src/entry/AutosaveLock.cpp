@@ -1,0 +1,55 @@
+#include "entry/AutosaveLock.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/Files.h"
+
+namespace velk {
+
+AutosaveLock::~AutosaveLock() { Release(); }
+
+bool AutosaveLock::Holds(const std::string& paramPath) const { return fd_ >= 0 && folder_ == paramPath; }
+
+AutosaveLock::Outcome AutosaveLock::Take(const std::string& paramPath) {
+    if (Holds(paramPath)) return Outcome::Ours;
+    Release();
+    const std::string path = JoinPath(paramPath, kAutosaveLockName);
+    // The holder removes the file when it lets go: a lock taken on a file that has just been
+    // removed is no lock, so the file must still be the one at the path once locked.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return Outcome::NoLock;
+        int rc;
+        do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const int err = errno;
+            ::close(fd);
+            return err == EWOULDBLOCK ? Outcome::OtherCopy : Outcome::NoLock;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            folder_ = paramPath;
+            return Outcome::Ours;
+        }
+        ::close(fd);
+    }
+    return Outcome::NoLock;
+}
+
+void AutosaveLock::Release() {
+    if (fd_ < 0) return;
+    ::unlink(JoinPath(folder_, kAutosaveLockName).c_str());
+    ::close(fd_);
+    fd_ = -1;
+    folder_.clear();
+}
+
+}  // namespace velk
