@@ -174,6 +174,13 @@ void MainWindow::TurnOnMnu() {
     stdmnuON();
 }
 
+void MainWindow::CommandStopped() {
+    state_.shell.Proceed = 1;
+    for (const char* frame : {"fraParam", "fraSubInfo", "fraInput", "FraSaveMaster", "fraExamine", "fraParamPath"})
+        if (FrameShown(QString::fromLatin1(frame))) return;
+    stdmnuON();
+}
+
 // ---- error dialog ----
 
 void MainWindow::DialogTrap() {
@@ -329,8 +336,7 @@ void MainWindow::imgButton_MouseDown(int k, int button) {
             sh.Proceed = 1;
             if (!state_.params.IsOpen()) GetParam();
             if (sh.Proceed != 1) {
-                stdmnuON();
-                sh.Proceed = 1;
+                CommandStopped();
                 return;
             }
             CallCommand(QStringLiteral("mnuEnter_Click"));

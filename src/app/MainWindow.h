@@ -41,6 +41,7 @@ public:
     void TurnOnMnu() override;
     void stdmnuON() override;
     void stdmnuOFF() override;
+    void CommandStopped() override;
     void DialogTrap() override;
     void GetParam() override;
     void ParamGuts() override;

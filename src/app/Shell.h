@@ -23,6 +23,10 @@ public:
     virtual void TurnOnMnu() = 0;
     virtual void stdmnuON() = 0;
     virtual void stdmnuOFF() = 0;
+    // A command stopped on its way to a project or a screen (Proceed = 0): Proceed back to 1
+    // and the standard commands on, unless the stop handed over to a work screen (Unfinished
+    // Business), whose commands stay off while it is up.
+    virtual void CommandStopped() = 0;
     // Shows the error dialog for State().shell.ErrorNumber and sets Proceed.
     virtual void DialogTrap() = 0;
     // Stores the failure's number and description, then DialogTrap.

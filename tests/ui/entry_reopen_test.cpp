@@ -1,6 +1,7 @@
 // Subjects kept and reopened: Save Incomplete Subject, Unfinished Business, Read Old Data with
 // its Browse, and the recovery of an interrupted subject from the autosave file.
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -65,6 +66,7 @@ private slots:
     void missingBackupCopyStopsAfterTheSave();
     void atMostTenUnfinished();
     void unfinishedBusinessWithNothingToDo();
+    void yesToUnfinishedBusinessKeepsTheMenusOff();
     void readOldDataReopensASubject();
     void browseForASubjectFile();
     void recoveryOfferedOnActivation();
@@ -225,6 +227,52 @@ void EntryReopenTest::unfinishedBusinessWithNothingToDo() {
         QCOMPARE(d.dlg.Calls()[0].title, QStringLiteral("Load Project"));
         QCOMPARE(d.dlg.Messages(), QStringList{kNone});
         QVERIFY(!d.Shown("fraSubInfo"));
+    }
+}
+
+// Every command that offers the unfinished subjects on its way: Yes brings up Unfinished
+// Business, and no command may start over it until it closes.
+void EntryReopenTest::yesToUnfinishedBusinessKeepsTheMenusOff() {
+    const QString kOffer =
+        "You have unfinished business for this experiment.  Do you want to complete some data now?";
+    const QString kMasterOffer =
+        "You have unfinished business for this experiment.  The unfinished data will not be included in the master.  "
+        "Do you want to complete some data now?";
+    struct Case {
+        const char* name;
+        bool openFirst;  // the project is open before the command
+        std::function<void(EntryDriver&)> start;
+        QString question;
+    };
+    const Case cases[] = {
+        {"File > Open Existing Project", false, [](EntryDriver& d) { d.Menu("mnuOpen")->trigger(); }, kOffer},
+        {"Change Project", true, [](EntryDriver& d) { d.Click("cmdOpen"); }, kOffer},
+        {"Enter Data button", false, [](EntryDriver& d) { d.f.win->imgButton_MouseDown(0, 1); }, kOffer},
+        {"Examine Means button", false, [](EntryDriver& d) { d.f.win->imgButton_MouseDown(3, 1); }, kOffer},
+        {"Create Master(s) button", false, [](EntryDriver& d) { d.f.win->imgButton_MouseDown(2, 1); }, kOffer},
+        {"Create New Master", true, [](EntryDriver& d) { d.Menu("mnuMaster")->trigger(); }, kMasterOffer},
+    };
+    for (const Case& c : cases) {
+        EntryDriver d;
+        const QString prm = d.WriteStudy();
+        ShellFixture::WriteFile(d.primary + "/Sdata/Unfinished/RS Sub#S1.dat", WorkedSubjectFile("S1"));
+        if (c.openFirst) {
+            d.dlg.AnswerNext(Answer::No);
+            QVERIFY(d.f.OpenProject(prm));
+        }
+        d.dlg.Clear();
+        if (!c.openFirst || QString(c.name) == "Change Project") d.dlg.FileNext(prm);
+        d.dlg.AnswerNext(Answer::Yes);
+        c.start(d);
+        QVERIFY2(d.dlg.Messages() == QStringList{c.question}, c.name);
+        QVERIFY2(d.Shown("fraSubInfo"), c.name);
+        QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+        QCOMPARE(int(d.S().shell.Proceed), 1);
+        for (const char* item : {"mnuOpen", "mnuCreate", "mnuRestore", "mnuMoveParam", "mnuEnter", "mnuMaster",
+                                 "mnuExamine", "mnuOld", "mnuUnfinished", "mnubackup"})
+            QVERIFY2(!d.Menu(item)->isEnabled(), qPrintable(QString("%1: %2").arg(c.name, item)));
+        QVERIFY2(!d.Shown("FraSaveMaster") && !d.Shown("fraExamine"), c.name);
+        QVERIFY2(d.dlg.Unexpected().isEmpty(), c.name);
     }
 }
 

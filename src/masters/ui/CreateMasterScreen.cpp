@@ -355,8 +355,7 @@ void CreateMasterScreen::mnuMaster_Click() {
 
     // 4
     if (sh.Proceed != 1) {
-        sh.Proceed = 1;
-        shell_.stdmnuON();
+        shell_.CommandStopped();
         return;
     }
 

@@ -162,8 +162,7 @@ void MeansScreen::mnuExamine_Click() {
     if (!st.params.IsOpen()) {
         shell_.GetParam();
         if (st.shell.Proceed != 1 || !st.params.IsOpen()) {
-            st.shell.Proceed = 1;
-            shell_.stdmnuON();
+            shell_.CommandStopped();
             return;
         }
     }

@@ -123,10 +123,7 @@ void MainWindow::GetParam() {
 
 void MainWindow::mnuOpen_Click() {
     GetParam();
-    if (state_.shell.Proceed == 0) {
-        state_.shell.Proceed = 1;
-        stdmnuON();
-    }
+    if (state_.shell.Proceed == 0) CommandStopped();
 }
 
 void MainWindow::cmdOpen_Click() { mnuOpen_Click(); }
