@@ -2,6 +2,7 @@
 //   velk-master PROJECT.prm [--measures preset|all|chkBasic,chkBi,...]
 //               [--serial-order ascending|FILE] [--combine K [--separate V]] [--dest DIR]
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -153,6 +154,14 @@ int main(int argc, char** argv) {
     const std::string dest = o.dest.empty() ? p.PrimaryPath : o.dest;
     const std::string masterPath = MasterFilePath(p, dest);
     MasterRunHooks hooks;
+    // For the tests: the process kills itself (as kill -9 would) after that many rows.
+    const char* killAfter = std::getenv("VELK_MASTER_KILL_AFTER");
+    if (killAfter && *killAfter) {
+        const int rows = std::atoi(killAfter);
+        hooks.progress = [rows](bool, int done, int) {
+            if (done >= rows) std::raise(SIGKILL);
+        };
+    }
     hooks.trap = [](const FileError& e) {
         std::fprintf(stderr, "velk-master: error %d: %s\n", e.Number(), e.Description().c_str());
         return false;

@@ -389,9 +389,9 @@ void MainWindow::Start() {
 
 void MainWindow::RecreateParamFolder() {
     const std::string folder = JoinPath(UserDataFolder().toStdString(), "Param");
+    bool created = false;
     for (;;) {
         try {
-            bool created = false;
             if (!FolderExists(folder)) {
                 MakeDirectories(folder);
                 created = true;
@@ -405,7 +405,10 @@ void MainWindow::RecreateParamFolder() {
                     // The example's data folder is a convenience; the Param folder is what counts.
                 }
             }
-            WriteParamPathSetting(Q(folder));
+            QString why;
+            if (!WriteParamPathSetting(Q(folder), &why))
+                throw FileError(0, "VELK could not save the location of the 'Param' directory: " + why.toStdString() +
+                                       ".");
             state_.shell.ParamPath = folder;
             Dlg().Say(created ? QStringLiteral("'Param' directory successfully created.")
                               : QStringLiteral("'Param' directory successfully registered."),

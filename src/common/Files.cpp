@@ -144,18 +144,46 @@ void ReplacementFile::Write(const std::string& bytes) {
     }
 }
 
+void ReplacementFile::AppendLine(std::string_view text) {
+    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    const off_t before = ::lseek(fd_, 0, SEEK_CUR);
+    const char* at = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, at, left);
+        if (n > 0) {
+            at += n;
+            left -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int err = n < 0 ? errno : ENOSPC;
+        // Take back the part of the line that reached the file, so that a retry writes it once.
+        if (before < 0 || ::ftruncate(fd_, before) != 0 || ::lseek(fd_, before, SEEK_SET) != before)
+            Fail(Why(err));
+        throw FileError(0, "Cannot write " + path_ + ": " + Why(err));
+    }
+}
+
 void ReplacementFile::WriteLine(const std::string& text) {
     Write(text);
     Write("\r\n");
 }
 
 void ReplacementFile::Commit() {
-    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
-    if (::fsync(fd_) != 0) Fail(Why(errno));
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0) Fail(Why(errno));
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail(Why(errno));
+    if (fd_ >= 0) {
+        if (::fsync(fd_) != 0) Fail(Why(errno));
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        if (rc != 0) Fail(Why(errno));
+    } else if (temp_.empty()) {
+        throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    }
+    // A failed rename keeps the whole file beside the target, so that Commit can be tried again.
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) throw FileError(0, "Cannot write " + path_ + ": " + Why(errno));
     temp_.clear();
     SyncFolder(ParentOf(path_));
 }
@@ -257,45 +285,6 @@ bool IsSafeFileNamePart(const std::string& text) {
         if (c == '/' || c == '\\' || c == '\0') return false;
     }
     return true;
-}
-
-AppendFile::AppendFile(const std::string& path, bool truncate) : path_(path) {
-    std::string parent = ParentOf(path);
-    if (!parent.empty() && !FolderExists(parent)) throw FileError::PathNotFound(path);
-    f_ = std::fopen(path.c_str(), truncate ? "wb" : "ab");
-    if (!f_) throw FileError(0, "Cannot write " + path + ": " + std::strerror(errno));
-}
-
-AppendFile::~AppendFile() {
-    if (f_) std::fclose(f_);
-}
-
-void AppendFile::WriteLine(const std::string& text) {
-    if (!f_) throw FileError(0, "File closed: " + path_);
-    std::fseek(f_, 0, SEEK_END);
-    long before = std::ftell(f_);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f_) == text.size() &&
-              std::fwrite("\r\n", 1, 2, f_) == 2 && std::fflush(f_) == 0;
-    if (!ok) {
-        // Take back the part of the line that reached the disk, so a retry cannot leave half a line
-        // in front of the whole one.
-        std::fclose(f_);
-        f_ = nullptr;
-        if (before >= 0) {
-            std::error_code ec;
-            fs::resize_file(path_, static_cast<std::uintmax_t>(before), ec);
-        }
-        f_ = std::fopen(path_.c_str(), "ab");
-        throw FileError(0, "Cannot write " + path_);
-    }
-}
-
-void AppendFile::Close() {
-    if (f_) {
-        int rc = std::fclose(f_);
-        f_ = nullptr;
-        if (rc != 0) throw FileError(0, "Cannot write " + path_);
-    }
 }
 
 }  // namespace velk

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -40,9 +42,13 @@ public:
     void Write(const std::string& bytes);
     // Appends text followed by CR LF.
     void WriteLine(const std::string& text);
+    // The same, for a file that grows line by line (a master, row by row): a failure takes
+    // back the part of the line that reached the file and keeps the file open, so that the
+    // line can be written again.
+    void AppendLine(std::string_view text);
     // Flushes the file to disk, renames it over the target and flushes the folder, so the
-    // new file is in place once this returns. On failure the temporary file is removed and
-    // the target is as it was.
+    // new file is in place once this returns. On failure the target is as it was; the
+    // temporary file is removed, except after a failed rename, which Commit can try again.
     void Commit();
     // Removes the temporary file; the target stays as it was.
     void Discard();
@@ -82,21 +88,5 @@ void DeleteFile(const std::string& path);
 // True when text can stand as (part of) a file name inside a folder: not empty,
 // no path separator, no NUL, not "." or "..".
 bool IsSafeFileNamePart(const std::string& text);
-
-// A file opened for appending lines; each line is flushed as it is written.
-class AppendFile {
-public:
-    AppendFile(const std::string& path, bool truncate);
-    ~AppendFile();
-    AppendFile(const AppendFile&) = delete;
-    AppendFile& operator=(const AppendFile&) = delete;
-    // Writes text followed by CR LF.
-    void WriteLine(const std::string& text);
-    void Close();
-
-private:
-    std::FILE* f_ = nullptr;
-    std::string path_;
-};
 
 }  // namespace velk

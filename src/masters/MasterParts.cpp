@@ -47,25 +47,24 @@ std::vector<std::string_view> CutLine(std::string_view line, int columnCount) {
     return parts;
 }
 
-void LineFile::Write(std::string_view line, bool truncate) {
-    try {
-        if (truncate || !file_) file_ = std::make_unique<AppendFile>(path_, truncate);
-        file_->WriteLine(std::string(line));
-    } catch (...) {
-        file_.reset();
-        throw;
-    }
+void LineFile::Create(const std::string& line) {
+    file_.reset();
+    committed_ = false;
+    file_ = std::make_unique<ReplacementFile>(path_);
+    file_->AppendLine(line);
 }
 
-void LineFile::Create(const std::string& line) { Write(line, true); }
+void LineFile::Append(std::string_view line) {
+    if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
+    file_->AppendLine(line);
+}
 
-void LineFile::Append(std::string_view line) { Write(line, false); }
-
-void LineFile::Close() {
-    if (file_) {
-        std::unique_ptr<AppendFile> f = std::move(file_);
-        f->Close();
-    }
+void LineFile::Commit() {
+    if (committed_) return;  // a retried commit of several files goes on with the next
+    if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
+    file_->Commit();
+    committed_ = true;
+    file_.reset();
 }
 
 MasterParts::MasterParts(const ProjectParams& p, bool combined, int columnCount) : columnCount_(columnCount) {
@@ -85,8 +84,8 @@ void MasterParts::SeparateFiles(const std::string& row, int& nextPart) {
         files_[static_cast<size_t>(nextPart - 1)].Append(parts[static_cast<size_t>(nextPart - 1)]);
 }
 
-void MasterParts::Close() {
-    for (LineFile& f : files_) f.Close();
+void MasterParts::Commit() {
+    for (LineFile& f : files_) f.Commit();
 }
 
 }  // namespace velk

@@ -25,22 +25,24 @@ std::string PartFilePath(const ProjectParams& params, bool combined, int k);
 // begins with the blank of its separator. A line with too few commas leaves later parts empty.
 std::vector<std::string_view> CutLine(std::string_view line, int columnCount);
 
-// A file that grows by whole lines, each flushed as written. It stays open between lines;
-// after a failure it is closed and the next line reopens it for appending.
+// A master file (or part file) written anew by whole lines into a temporary file beside
+// it, put in place by Commit only; dropped without Commit, the earlier file stays as it was.
 class LineFile {
 public:
     LineFile() = default;
     explicit LineFile(std::string path) : path_(std::move(path)) {}
-    // Creates or replaces the file with this one line.
+    // Starts the new file with this one line.
     void Create(const std::string& line);
+    // A failed line leaves the file without it, so it can be appended again.
     void Append(std::string_view line);
-    void Close();
+    // Replaces the file at Path() with the lines written.
+    void Commit();
     const std::string& Path() const { return path_; }
 
 private:
-    void Write(std::string_view line, bool truncate);
     std::string path_;
-    std::unique_ptr<AppendFile> file_;
+    std::unique_ptr<ReplacementFile> file_;
+    bool committed_ = false;
 };
 
 // The part files of one master (SeparateLabels / SeparateFiles).
@@ -48,7 +50,7 @@ class MasterParts {
 public:
     MasterParts(const ProjectParams& params, bool combined, int columnCount);
 
-    // Creates (or replaces) parts 1..K with the slices of the header.
+    // Starts parts 1..K with the slices of the header; the earlier parts stay until Commit.
     void SeparateLabels(const std::string& header);
 
     // Appends the slices of one row to parts nextPart..K; nextPart counts the parts done, so
@@ -59,7 +61,8 @@ public:
     int Count() const { return static_cast<int>(files_.size()); }
     // The path of the last part (where the destination box is left pointing).
     const std::string& LastPath() const { return files_.back().Path(); }
-    void Close();
+    // Puts parts 1..K in place.
+    void Commit();
 
 private:
     int columnCount_;

@@ -277,8 +277,8 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
         from = failed + 1;
     }
     if (!Do([&] {
-            master.Close();
-            if (parts) parts->Close();
+            if (parts) parts->Commit();
+            master.Commit();
         }))
         return false;
     if (hooks_.finished) hooks_.finished(false);
@@ -370,8 +370,8 @@ bool MasterRun::Combine(const std::string& masterPath) {
         }
     }
     if (!Do([&] {
-            combined.Close();
-            if (parts) parts->Close();
+            if (parts) parts->Commit();
+            combined.Commit();
         }))
         return false;
     if (hooks_.finished) hooks_.finished(true);

@@ -52,8 +52,9 @@ std::string GetSnmbr(const ProjectParams& params, const std::string& path);
 // (exclamation icon, OK, the program's name as title).
 std::vector<std::string> SpitOutProblems(MasterBuild& master);
 
-// The master run over the program state. Each operation returns false when a failure
-// ended it (Proceed is then 0; what was written stays).
+// The master run over the program state. Each file of a run is written beside its target and
+// put in place only when its last row is in: an operation that returns false (a failure ended
+// it, Proceed is then 0) leaves every earlier master and part file as it was.
 class MasterRun {
 public:
     MasterRun(AppState& state, MasterRunHooks hooks) : s_(state), hooks_(std::move(hooks)) {}

@@ -212,6 +212,40 @@ TEST(ReplacementFile, TwoWritersOfOneFileDoNotShareATemporaryFile) {
     EXPECT_EQ(test::ReadBytes(dir / "Temp.txt"), "second");
 }
 
+TEST(ReplacementFile, ALineThatFailsPartWayIsTakenBackAndCanBeWrittenAgain) {
+    TempFolder dir;
+    const std::string target = dir.Write("P Master.txt", kOld);
+    const std::string row(1000, 'r');
+    ReplacementFile f(target);
+    {
+        test::FileSizeLimit limit(2500);  // room for two rows and half of the third
+        f.AppendLine(row);
+        f.AppendLine(row);
+        EXPECT_NE(FailureOf([&] { f.AppendLine(row); }).find(target), std::string::npos);
+        EXPECT_EQ(fs::file_size(f.TemporaryPath()), 2004u);
+        EXPECT_FALSE(FailureOf([&] { f.AppendLine(row); }).empty());  // retried before the user made room
+    }
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    f.AppendLine(row);
+    f.AppendLine("");
+    f.Commit();
+    EXPECT_EQ(test::ReadBytes(target), row + "\r\n" + row + "\r\n" + row + "\r\n\r\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Master.txt"});
+}
+
+TEST(ReplacementFile, AFailedRenameCanBeTriedAgain) {
+    TempFolder dir;
+    const std::string target = dir / "P Master.txt";
+    fs::create_directory(target);  // a folder stands where the master goes
+    ReplacementFile f(target);
+    f.WriteLine("header");
+    EXPECT_NE(FailureOf([&] { f.Commit(); }).find(target), std::string::npos);
+    fs::remove(target);
+    f.Commit();
+    EXPECT_EQ(test::ReadBytes(target), "header\r\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Master.txt"});
+}
+
 TEST(ReplacementFile, AMissingFolderIsPathNotFound) {
     TempFolder dir;
     try {

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/FileError.h"
 #include "masters/MasterParts.h"
 #include "TempDir.h"
+#include "support/FailingDisk.h"
 #include "TestProjects.h"
 
 namespace velk {
 using testing::ReadBytes;
 using testing::SplitFields;
 using testing::TempDir;
+using testing::WriteBytes;
 
 namespace {
 
@@ -73,7 +76,7 @@ TEST(MasterParts, FilesPerKindInThePrimaryDirectory) {
             parts.SeparateFiles(Fields(300, "r" + std::to_string(r) + "_"), next);
             EXPECT_EQ(next, 3);
         }
-        parts.Close();
+        parts.Commit();
         EXPECT_EQ(parts.LastPath(), dir / (combined ? "Exp1 Combined Master2.txt" : "Exp1 Master2.txt"));
     }
     for (const char* name : {"Exp1 Master1.txt", "Exp1 Master2.txt", "Exp1 Combined Master1.txt",
@@ -102,28 +105,30 @@ TEST(MasterParts, RetriedRowGoesOnAtTheFailingPart) {
     ProjectParams p;
     p.Abbr = "R";
     p.PrimaryPath = dir.Path();
+    WriteBytes(dir / "R Master2.txt", "earlier part 2\r\n");
     MasterParts parts(p, false, 600);  // three parts
-    parts.SeparateLabels(Fields(600, "L"));
-    parts.Close();
-    // Part 2 cannot be written: a folder stands in its place.
-    std::filesystem::remove(dir / "R Master2.txt");
-    std::filesystem::create_directory(dir / "R Master2.txt");
+    const std::string header = Fields(600, "L"), row = Fields(600, "x");
+    parts.SeparateLabels(header);
+    // Part 2 is the longest: a disk that holds part 1 with its row fills up within part 2's slice.
+    const auto cutHeader = CutLine(header, 600);
+    const auto cutRow = CutLine(row, 600);
+    ASSERT_GT(cutHeader[1].size() + cutRow[1].size(), cutHeader[0].size() + cutRow[0].size());
     int next = 1;
-    EXPECT_THROW(parts.SeparateFiles(Fields(600, "x"), next), FileError);
-    EXPECT_EQ(next, 2);
-    std::filesystem::remove(dir / "R Master2.txt");
-    parts.SeparateFiles(Fields(600, "x"), next);  // the retry
+    {
+        std::optional<velk::test::FileSizeLimit> full(std::in_place, cutHeader[0].size() + cutRow[0].size() + 4);
+        EXPECT_THROW(parts.SeparateFiles(row, next), FileError);
+        EXPECT_EQ(next, 2);
+        full.reset();  // the user made room
+        parts.SeparateFiles(row, next);  // the retry
+    }
     EXPECT_EQ(next, 4);
-    parts.Close();
-    auto lines = [&](const std::string& name) {
-        std::string t = ReadBytes(dir / name);
-        int n = 0;
-        for (char c : t) n += c == '\n';
-        return n;
-    };
-    EXPECT_EQ(lines("R Master1.txt"), 2);  // header and the row once
-    EXPECT_EQ(lines("R Master2.txt"), 1);  // the row only (its header was lost with the file)
-    EXPECT_EQ(lines("R Master3.txt"), 2);
+    EXPECT_EQ(ReadBytes(dir / "R Master2.txt"), "earlier part 2\r\n");  // until the master is whole
+    parts.Commit();
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(ReadBytes(dir / ("R Master" + std::to_string(k) + ".txt")),
+                  std::string(cutHeader[static_cast<size_t>(k - 1)]) + "\r\n" +
+                      std::string(cutRow[static_cast<size_t>(k - 1)]) + "\r\n")
+            << "part " << k << ": header and the row once";
 }
 
 }  // namespace velk

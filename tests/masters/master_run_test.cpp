@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "common/FileError.h"
@@ -15,6 +16,7 @@
 #include "scoring/Scorer.h"
 #include "TempDir.h"
 #include "TestProjects.h"
+#include "support/FailingDisk.h"
 
 namespace velk {
 using testing::AllBoxes;
@@ -76,6 +78,13 @@ struct SmallProject {
         master = MasterFilePath(p, dir.Path());
     }
 };
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 const char* const kHeader =
     "Sub ID's, Group, Net(Test 1), Net(Test 2), Losses(Test 1 to 2), Gains(Test 1 to 2), "
@@ -223,7 +232,7 @@ TEST(MasterRun, ASubjectThatFailsIsReportedInItsTurn) {
         EXPECT_TRUE(t.Run(workers, hooks) == whole) << workers;
         EXPECT_EQ(traps, 2);
 
-        // Damaged: the message, then the run ends with the 40 rows before it.
+        // Damaged: the message after the 40 rows before it, then the run ends.
         WriteBytes(failing, text.substr(0, text.size() / 2));
         traps = 0;
         hooks.started = nullptr;
@@ -239,10 +248,6 @@ TEST(MasterRun, ASubjectThatFailsIsReportedInItsTurn) {
         EXPECT_EQ(traps, 1);
         EXPECT_EQ(done, 40);
         EXPECT_EQ(t.s.shell.Proceed, 0);
-        const std::string written = ReadBytes(t.master);
-        size_t at = 0;
-        for (int line = 0; line < 41; ++line) at = whole.master.find("\r\n", at) + 2;
-        EXPECT_EQ(written, whole.master.substr(0, at)) << workers;
     }
 }
 
@@ -366,16 +371,20 @@ TEST(MasterRun, RetryRepeatsTheFailingStep) {
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4);
 }
 
-TEST(MasterRun, ShortSubjectFileEndsTheRunAfterTheMessage) {
+TEST(MasterRun, ShortSubjectFileEndsTheRunAndKeepsTheEarlierMaster) {
     SmallProject t;
+    WriteBytes(t.master, "earlier master\r\n");
     // The second file of the listing ends in the middle of test 2.
-    std::string text = ReadBytes(t.dir / "Sdata/E2E Sub#10.dat");
-    WriteBytes(t.dir / "Sdata/E2E Sub#10.dat", text.substr(0, text.size() - 30));
+    const std::string damaged = t.dir / "Sdata/E2E Sub#10.dat";
+    std::string text = ReadBytes(damaged);
+    WriteBytes(damaged, text.substr(0, text.size() - 30));
     int traps = 0, finished = 0;
     MasterRunHooks hooks;
     hooks.trap = [&](const FileError& e) {
         ++traps;
         EXPECT_EQ(e.Number(), kErrReadPastEnd);
+        EXPECT_NE(e.Description().find(damaged), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("ends too early"), std::string::npos) << e.Description();
         return true;  // the message has only OK: no retry follows
     };
     hooks.finished = [&](bool) { ++finished; };
@@ -384,8 +393,72 @@ TEST(MasterRun, ShortSubjectFileEndsTheRunAfterTheMessage) {
     EXPECT_EQ(traps, 1);
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(t.s.shell.Proceed, 0);
-    const std::string written = ReadBytes(t.master);
-    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);  // header and subject 1 stay
+    EXPECT_EQ(ReadBytes(t.master), "earlier master\r\n");
+    EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Master.txt", "Sdata"}));
+}
+
+TEST(MasterRun, AWriteThatFailsPartWayKeepsTheEarlierFilesUntilTheRunIsWhole) {
+    // Wide enough for part files, so that they are kept too.
+    SmallProject t;
+    t.s.params.NumMinutes = 100;
+    ReDimArrays(t.s);
+    {
+        MasterRun clean(t.s, {});
+        ASSERT_TRUE(clean.CreateMaster(t.master));
+    }
+    const std::vector<std::string> files = {t.master, PartFilePath(t.s.params, false, 1),
+                                            PartFilePath(t.s.params, false, 2)};
+    std::vector<std::string> whole;
+    for (const std::string& f : files) whole.push_back(ReadBytes(f));
+    for (const std::string& f : files) WriteBytes(f, "earlier " + f + "\r\n");
+    const size_t room = whole[0].size() - 100;  // the disk fills up within the last row
+
+    for (const bool retry : {false, true}) {
+        std::optional<velk::test::FileSizeLimit> full(std::in_place, room);
+        int traps = 0;
+        MasterRunHooks hooks;
+        hooks.trap = [&](const FileError& e) {
+            ++traps;
+            EXPECT_NE(e.Description().find(t.master), std::string::npos) << e.Description();
+            for (const std::string& f : files) EXPECT_EQ(ReadBytes(f), "earlier " + f + "\r\n");
+            if (retry) full.reset();  // the user made room
+            return retry;
+        };
+        MasterRun run(t.s, hooks);
+        EXPECT_EQ(run.CreateMaster(t.master), retry);
+        EXPECT_EQ(traps, 1);
+        for (size_t k = 0; k < files.size(); ++k)
+            EXPECT_EQ(ReadBytes(files[k]), retry ? whole[k] : "earlier " + files[k] + "\r\n") << files[k];
+        EXPECT_EQ(FilesIn(t.dir.Path()),
+                  (std::vector<std::string>{"E2E Master.txt", "E2E Master1.txt", "E2E Master2.txt", "Sdata"}))
+            << "no temporary file is left behind";
+    }
+}
+
+TEST(MasterRun, ACancelledCombinedMasterKeepsTheEarlierOne) {
+    SmallProject t;
+    MasterRun clean(t.s, {});
+    ASSERT_TRUE(clean.CreateMaster(t.master));
+    std::vector<std::string> ids;
+    std::vector<int> levels;
+    t.s.groups.SubjectsPerGroup = 2;
+    ReadMasterRowsForGroups(t.master, 0, ids, levels);
+    AsIsGroupSlots(ids, levels, t.s.vars, t.s.groups);
+    const std::string combined = t.dir / "E2E Combined Master.txt";
+    WriteBytes(combined, "earlier combined master\r\n");
+    std::filesystem::remove(t.dir / "Sdata/E2E Sub#10.dat");  // a member of the first group
+    std::string message;
+    MasterRunHooks hooks;
+    hooks.trap = [&](const FileError& e) {
+        message = e.Description();
+        return false;  // Cancel
+    };
+    MasterRun run(t.s, hooks);
+    EXPECT_FALSE(run.Combine(t.master));
+    EXPECT_NE(message.find("E2E Sub#10.dat"), std::string::npos) << message;
+    EXPECT_EQ(ReadBytes(combined), "earlier combined master\r\n");
+    EXPECT_EQ(FilesIn(t.dir.Path()),
+              (std::vector<std::string>{"E2E Combined Master.txt", "E2E Master.txt", "Sdata"}));
 }
 
 TEST(MasterRun, FilesThatVanishedOrCannotNameASubjectAreReported) {

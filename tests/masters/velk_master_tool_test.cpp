@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/wait.h>
 
 #include "common/Files.h"
 #include "entry/ProjectTables.h"
@@ -24,8 +25,9 @@ struct Result {
     std::string output;
 };
 
-Result RunTool(const std::string& arguments) {
-    std::string command = std::string("\"") + VELK_MASTER_TOOL + "\" " + arguments + " 2>&1";
+Result RunTool(const std::string& arguments, const std::string& environment = "") {
+    std::string command = environment + (environment.empty() ? "" : " ") + "\"" + VELK_MASTER_TOOL + "\" " +
+                          arguments + " 2>&1";
     Result r{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -111,6 +113,32 @@ TEST(VelkMasterTool, FailuresExitWithAMessage) {
     EXPECT_EQ(master.substr(0, master.find("\r\n")),
               "Sub ID's, Experimenter, Interval, Net(Test 1), Net(Test 2), Net(Test 3), Losses(Test 1 to 2), "
               "Losses(Test 2 to 3), Gains(Test 1 to 2), Gains(Test 2 to 3)");
+}
+
+TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {
+    SampleCopy sample;
+    Result first = RunTool(Quoted(sample.prm) + " --measures all");
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string masterPath = sample.data + "/Example Master.txt";
+    const std::string earlier = ReadBytes(masterPath);
+
+    Result killed = RunTool("--measures preset " + Quoted(sample.prm), "VELK_MASTER_KILL_AFTER=12");
+    ASSERT_TRUE(WIFSIGNALED(killed.status) || (WIFEXITED(killed.status) && WEXITSTATUS(killed.status) != 0))
+        << killed.output;
+    EXPECT_EQ(killed.output.find("Wrote"), std::string::npos) << killed.output;
+    EXPECT_EQ(ReadBytes(masterPath), earlier);
+    // What the kill left is a hidden temporary file that neither the subject listing nor
+    // a master's name takes.
+    int leftovers = 0;
+    for (const auto& e : std::filesystem::directory_iterator(sample.data)) {
+        const std::string name = e.path().filename().string();
+        if (name == "Sdata" || name == "Example Master.txt") continue;
+        ++leftovers;
+        EXPECT_TRUE(IsTemporaryName(name)) << name;
+        EXPECT_EQ(name.substr(0, 20), ".Example Master.txt.") << name;
+    }
+    EXPECT_EQ(leftovers, 1) << "the run was killed part way";
+    EXPECT_EQ(ListByPrefix(sample.data + "/Sdata", "Example", ".dat").size(), 24u);
 }
 
 }  // namespace velk

@@ -26,6 +26,7 @@
 #include "masters/SerialMaster.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "masters/ui/FolderChooser.h"
+#include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
 
 using namespace velk;
@@ -185,6 +186,12 @@ private:
         if (!run.CreateMaster(path.toStdString())) return {};
         if (serial && !run.SerialCalc(path.toStdString())) return {};
         return ReadAll(path);
+    }
+
+    static void WriteFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
     }
 
     static QByteArray ReadAll(const QString& path) {
@@ -695,11 +702,13 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("\"Subject#\",\"2\",\"n, Item #(recall order), Min(recall order), Rating(recall order)\",\"*\"\r\n");
         f.close();
+        WriteFile(primary_ + "/EX Master.txt", "earlier master\r\n");
         OpenScreen();
         W<QPushButton>("cmdCreateMaster")->click();
-        QCOMPARE(dlg_->Messages(), QStringList{"This is not a valid file format.  Please select a different file."});
-        // The run ends there: the rows so far stay, nothing else is written, the screen stays.
-        QCOMPARE(ReadAll(primary_ + "/EX Master.txt").count("\r\n"), 2);
+        QCOMPARE(dlg_->Messages().first(), QString("This is not a valid file format.  Please select a different file."));
+        // The run ends there: the earlier master stays as it was, nothing else is written, the screen stays.
+        QCOMPARE(ReadAll(primary_ + "/EX Master.txt"), QByteArray("earlier master\r\n"));
+        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), QStringList{"EX Master.txt"});
         QVERIFY(Frame()->isVisible());
         QVERIFY(W<QWidget>("fraMasterProgress")->isVisible());
         QVERIFY(!win_->MenuItem("mnuOpen")->isEnabled());
@@ -712,6 +721,24 @@ private slots:
         QVERIFY(win_->MenuItem("mnuOpen")->isEnabled());
         OpenScreen();
         QVERIFY(!W<QWidget>("fraMasterProgress")->isVisible());
+    }
+
+    void cancelOfAFailedWriteKeepsTheEarlierMaster() {
+        ThreeSubjects();
+        WriteFile(primary_ + "/EX Master.txt", "earlier master\r\n");
+        OpenScreen();
+        {
+            test::FileSizeLimit full(300);  // the disk fills up within the master
+            dlg_->AnswerNext(Answer::Cancel);
+            W<QPushButton>("cmdCreateMaster")->click();
+        }
+        QCOMPARE(dlg_->Calls().size(), 1);
+        QCOMPARE(dlg_->Calls().back().message.buttons, Buttons::RetryCancel);
+        QVERIFY(dlg_->Messages().first().contains(primary_ + "/EX Master.txt"));
+        QCOMPARE(ReadAll(primary_ + "/EX Master.txt"), QByteArray("earlier master\r\n"));
+        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), QStringList{"EX Master.txt"});
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(!Screen()->RunUnderWay());
     }
 
     void runRetriesAMissingFolder() {
