@@ -14,17 +14,17 @@
 #include "masters/NominalGroups.h"
 #include "masters/SerialMaster.h"
 #include "scoring/Scorer.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 #include "TestProjects.h"
 #include "support/FailingDisk.h"
 
 namespace velk {
+using test::ReadBytes;
 using testing::AllBoxes;
-using testing::ReadBytes;
 using testing::RichProject;
 using testing::SplitFields;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string SubjectFile(const std::string& id, int level, int items, const std::
 // Two tests of eight items, two minutes, one variable of two levels; three subjects whose
 // files list in the order 1, 10, 2.
 struct SmallProject {
-    TempDir dir;
+    TempFolder dir;
     AppState s;
     std::string master;
 
@@ -97,7 +97,7 @@ const char* const kHeader =
 // with random protocols, some too short for an ARC score or a bi-directional ITR; every
 // measure and the serial-position tally chosen.
 struct ManySubjects {
-    TempDir dir;
+    TempFolder dir;
     AppState s;
     std::string master;
     std::vector<std::string> files;
