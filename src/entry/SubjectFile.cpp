@@ -141,10 +141,7 @@ Conv FieldValue(std::string_view f, int& out) {
 
 void ReadFileInto(const std::string& path, std::string& buffer) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (!FileExists(path)) throw FileError::PathNotFound(path);
-        throw FileError(0, "Cannot read " + path);
-    }
+    if (!f) throw OpenFailure("The subject file", path, errno);
     buffer.clear();
     char chunk[65536];
     size_t n;

@@ -1,6 +1,8 @@
 #include "masters/MasterRun.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <memory>
 
 #include "common/Files.h"
@@ -79,13 +81,69 @@ void CheckAbbr(const ProjectParams& p) {
         throw FileError::BadFormat(p.PrmFile, "the file prefix \"" + p.Abbr + "\" cannot name a file");
 }
 
+// A variable name or subject id that would split or break a master row is refused before
+// any file of the run is written.
+void CheckVariableNames(const ProjectParams& p, const VariableTable& v) {
+    for (int k = 1; k <= p.NumVars && k <= 10; ++k) {
+        const std::string fault = MasterFieldFault(v.VarName(k));
+        if (!fault.empty())
+            throw FileError::BadFormat(p.PrmFile, "the variable name \"" + v.VarName(k) + "\" holds " + fault +
+                                                      ", which would split the master's header");
+    }
+}
+
+std::string CheckedSubjectId(const ProjectParams& p, const std::string& path) {
+    std::string id = GetSnmbr(p, path);
+    const std::string fault = MasterFieldFault(id);
+    if (!fault.empty())
+        throw FileError::BadFormat(path, "the subject id \"" + id + "\" holds " + fault +
+                                             ", which would split its master row");
+    return id;
+}
+
+// The members of the groups that will be pooled: each id once, each fit for a master field.
+void CheckGroupMembers(const VariableTable& vars, const GroupOrder& go) {
+    if (CompleteGroupCount(vars, go) == 0) throw FileError(0, NoGroupMessage(vars, go));
+    const std::string order = "the group order";
+    std::set<std::string> seen;
+    const int L = GroupLevelCount(vars, go), k = go.SubjectsPerGroup;
+    for (int l = 1; l <= L; ++l) {
+        for (int g = 1; g <= go.SlotsPerLevel / k; ++g) {
+            bool complete = true;
+            for (int slot = (g - 1) * k + 1; slot <= g * k; ++slot)
+                complete = complete && !go.GroupSlots(l, slot, 1).empty();
+            if (!complete) break;
+            for (int slot = (g - 1) * k + 1; slot <= g * k; ++slot) {
+                const std::string& raw = go.GroupSlots(l, slot, 1);
+                const std::string id = raw.substr(std::min(raw.size(), raw.find_first_not_of(' ')));
+                const std::string fault = MasterFieldFault(id);
+                if (!fault.empty())
+                    throw FileError::BadFormat(order, "the subject id \"" + id + "\" holds " + fault +
+                                                          ", which would split its master row");
+                if (!seen.insert(id).second)
+                    throw FileError::BadFormat(order, "subject \"" + id + "\" is named twice");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool MasterRun::CreateMaster(const std::string& masterPath) {
     ProjectParams& p = s_.params;
     MasterBuild& mb = s_.master;
     mb.CombinedMode = 0;
-    if (!Do([&] { CheckAbbr(p); })) return false;
+    const std::string folder = JoinPath(p.PrimaryPath, "Sdata");
+    const int count = mb.SubjectCount;
+    std::vector<std::string> names;
+    if (!Do([&] {
+            CheckAbbr(p);
+            CheckVariableNames(p, s_.vars);
+            names = ListSubjectFiles(p);
+            for (size_t n = 0; n < names.size() && n < static_cast<size_t>(count); ++n)
+                CheckedSubjectId(p, JoinPath(folder, names[n]));
+        }))
+        return false;
     if (!Do([&] { Labeler(s_); })) return false;
     LineFile master(masterPath);
     if (!Do([&] { master.Create(mb.HeaderLine); })) return false;
@@ -94,27 +152,38 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
         parts = std::make_unique<MasterParts>(p, false, mb.ColumnCount);
         if (!Do([&] { parts->SeparateLabels(mb.HeaderLine); })) return false;
     }
-    const std::string folder = JoinPath(p.PrimaryPath, "Sdata");
-    const std::vector<std::string> names = ListSubjectFiles(p);
     if (hooks_.started) hooks_.started(false);
 
     Scorer scorer(s_);
     mb.ArcProblems.clear();
     mb.ItrProblems.clear();
     scorer.InitializeMeasures();
-    const int count = mb.SubjectCount;
+    size_t next = 0;       // the listing's next name
+    std::string lastRead;  // the name of the last subject file read
+    bool relist = false;
     for (int i = 1; i <= count; ++i) {
         const bool read = Do([&] {
-            if (i > static_cast<int>(names.size()))
+            if (relist) {
+                // A retry reads the folder again (a file put back meanwhile) and goes on after
+                // the last name read.
+                names = ListSubjectFiles(p);
+                next = i == 1 ? 0
+                              : static_cast<size_t>(std::upper_bound(names.begin(), names.end(), lastRead) -
+                                                    names.begin());
+            }
+            relist = true;
+            if (next >= names.size())
                 throw FileError(0, "Subject file " + std::to_string(i) + " of " + std::to_string(count) +
                                        " is missing: " + folder + " now holds " + std::to_string(names.size()) +
                                        " subject files.");
-            s_.shell.WorkPath = JoinPath(folder, names[static_cast<size_t>(i - 1)]);
-            std::string id = GetSnmbr(p, s_.shell.WorkPath);
+            s_.shell.WorkPath = JoinPath(folder, names[next]);
+            std::string id = CheckedSubjectId(p, s_.shell.WorkPath);
             OldData(p, s_.vars, s_.subject, s_.shell.WorkPath);  // a failed read leaves the subject as it was
             s_.subject.SubjectId = std::move(id);
+            relist = false;
         });
         if (!read) return false;
+        lastRead = names[next++];
         scorer.Calculate();
         MasterOutput(s_);
         if (!Do([&] { master.Append(mb.RowLine); })) return false;
@@ -160,6 +229,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
             if (k < 2) throw FileError(0, "Subjects per group must be a number greater than 1.");
             if (L > go.levelHi || S > go.slotHi || S < 0)
                 throw FileError(0, "The group order does not fit the project's levels.");
+            CheckGroupMembers(s_.vars, go);
         }))
         return false;
     const std::string path = CombinedMasterPath(p, masterPath);
