@@ -41,6 +41,8 @@ static QMessageBox::StandardButton ToStd(Answer a) {
 Answer QtDialogs::Message(const MessageRequest& r) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(r.title);
+    // Messages carry titles, names and file texts as typed: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
     switch (r.icon) {
         case Icon::None: box.setIcon(QMessageBox::NoIcon); break;

@@ -15,6 +15,7 @@
 #include "app/MainScreen.h"
 #include "app/ParamLocDialog.h"
 #include "app/Platform.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +25,6 @@ namespace velk {
 namespace {
 const QString kTitle = QStringLiteral("VELK");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 bool UnfinishedFilesExist(const ProjectParams& params) {
@@ -158,16 +158,11 @@ void MainWindow::TurnOnMnu() {
         for (const char* n : {"mnubackup", "mnuEnter", "mnuMaster", "mnuExamine", "mnuOld", "mnuView"})
             items_.value(n)->setEnabled(true);
         state_.shell.WorkPath = JoinPath(JoinPath(p.PrimaryPath, "Sdata/Unfinished"), p.Abbr + "*.dat");
-        for (;;) {
-            try {
-                // Never switched off here: the open and the unfinished-subject handling do that.
+        // Never switched off here: the open and the unfinished-subject handling do that.
+        if (!TryStep([&] {
                 if (UnfinishedFilesExist(p)) items_.value("mnuUnfinished")->setEnabled(true);
-                break;
-            } catch (const FileError& e) {
-                Trap(e);
-                if (state_.shell.Proceed == 0) return;
-            }
-        }
+            }))
+            return;
         lblProject_->setText(Q(p.Title()));
         cmdOpen_->setText(QStringLiteral("Change Project"));
     }
@@ -255,24 +250,18 @@ void MainWindow::BuildMainScreen() {
     fraData_->setFrameShape(QFrame::Box);
     fraData_->setAutoFillBackground(true);
     PlaceTwips(fraData_, 120, 4320, 2175, 1335);
-    lblCurrProj_ = new QLabel(QStringLiteral("Current Project"), fraData_);
-    lblCurrProj_->setObjectName(QStringLiteral("lblCurrProj"));
+    lblCurrProj_ = MakeLabel(fraData_, "lblCurrProj", QStringLiteral("Current Project"), 120, 240, 1935, 375);
+    lblCurrProj_->setWordWrap(false);
     QFont bold = lblCurrProj_->font();
     bold.setBold(true);
     bold.setPointSize(12);
     lblCurrProj_->setFont(bold);
     lblCurrProj_->setAlignment(Qt::AlignCenter);
-    PlaceTwips(lblCurrProj_, 120, 240, 1935, 375);
     FitText(lblCurrProj_);
-    lblProject_ = new QLabel(QStringLiteral("(none)"), fraData_);
-    lblProject_->setObjectName(QStringLiteral("lblProject"));
+    lblProject_ = MakeLabel(fraData_, "lblProject", QStringLiteral("(none)"), 120, 600, 1935, 495);
     lblProject_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblProject_->setWordWrap(true);
-    PlaceTwips(lblProject_, 120, 600, 1935, 495);
 
-    cmdOpen_ = new QPushButton(QStringLiteral("Open Existing Project"), workArea_);
-    cmdOpen_->setObjectName(QStringLiteral("cmdOpen"));
-    PlaceTwips(cmdOpen_, 120, 5640, 2175, 375);
+    cmdOpen_ = MakeButton(workArea_, "cmdOpen", QStringLiteral("Open Existing Project"), 120, 5640, 2175, 375);
     connect(cmdOpen_, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
 
     for (QWidget* w : {static_cast<QWidget*>(lblCurrProj_), static_cast<QWidget*>(lblProject_),
@@ -389,9 +378,9 @@ void MainWindow::Start() {
 
 void MainWindow::RecreateParamFolder() {
     const std::string folder = JoinPath(UserDataFolder().toStdString(), "Param");
+    bool created = false;
     for (;;) {
         try {
-            bool created = false;
             if (!FolderExists(folder)) {
                 MakeDirectories(folder);
                 created = true;
@@ -405,7 +394,10 @@ void MainWindow::RecreateParamFolder() {
                     // The example's data folder is a convenience; the Param folder is what counts.
                 }
             }
-            WriteParamPathSetting(Q(folder));
+            QString why;
+            if (!WriteParamPathSetting(Q(folder), &why))
+                throw FileError(0, "VELK could not save the location of the 'Param' directory: " + why.toStdString() +
+                                       ".");
             state_.shell.ParamPath = folder;
             Dlg().Say(created ? QStringLiteral("'Param' directory successfully created.")
                               : QStringLiteral("'Param' directory successfully registered."),

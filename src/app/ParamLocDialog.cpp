@@ -15,10 +15,13 @@
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "app/Platform.h"
 #include "app/Shell.h"
 #include "common/Files.h"
+#include "entry/AutosaveLock.h"
 #include "project/ProjectFile.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +41,19 @@ void BringToFront(QWidget* w) {
 }
 
 bool EndsWithParam(const QString& path) { return path.endsWith(QStringLiteral("/Param")); }
+
+// The same folder: the same path once written plainly, or two names of one folder. Letters
+// are compared exactly: "APP/Param" and "app/Param" are two folders here.
+bool SameFolder(const QString& a, const QString& b) {
+    auto plain = [](const QString& p) {
+        std::string s = fs::path(S(p)).lexically_normal().string();
+        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        return s;
+    };
+    if (plain(a) == plain(b)) return true;
+    std::error_code ec;
+    return fs::equivalent(S(a), S(b), ec) && !ec;
+}
 
 // The nearest folder at or above path that exists.
 QString ExistingFolderAt(const QString& path) {
@@ -316,7 +332,17 @@ bool ParamLocDialog::CreateExample() {
     return true;
 }
 
-bool ParamLocDialog::MoveFiles(const QString& source, const QString& target) {
+bool ParamLocDialog::SaveLocation(const QString& path, bool replaceSection) {
+    QString why;
+    if (replaceSection ? ReplaceStartupSection(path, &why) : WriteParamPathSetting(path, &why)) return true;
+    shell_.Dlg().Say(QStringLiteral("VELK could not save the location of the 'Param' directory: ") + why +
+                         QStringLiteral(".  The registered location stays as it was."),
+                     Buttons::Ok, Icon::Exclamation, kTitle);
+    return false;
+}
+
+bool ParamLocDialog::CopyFiles(const QString& source, const QString& target, std::vector<CopiedFile>& copied) {
+    copied.clear();
     std::error_code ec;
     // The same folder under two names: copying onto itself and deleting would lose every file.
     if (fs::equivalent(S(source), S(target), ec)) return true;
@@ -324,16 +350,70 @@ bool ParamLocDialog::MoveFiles(const QString& source, const QString& target) {
     if (!Attempt([&] {
             files.clear();
             for (const auto& entry : fs::directory_iterator(S(source)))
-                if (entry.is_regular_file()) files.push_back(entry.path());
+                if (entry.is_regular_file() && entry.path().filename() != kAutosaveLockName)
+                    files.push_back(entry.path());
         }))
         return false;
-    for (const fs::path& f : files) {
-        const fs::path to = fs::path(S(target)) / f.filename();
-        if (!Attempt([&] { fs::copy_file(f, to, fs::copy_options::overwrite_existing); })) return false;
-        // Deleted only once its copy is there.
-        if (!Attempt([&] { fs::remove(f); })) return false;
+
+    // Every copy is written and read back under a temporary name first; they are put in place
+    // only when all of them are whole, so a failure leaves the target as it was.
+    struct Pending {
+        fs::path from, to;
+        std::string bytes;
+        std::unique_ptr<ReplacementFile> file;
+    };
+    std::vector<Pending> pending;
+    for (const fs::path& from : files) {
+        Pending p{from, fs::path(S(target)) / from.filename(), {}, nullptr};
+        if (!Attempt([&] {
+                p.bytes = ReadWholeFile(from.string());
+                p.file = std::make_unique<ReplacementFile>(p.to.string());
+                p.file->Write(p.bytes);
+                if (ReadWholeFile(p.file->TemporaryPath()) != p.bytes)
+                    throw FileError(0, "The copy of " + from.string() + " is not whole.");
+            }))
+            return false;
+        pending.push_back(std::move(p));
+    }
+    for (Pending& p : pending) {
+        const bool replaced = fs::exists(p.to, ec);
+        if (!Attempt([&] {
+                if (p.file->TemporaryPath().empty()) {  // given up by a failed try
+                    p.file = std::make_unique<ReplacementFile>(p.to.string());
+                    p.file->Write(p.bytes);
+                }
+                p.file->Commit();
+                if (ReadWholeFile(p.to.string()) != p.bytes)
+                    throw FileError(0, "The copy of " + p.from.string() + " at " + p.to.string() + " is not whole.");
+            })) {
+            copied.push_back({p.from, p.to, replaced});
+            TakeBack(copied);
+            return false;
+        }
+        copied.push_back({p.from, p.to, replaced});
     }
     return true;
+}
+
+void ParamLocDialog::TakeBack(std::vector<CopiedFile>& copied) {
+    // A copy that replaced a file of the target stays: removing it would lose that name too.
+    for (const CopiedFile& c : copied) {
+        std::error_code ec;
+        if (!c.replaced) fs::remove(c.to, ec);
+    }
+    copied.clear();
+}
+
+void ParamLocDialog::RemoveOriginals(const QString& source, const std::vector<CopiedFile>& copied) {
+    for (const CopiedFile& c : copied) {
+        // Every file is whole in the new folder: one that cannot be removed is left in the old.
+        Attempt([&] {
+            std::error_code ec;
+            if (!fs::remove(c.from, ec) && ec) throw FileError(0, "Cannot delete " + c.from.string() + ": " + ec.message());
+        });
+    }
+    std::error_code ec;
+    fs::remove(fs::path(S(source)) / kAutosaveLockName, ec);
 }
 
 void ParamLocDialog::cmdSetPath_Click() {
@@ -355,16 +435,19 @@ void ParamLocDialog::cmdSetPath_Click() {
         } else {
             message = QStringLiteral("'Param' directory successfully registered.");
         }
-        WriteParamPathSetting(box);
+        if (!SaveLocation(box, false)) {
+            sh.ParamPath = S(registered);
+            return;
+        }
     } else {
         QString source = registered;
         QString target = box;
-        sh.ParamPath = S(box);
-        if (QString::compare(registered, box, Qt::CaseInsensitive) == 0) {
+        if (SameFolder(registered, box)) {
             dlg.Say(QStringLiteral("This already is the location of the 'Param' folder."), Buttons::Ok,
                     Icon::Exclamation, kTitle);
             return;
         }
+        sh.ParamPath = S(box);
         // The path box always names a Param folder: the selected one or the one inside the selected folder.
         if (!FolderExists(S(registered)) && FolderExists(S(box))) {
             Answer a = dlg.Say(QStringLiteral("Do you want to restore this directory to the original 'Param' "
@@ -378,7 +461,10 @@ void ParamLocDialog::cmdSetPath_Click() {
                 target = registered;
                 sh.ParamPath = S(registered);
             } else if (a == Answer::No) {
-                WriteParamPathSetting(box);
+                if (!SaveLocation(box, false)) {
+                    sh.ParamPath = S(registered);
+                    return;
+                }
                 Form_Deactivate();
                 dlg.Say(QStringLiteral("'Param' directory successfully registered."), Buttons::Ok, Icon::Information,
                         kTitle);
@@ -389,15 +475,23 @@ void ParamLocDialog::cmdSetPath_Click() {
                 return;
             }
         }
-        if (!FolderExists(S(target)) && !Attempt([&] { MakeFolder(S(target)); })) {
+        const bool madeTarget = !FolderExists(S(target));
+        if (madeTarget && !Attempt([&] { MakeFolder(S(target)); })) {
             sh.ParamPath = S(registered);
             return;
         }
-        if (FolderExists(S(source))) {
-            if (!MoveFiles(source, target)) {
-                sh.ParamPath = S(registered);
-                return;
-            }
+        // The old folder loses nothing until every copy is whole and the new place is registered.
+        std::vector<CopiedFile> copied;
+        const bool hasSource = FolderExists(S(source));
+        if ((hasSource && !CopyFiles(source, target, copied)) || !SaveLocation(Q(sh.ParamPath), true)) {
+            TakeBack(copied);
+            std::error_code ec;
+            if (madeTarget) fs::remove(S(target), ec);  // only when it is empty again
+            sh.ParamPath = S(registered);
+            return;
+        }
+        if (hasSource) {
+            RemoveOriginals(source, copied);
             std::error_code ec;
             if (!fs::equivalent(S(source), S(target), ec)) {
                 fs::remove(S(source), ec);
@@ -406,8 +500,6 @@ void ParamLocDialog::cmdSetPath_Click() {
                             Icon::Information, kTitle);
             }
         }
-        DeleteStartupSection();
-        WriteParamPathSetting(Q(sh.ParamPath));
         message = QStringLiteral("'Param' directory successfully moved!");
     }
     Form_Deactivate();

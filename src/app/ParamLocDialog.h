@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
+#include <vector>
 #include <string>
 
 class QComboBox;
@@ -74,8 +76,20 @@ private:
     void ShowDrive(const QString& path);
     // Runs a step of OK; on a failure the error box offers Retry (repeat) and Cancel (false).
     bool Attempt(const std::function<void()>& step);
-    // Moves every file directly in source to target; false when the user gave up.
-    bool MoveFiles(const QString& source, const QString& target);
+    struct CopiedFile {
+        std::filesystem::path from, to;
+        bool replaced = false;  // a file of that name was in the target before
+    };
+    // Copies every file directly in source to target (written, read back whole, then put in
+    // place); copied lists them. False when the user gave up: then no copy is left in place.
+    bool CopyFiles(const QString& source, const QString& target, std::vector<CopiedFile>& copied);
+    // Removes the copies that CopyFiles put in place (not those that replaced a file).
+    void TakeBack(std::vector<CopiedFile>& copied);
+    // Removes the originals of the copies, and the autosave's lock file, from source.
+    void RemoveOriginals(const QString& source, const std::vector<CopiedFile>& copied);
+    // Registers path in the settings store (replacing the section "Startup" for a move); a
+    // write that fails is told, and false.
+    bool SaveLocation(const QString& path, bool replaceSection);
 
     Shell& shell_;
     Mode mode_ = Mode::FirstRun;

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <cmath>
+#include <functional>
 
 namespace velk {
 
@@ -61,10 +62,47 @@ QString ReadParamPathSetting() {
     return s.value(QStringLiteral("Startup/ParamPath$"), QString()).toString();
 }
 
-void WriteParamPathSetting(const QString& path) {
-    QSettings s = Store();
-    s.setValue(QStringLiteral("Startup/ParamPath$"), path);
+namespace {
+// Writes the settings out and tells whether they reached their file.
+bool Written(QSettings& s, QString* why) {
     s.sync();
+    if (s.status() == QSettings::NoError) return true;
+    if (why)
+        *why = s.status() == QSettings::FormatError
+                   ? QStringLiteral("the settings file '%1' is damaged").arg(s.fileName())
+                   : QStringLiteral("the settings file '%1' cannot be written").arg(s.fileName());
+    return false;
+}
+
+// Changes the section "Startup" and writes it out. When the write fails the section goes back
+// to what it was: the program shares one copy of the settings, which must not show a value
+// that never reached the file.
+bool ChangeStartup(const std::function<void(QSettings&)>& change, QString* why) {
+    QSettings s = Store();
+    const QString section = QStringLiteral("Startup");
+    QList<std::pair<QString, QVariant>> before;
+    s.beginGroup(section);
+    for (const QString& key : s.childKeys()) before.append({key, s.value(key)});
+    s.endGroup();
+    change(s);
+    if (Written(s, why)) return true;
+    s.remove(section);
+    for (const auto& [key, value] : before) s.setValue(section + QLatin1Char('/') + key, value);
+    return false;
+}
+}  // namespace
+
+bool WriteParamPathSetting(const QString& path, QString* why) {
+    return ChangeStartup([&](QSettings& s) { s.setValue(QStringLiteral("Startup/ParamPath$"), path); }, why);
+}
+
+bool ReplaceStartupSection(const QString& path, QString* why) {
+    return ChangeStartup(
+        [&](QSettings& s) {
+            s.remove(QStringLiteral("Startup"));
+            s.setValue(QStringLiteral("Startup/ParamPath$"), path);
+        },
+        why);
 }
 
 void DeleteStartupSection() {

@@ -23,7 +23,11 @@ void SetUserDataFolder(const QString& folder);
 
 // The settings store: application "Jorvin's VELK", section "Startup", key "ParamPath$".
 QString ReadParamPathSetting();
-void WriteParamPathSetting(const QString& path);
+// Writes the key; false, with why naming the settings file, when the write did not reach it.
+bool WriteParamPathSetting(const QString& path, QString* why = nullptr);
+// The section "Startup" deleted and the key written again, in one write of the settings file;
+// false, with why, when it did not reach the file (the settings then stay as they were).
+bool ReplaceStartupSection(const QString& path, QString* why = nullptr);
 void DeleteStartupSection();
 
 // Twips to pixels at the screen's logical resolution (15 twips a pixel at 96 DPI).

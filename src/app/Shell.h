@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <utility>
 
 #include "app/Dialogs.h"
 #include "common/FileError.h"
@@ -34,6 +35,18 @@ public:
         State().shell.ErrorNumber = static_cast<I16>(e.Number());
         State().shell.ErrorDescription = e.Description();
         DialogTrap();
+    }
+    // The error dialog as a RetryTrap: true when the user chose Retry. After the format
+    // message (62) there is nothing to repeat.
+    bool RetryAfter(const FileError& e) {
+        Trap(e);
+        return e.Number() != kErrReadPastEnd && State().shell.Proceed == 1;
+    }
+    // Runs one step until it succeeds (true) or the user gives up in the error dialog
+    // (false, Proceed left for the caller to act on).
+    template <class Step>
+    bool TryStep(Step&& step) {
+        return WithRetry([this](const FileError& e) { return RetryAfter(e); }, std::forward<Step>(step));
     }
 
     // Opens a project through the "Load Project" dialog. Ends with Proceed = 0 when it

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -28,5 +29,22 @@ public:
 private:
     int number_;
 };
+
+// Called when a step fails; returns true to repeat the step (Retry), false to give up.
+using RetryTrap = std::function<bool(const FileError&)>;
+
+// Runs one step until it succeeds; each failure goes to the trap, which decides on a retry.
+// Returns false when the trap gave up (or there is none).
+template <class Step>
+bool WithRetry(const RetryTrap& trap, Step&& step) {
+    for (;;) {
+        try {
+            step();
+            return true;
+        } catch (const FileError& e) {
+            if (!trap || !trap(e)) return false;
+        }
+    }
+}
 
 }  // namespace velk

@@ -238,6 +238,8 @@ void MakeFolder(const std::string& path) {
     if (!FolderExists(ParentOf(path))) throw FileError::PathNotFound(path);
     fs::create_directory(path, ec);
     if (ec) throw FileError(0, "Cannot create folder " + path + ": " + ec.message());
+    // The new folder's entry reaches the disk before any file is put into it.
+    SyncFolder(ParentOf(path));
 }
 
 void MakeDirectories(const std::string& path) {
@@ -261,6 +263,7 @@ void MakeDirectories(const std::string& path) {
         fs::create_directory(prefixes[i], ec);
         if (ec || !FolderExists(prefixes[i].string()))
             throw FileError(kErrPathNotFound, "Path not found: " + prefixes[i].string());
+        SyncFolder(prefixes[i].parent_path().string());
     }
 }
 

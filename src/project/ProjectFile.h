@@ -7,23 +7,6 @@
 
 namespace velk {
 
-// Called when a step fails; returns true to repeat the step (Retry), false to give up.
-using RetryTrap = std::function<bool(const FileError&)>;
-
-// Runs one step until it succeeds; each failure goes to the trap, which decides on a retry.
-// Returns false when the trap gave up (or there is none).
-template <class Step>
-bool WithRetry(const RetryTrap& trap, Step&& step) {
-    for (;;) {
-        try {
-            step();
-            return true;
-        } catch (const FileError& e) {
-            if (!trap || !trap(e)) return false;
-        }
-    }
-}
-
 // Marker of a current project file and of a project backup copy (field 20).
 inline constexpr const char* kVersionCurrent = "VB Version";
 inline constexpr const char* kVersionBackup = "VB Backup";

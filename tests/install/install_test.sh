@@ -24,22 +24,20 @@ shipped=$(cd "$source/data/SampleData" && find . -type f | sort)
 installed=$(cd "$prefix/share/velk/Sample Data" && find . -type f | sort)
 [ "$shipped" = "$installed" ] || fail "share/velk/Sample Data differs from data/SampleData"
 
-# The Exec line, unquoted as a desktop would, names the installed program.
+# The Exec line names the installed program.
 desktop="$prefix/share/applications/velk.desktop"
 grep -qx 'Icon=velk' "$desktop" || fail "no Icon=velk"
 grep -qx 'Type=Application' "$desktop" || fail "no Type=Application"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-unquoted=$(python3 -c '
-import shlex, sys
-v = sys.argv[1].replace("\\\\", "\\")  # the entry string escape, then the Exec quoting
-print(shlex.split(v)[0])' "$exec_line")
-[ "$unquoted" = "$prefix/bin/velk" ] || fail "Exec=$exec_line does not name $prefix/bin/velk"
+# A path with a blank stands in double quotes.
+[ "$exec_line" = "\"$prefix/bin/velk\"" ] || fail "Exec=$exec_line does not name $prefix/bin/velk"
+program="$prefix/bin/velk"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
 
 # No display: one line and a non-zero exit, whether nothing is set or the display cannot be reached.
 for display in "" ":79"; do
   set +e
-  out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" HOME="$tmp/home" "$unquoted" 2>&1)
+  out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" HOME="$tmp/home" "$program" 2>&1)
   rc=$?
   set -e
   [ "$rc" -ne 0 ] || fail "velk without a display exited 0"

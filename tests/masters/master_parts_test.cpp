@@ -5,15 +5,15 @@
 
 #include "common/FileError.h"
 #include "masters/MasterParts.h"
-#include "TempDir.h"
 #include "support/FailingDisk.h"
+#include "support/TempFolder.h"
 #include "TestProjects.h"
 
 namespace velk {
-using testing::ReadBytes;
+using test::ReadBytes;
 using testing::SplitFields;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(MasterParts, CutsAt256ThenEvery255) {
 }
 
 TEST(MasterParts, FilesPerKindInThePrimaryDirectory) {
-    TempDir dir;
+    TempFolder dir;
     ProjectParams p;
     p.Abbr = "Exp1";
     p.PrimaryPath = dir.Path();
@@ -101,7 +101,7 @@ TEST(MasterParts, FilesPerKindInThePrimaryDirectory) {
 }
 
 TEST(MasterParts, RetriedRowGoesOnAtTheFailingPart) {
-    TempDir dir;
+    TempFolder dir;
     ProjectParams p;
     p.Abbr = "R";
     p.PrimaryPath = dir.Path();

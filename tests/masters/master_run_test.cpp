@@ -10,15 +10,15 @@
 #include "masters/MasterRun.h"
 #include "masters/NominalGroups.h"
 #include "masters/SerialMaster.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 #include "TestProjects.h"
 #include "support/FailingDisk.h"
 
 namespace velk {
-using testing::ReadBytes;
+using test::ReadBytes;
 using testing::SplitFields;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string SubjectFile(const std::string& id, int level, int items, const std::
 // Two tests of eight items, two minutes, one variable of two levels; three subjects whose
 // files list in the order 1, 10, 2.
 struct SmallProject {
-    TempDir dir;
+    TempFolder dir;
     AppState s;
     std::string master;
 

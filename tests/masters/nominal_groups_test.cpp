@@ -2,12 +2,12 @@
 
 #include "common/FileError.h"
 #include "masters/NominalGroups.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 #include "TestProjects.h"
 
 namespace velk {
-using testing::TempDir;
-using testing::WriteBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(NominalGroups, MemberFilesStayInTheDataFolder) {
 }
 
 TEST(NominalGroups, ReadsIdsAndLevelsFromAMaster) {
-    TempDir dir;
+    TempFolder dir;
     WriteBytes(dir / "m.txt",
                "Sub ID's, Sex, Age, Net(Test 1)\r\n"
                "s1,  1,  2,  5\r\n"

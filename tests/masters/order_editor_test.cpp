@@ -10,12 +10,12 @@
 #include "masters/NominalGroups.h"
 #include "masters/OrderEditor.h"
 #include "masters/OrderFiles.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 
 namespace velk {
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 namespace {
 
@@ -40,7 +40,7 @@ private:
 // The editor over a small project in a temporary folder, with recorded messages and
 // scripted answers.
 struct Bench {
-    TempDir dir;
+    TempFolder dir;
     AppState s;
     OrderFrame f;
     std::vector<OrderMessage> told, asked;

@@ -3,11 +3,11 @@
 #include "common/FileError.h"
 #include "masters/OrderFiles.h"
 #include "masters/SerialMaster.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 
 namespace velk {
-using testing::TempDir;
-using testing::WriteBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 TEST(OrderFiles, ValuesEndAtCommasAndLineEnds) {
     using V = std::vector<std::string>;
@@ -30,7 +30,7 @@ TEST(OrderFiles, ValuesEndAtCommasAndLineEnds) {
 TEST(OrderFiles, SerialFileIsOneBareNumberPerRow) {
     EXPECT_EQ(SerialOrderFileText({2, 1, 4, 3}), "2\r\n1\r\n4\r\n3\r\n");
 
-    TempDir dir;
+    TempFolder dir;
     WriteBytes(dir / "o.dat", "2\r\n\r\n4\r\n3\r\n99\r\n");
     // A blank line reads 0 (the check refuses it later); values after the positions are ignored.
     EXPECT_EQ(ReadSerialOrderFile(dir / "o.dat", 4), (std::vector<int>{2, 0, 4, 3}));

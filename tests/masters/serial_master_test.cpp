@@ -2,12 +2,12 @@
 
 #include "common/FileError.h"
 #include "masters/SerialMaster.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 
 namespace velk {
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(SerialMaster, EveryCutIsTheExactRationalCut) {
 }
 
 TEST(SerialMaster, TestsAreSmoothedApartAndWrittenBesideTheMaster) {
-    TempDir dir;
+    TempFolder dir;
     ProjectParams p = Project(2, 2);
     SerialOrder so;
     PrepSerialTables(p, so);
@@ -143,7 +143,7 @@ TEST(SerialOrder, PositionsMustEachStandOnce) {
 }
 
 TEST(SerialOrder, FileIsReadValueByValue) {
-    TempDir dir;
+    TempFolder dir;
     WriteBytes(dir / "o.dat", "2\r\n1\r\n4\r\n3\r\n99\r\n");
     EXPECT_EQ(ReadSerialOrderFile(dir / "o.dat", 4), (std::vector<int>{2, 1, 4, 3}));
     try {

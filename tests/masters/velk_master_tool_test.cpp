@@ -9,14 +9,14 @@
 #include "masters/MasterRun.h"
 #include "masters/MeasurePresets.h"
 #include "project/ProjectFile.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 #include "TestProjects.h"
 
 namespace velk {
-using testing::ReadBytes;
+using test::ReadBytes;
 using testing::SplitFields;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The example project over a copy of the sample data in a temporary folder.
 struct SampleCopy {
-    TempDir dir;
+    TempFolder dir;
     std::string data = dir / "Sample Data";
     std::string prm = dir / "Example.prm";
     SampleCopy() {

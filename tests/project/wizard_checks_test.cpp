@@ -11,6 +11,7 @@
 
 #include "common/Files.h"
 #include "project/WizardChecks.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace velk;
@@ -60,22 +61,7 @@ public:
     std::string LastTold() const { return told.empty() ? std::string() : told.back(); }
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "velk-wiz-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
-
-private:
-    std::string path_;
-};
+using test::TempFolder;
 
 struct Checker {
     AppState s;
@@ -153,7 +139,7 @@ TEST(WizardStep1, Title) {
         {"...prm", true, wizmsg::kUnsafeTitle, "..", ""},
     };
     for (const Case& c : cases) {
-        TempDir param;
+        TempFolder param;
         Checker k;
         k.s.shell.ParamPath = param.Path();
         k.port.box[WizBox::Exp] = c.box;
@@ -175,7 +161,7 @@ TEST(WizardStep1, Title) {
 
 TEST(WizardStep1, ExistingProjectAsksBeforeOverwriting) {
     for (Reply r : {Reply::No, Reply::Cancel, Reply::Yes}) {
-        TempDir param;
+        TempFolder param;
         WriteWholeFile(param / "Old.prm", "1,1\r\n");
         Checker k;
         k.s.shell.ParamPath = param.Path();
@@ -193,7 +179,7 @@ TEST(WizardStep1, ExistingProjectAsksBeforeOverwriting) {
 }
 
 TEST(WizardStep1, NameTheFileSystemRefuses) {
-    TempDir param;
+    TempFolder param;
     Checker k;
     k.s.shell.ParamPath = param.Path();
     k.port.box[WizBox::Exp] = std::string(300, 'a');
@@ -216,7 +202,7 @@ struct FolderCase {
 }  // namespace
 
 TEST(WizardStep2, Directories) {
-    TempDir root;
+    TempFolder root;
     fs::create_directories(root / "a");
     fs::create_directories(root / "b");
     WriteWholeFile(root / "file", "x");
@@ -268,7 +254,7 @@ TEST(WizardStep2, Directories) {
 }
 
 TEST(WizardStep2, BoxesShowTheCleanedPaths) {
-    TempDir root;
+    TempFolder root;
     fs::create_directories(root / "a");
     fs::create_directories(root / "b");
     Checker k;
@@ -289,7 +275,7 @@ TEST(WizardStep2, BoxesShowTheCleanedPaths) {
 }
 
 TEST(WizardStep2, SameFileSystemLooksAtNearestExistingFolders) {
-    TempDir root;
+    TempFolder root;
     EXPECT_TRUE(SameFileSystem(root / "x/y/z", root.Path()));
     EXPECT_TRUE(SameFileSystem("/", "/"));
     EXPECT_EQ(ProbeFolder(root.Path()), FolderProbe::Exists);

@@ -38,17 +38,11 @@ public:
 
     AppState& S() { return f.State(); }
 
-    template <class T = QWidget>
-    T* Get(const QString& name) {
-        T* w = f.win->findChild<T*>(name);
-        if (!w) qFatal("no widget %s", qPrintable(name));
-        return w;
-    }
     QAction* Menu(const char* name) { return f.Menu(QString::fromLatin1(name)); }
-    bool Shown(const QString& name) { return !Get(name)->isHidden(); }
-    void Click(const QString& name) { Get<QAbstractButton>(name)->click(); }
+    bool Shown(const QString& name) { return !f.Require(name)->isHidden(); }
+    void Click(const QString& name) { f.Require<QAbstractButton>(name)->click(); }
     void TypeEnter(const QString& box, const QString& text) {
-        QLineEdit* e = Get<QLineEdit>(box);
+        QLineEdit* e = f.Require<QLineEdit>(box);
         e->clear();
         QTest::keyClicks(e, text);
         QTest::keyClick(e, Qt::Key_Return);
@@ -58,7 +52,7 @@ public:
         if (!s) qFatal("no subject screens");
         return s;
     }
-    Grid* Input() { return Get<Grid>(QStringLiteral("grdInput")); }
+    Grid* Input() { return f.Require<Grid>(QStringLiteral("grdInput")); }
     QString Cell(int row, int col) { return Input()->TextMatrix(row, col); }
 
     // Two tests of five items, minutes 1..4, ratings 1..5 on test 2; the data folders under

@@ -4,7 +4,7 @@
 //   ShellFixture f;                          // Param folder registered and present, window started
 //   QString prm = f.WriteProject("Recall");  // a project file in the Param folder
 //   QVERIFY(f.OpenProject(prm));             // File > Open Existing Project with that file
-//   f.Find<QPushButton>("cmdOpen")->click();
+//   f.Require<QPushButton>("cmdOpen")->click();   // stops the test when there is none
 //
 // - Everything lives under one QTemporaryDir `root`: the Param folder `param` (root/Param),
 //   the program's folder `program` (root/Program, with the "Sample Data" that comes with the
@@ -75,6 +75,17 @@ public:
     template <class T = QWidget>
     T* Find(const QString& name) const {
         return win->findChild<T*>(name);
+    }
+    // The window's widget of that name and type; the test stops when there is none.
+    template <class T = QWidget>
+    T* Require(const QString& name) const {
+        return Require<T>(win.get(), name);
+    }
+    template <class T = QWidget>
+    static T* Require(const QObject* root, const QString& name) {
+        T* w = root ? root->findChild<T*>(name) : nullptr;
+        if (!w) qFatal("no widget %s", qPrintable(name));
+        return w;
     }
     QAction* Menu(const QString& name) const { return win->MenuItem(name); }
     AppState& State() const { return win->State(); }

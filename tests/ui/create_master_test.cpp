@@ -29,6 +29,7 @@
 #include "masters/ui/FolderChooser.h"
 #include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ShellFixture.h"
 
 using namespace velk;
 
@@ -89,9 +90,7 @@ private:
     AppState& St() { return win_->State(); }
     template <class T>
     T* W(const char* name) {
-        T* w = win_->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no widget %s", name);
-        return w;
+        return ShellFixture::Require<T>(win_.get(), QString::fromLatin1(name));
     }
     QCheckBox* Chk(const char* name) { return W<QCheckBox>(name); }
     QWidget* Frame() { return W<QWidget>("FraSaveMaster"); }

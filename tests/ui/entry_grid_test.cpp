@@ -45,21 +45,15 @@ struct Screen {
         f.Menu(QStringLiteral("mnuEnter"))->trigger();
         Enter(QStringLiteral("txtSub"), QStringLiteral("S1"));
         for (int k = 0; k < levelSteps; ++k) Enter(QStringLiteral("txtInfo"), QStringLiteral("1"));
-        g = Get<Grid>(QStringLiteral("grdInput"));
+        g = f.Require<Grid>(QStringLiteral("grdInput"));
         if (f.win->findChild<QWidget*>(QStringLiteral("fraInput"))->isHidden()) qFatal("grid not shown");
     }
 
     AppState& S() { return f.State(); }
     SubjectData& Sd() { return S().subject; }
-    template <class T = QWidget>
-    T* Get(const QString& name) {
-        T* w = f.win->findChild<T*>(name);
-        if (!w) qFatal("no widget %s", qPrintable(name));
-        return w;
-    }
-    QLineEdit* Input() { return Get<QLineEdit>(QStringLiteral("txtInput")); }
+    QLineEdit* Input() { return f.Require<QLineEdit>(QStringLiteral("txtInput")); }
     void Enter(const QString& box, const QString& text) {
-        auto* e = Get<QLineEdit>(box);
+        auto* e = f.Require<QLineEdit>(box);
         e->clear();
         QTest::keyClicks(e, text);
         QTest::keyClick(e, Qt::Key_Return);
@@ -75,9 +69,9 @@ struct Screen {
     QString Sel() {
         return QStringLiteral("%1,%2-%3,%4").arg(g->SelStartRow()).arg(g->SelStartCol()).arg(g->SelEndRow()).arg(g->SelEndCol());
     }
-    void Click(const QString& name) { Get<QPushButton>(name)->click(); }
-    QString Text(const QString& label) { return Get<QLabel>(label)->text(); }
-    QString Caption(const QString& button) { return Get<QPushButton>(button)->text(); }
+    void Click(const QString& name) { f.Require<QPushButton>(name)->click(); }
+    QString Text(const QString& label) { return f.Require<QLabel>(label)->text(); }
+    QString Caption(const QString& button) { return f.Require<QPushButton>(button)->text(); }
     std::vector<int> Column(int t, int col) {
         std::vector<int> v;
         for (int r = 1; r <= S().params.NumItems; ++r)
@@ -129,10 +123,10 @@ void EntryGridTest::gridShowsTheProject() {
     QCOMPARE(g->TextMatrix(1, 3), QString());
     QCOMPARE(w.Text("lblTUpdate"), QStringLiteral("Test 1"));
     QCOMPARE(w.Caption("cmdDone"), QStringLiteral("Done with Test 1"));
-    QVERIFY(w.Get("framinbump")->isEnabled());
-    QVERIFY(w.Get("cmdminadd")->isEnabled());
-    QVERIFY(!w.Get("fraHelp")->isHidden());
-    QVERIFY(w.Get<QObject>("tmrAutoSave"));
+    QVERIFY(w.f.Require("framinbump")->isEnabled());
+    QVERIFY(w.f.Require("cmdminadd")->isEnabled());
+    QVERIFY(!w.f.Require("fraHelp")->isHidden());
+    QVERIFY(w.f.Require<QObject>("tmrAutoSave"));
     QCOMPARE(w.Focus(), QStringLiteral("txtInput"));
 }
 
@@ -467,9 +461,9 @@ void EntryGridTest::layoutFollowsTheProject() {
     bare.minYes = 0;
     bare.numMinutes = 0;
     Screen w(bare);
-    QVERIFY(!w.Get("framinbump")->isEnabled());
-    QVERIFY(!w.Get("cmdminadd")->isEnabled());
-    QVERIFY(!w.Get("cmdminmin")->isEnabled());
+    QVERIFY(!w.f.Require("framinbump")->isEnabled());
+    QVERIFY(!w.f.Require("cmdminadd")->isEnabled());
+    QVERIFY(!w.f.Require("cmdminmin")->isEnabled());
     QCOMPARE(w.g->TextMatrix(1, 2), QStringLiteral("XXXXXXX"));
     QCOMPARE(w.g->TextMatrix(1, 3), QStringLiteral("XXXXXXX"));
     QVERIFY(!w.f.Menu("mnuSkip")->isEnabled());
@@ -477,17 +471,17 @@ void EntryGridTest::layoutFollowsTheProject() {
     ProjectFields many;
     for (int v = 1; v <= 8; ++v) many.variables << QStringList{QStringLiteral("V%1").arg(v), QStringLiteral("L")};
     Screen m(many, 8);
-    QVERIFY(m.Get("fraHelp")->isHidden());
-    QCOMPARE(m.Get("fraInformation")->height(), Twips(3255));
-    QCOMPARE(m.Get("lblThisOne")->height(), Twips(2895));
+    QVERIFY(m.f.Require("fraHelp")->isHidden());
+    QCOMPARE(m.f.Require("fraInformation")->height(), Twips(3255));
+    QCOMPARE(m.f.Require("lblThisOne")->height(), Twips(2895));
     QVERIFY(m.Text("lblThisOne").endsWith("V8:  L\n"));
-    QCOMPARE(w.Get("fraInformation")->height(), Twips(2535));
+    QCOMPARE(w.f.Require("fraInformation")->height(), Twips(2535));
 }
 
 void EntryGridTest::rightClickHelp() {
     Screen w;
     auto right = [&](const QString& name, QPoint at = QPoint()) {
-        QWidget* target = w.Get(name);
+        QWidget* target = w.f.Require(name);
         QTest::mouseClick(target, Qt::RightButton, {}, at.isNull() ? target->rect().center() : at);
     };
     for (const char* name : {"lblInstruct", "lblHelp", "fraHelp", "lblThisOne", "cmdInsert", "cmdDelete", "cmdminadd",
@@ -519,8 +513,8 @@ void EntryGridTest::rightClickHelp() {
 
     // The subject-information screen's Cancel.
     w.topics.clear();
-    w.Get("fraInput")->hide();
-    w.Get("fraSubInfo")->show();
+    w.f.Require("fraInput")->hide();
+    w.f.Require("fraSubInfo")->show();
     right("cmdCancel");
     right("cmdNext");
     QCOMPARE(w.topics, QList<int>{580});
@@ -549,7 +543,7 @@ void EntryGridTest::moveHelpersAndEraseSub() {
     QCOMPARE(w.S().subject.SubjectId, std::string("S1"));
 
     // With the entry grid closed the helpers move the order editor's grid.
-    w.Get("fraInput")->hide();
+    w.f.Require("fraInput")->hide();
     auto* order = new Grid(w.f.win->WorkArea());
     order->setObjectName("grdOrder");
     order->SetRows(5);

@@ -48,7 +48,7 @@ void Restore(EntryDriver& d) {
 void ExpectWorkedProtocolOnScreen(EntryDriver& d) {
     QVERIFY(d.Shown("fraInput"));
     QCOMPARE(d.S().entry.CurrentTest, I16(1));
-    QCOMPARE(d.Get<QLabel>("lblTUpdate")->text(), QStringLiteral("Test 1"));
+    QCOMPARE(d.f.Require<QLabel>("lblTUpdate")->text(), QStringLiteral("Test 1"));
     QCOMPARE(d.Cell(1, 1), QStringLiteral("3"));
     QCOMPARE(d.Cell(2, 2), QStringLiteral("2"));
     QCOMPARE(d.Cell(1, 3), QStringLiteral("XXXXXXX"));
@@ -89,7 +89,7 @@ void EntryReopenTest::incompleteThenCompletedThroughUnfinishedBusiness() {
     const QString note = "This is unfinished subject #1 for 'Recall Study'.  NOTE: You cannot have more than 10.";
     QCOMPARE(QString::fromStdString(d.S().entry.IncompleteNote), note);
     QVERIFY(d.Shown("fraInput"));  // the grid stays up, the timer runs again
-    QVERIFY(d.Get<QTimer>("tmrAutoSave")->isActive());
+    QVERIFY(d.f.Require<QTimer>("tmrAutoSave")->isActive());
     QVERIFY(!QFileInfo::exists(temp));
     QVERIFY(QFileInfo::exists(d.primary + "/Sdata/Unfinished/RS Sub#S1.dat"));
     QVERIFY(QFileInfo::exists(d.backup + "/Sdata/Unfinished/RS Sub#S1.dat"));
@@ -107,13 +107,13 @@ void EntryReopenTest::incompleteThenCompletedThroughUnfinishedBusiness() {
     // Unfinished Business: the id opens the unfinished file.
     d.Menu("mnuUnfinished")->trigger();
     QVERIFY(d.Shown("fraSubInfo"));
-    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+    QCOMPARE(d.f.Require<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
     QVERIFY(d.Shown("cmdBrowse"));
     QVERIFY(!d.Shown("cmdNext"));
     QVERIFY(!d.Shown("lblInfCtr"));
-    QVERIFY(d.Get<QPushButton>("cmdOK")->isEnabled());
+    QVERIFY(d.f.Require<QPushButton>("cmdOK")->isEnabled());
     QVERIFY(!d.Menu("mnuEnter")->isEnabled());
-    d.Get<QLineEdit>("txtSub")->setText("S1");
+    d.f.Require<QLineEdit>("txtSub")->setText("S1");
     d.Click("cmdOK");
     QVERIFY(d.Shown("fraInput"));
     QCOMPARE(d.Cell(2, 1), QStringLiteral("1"));
@@ -203,7 +203,7 @@ void EntryReopenTest::atMostTenUnfinished() {
         d.dlg.Messages(),
         (QStringList{"Completed subject saved.",
                      "There is still unfinished business for this experiment.  Do you wish to complete some now?"}));
-    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+    QCOMPARE(d.f.Require<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
     QVERIFY(d.Shown("fraSubInfo"));
 }
 
@@ -266,7 +266,7 @@ void EntryReopenTest::yesToUnfinishedBusinessKeepsTheMenusOff() {
         c.start(d);
         QVERIFY2(d.dlg.Messages() == QStringList{c.question}, c.name);
         QVERIFY2(d.Shown("fraSubInfo"), c.name);
-        QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+        QCOMPARE(d.f.Require<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
         QCOMPARE(int(d.S().shell.Proceed), 1);
         for (const char* item : {"mnuOpen", "mnuCreate", "mnuRestore", "mnuMoveParam", "mnuEnter", "mnuMaster",
                                  "mnuExamine", "mnuOld", "mnuUnfinished", "mnubackup"})
@@ -282,9 +282,9 @@ void EntryReopenTest::readOldDataReopensASubject() {
     ShellFixture::WriteFile(d.primary + "/Sdata/RS Sub#S1.dat", WorkedSubjectFile("S1"));
     d.Menu("mnuOld")->trigger();
     QVERIFY(d.Shown("fraSubInfo"));
-    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Read Old Data"));
+    QCOMPARE(d.f.Require<QLabel>("lblSubInfo")->text(), QStringLiteral("Read Old Data"));
     QVERIFY(d.Shown("lblSnmbr2"));
-    QVERIFY(d.Get<QLabel>("lblSnmbr2")->text().startsWith("If you enter the subject identifier, VELK will search"));
+    QVERIFY(d.f.Require<QLabel>("lblSnmbr2")->text().startsWith("If you enter the subject identifier, VELK will search"));
     QVERIFY(!d.Menu("mnuOld")->isEnabled());
 
     // A missing subject: the message, and the screen waits for another id.
@@ -296,7 +296,7 @@ void EntryReopenTest::readOldDataReopensASubject() {
     d.TypeEnter("txtSub", " S1 ");
     ExpectWorkedProtocolOnScreen(d);
     QCOMPARE(d.S().subject.SubjectId, std::string("S1"));
-    QVERIFY(d.Get<QLabel>("lblThisOne")->text().contains("Subject ID:  S1"));
+    QVERIFY(d.f.Require<QLabel>("lblThisOne")->text().contains("Subject ID:  S1"));
     QVERIFY(d.Menu("mnuSave")->isEnabled());
 
     // Saved again, it replaces its file.
@@ -322,7 +322,7 @@ void EntryReopenTest::readOldDataReopensASubject() {
     // Cancel puts the Subject Information layout back.
     d.Click("cmdCancel");
     QVERIFY(!d.Shown("fraSubInfo"));
-    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Subject Information"));
+    QCOMPARE(d.f.Require<QLabel>("lblSubInfo")->text(), QStringLiteral("Subject Information"));
     QVERIFY(d.Menu("mnuOld")->isEnabled());
 }
 
@@ -333,7 +333,7 @@ void EntryReopenTest::browseForASubjectFile() {
     ShellFixture::WriteFile(d.primary + "/Sdata/Unfinished/RS Sub#9.dat", WorkedSubjectFile("9"));
     ShellFixture::WriteFile(d.primary + "/Sdata/RSD Sub#17.dat", WorkedSubjectFile("17"));
     d.f.win->CallCommand("mnuUnfinished_Click");
-    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
+    QCOMPARE(d.f.Require<QLabel>("lblSubInfo")->text(), QStringLiteral("Unfinished Business"));
 
     // Cancelled: nothing shown, the screen stays.
     d.dlg.Clear();

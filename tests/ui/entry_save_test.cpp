@@ -69,7 +69,7 @@ void EntrySaveTest::typedSubjectIsSavedToBothFolders() {
     QVERIFY(!d.Shown("fraInput"));
     QVERIFY(!d.Menu("mnuSave")->isEnabled());
     QVERIFY(ProjectCommandsOn(d));
-    QVERIFY(!d.Get<QTimer>("tmrAutoSave")->isActive());
+    QVERIFY(!d.f.Require<QTimer>("tmrAutoSave")->isActive());
     QCOMPARE(d.S().entry.DataChanged, I16(0));
     QCOMPARE(d.S().subject.RecallItem(1, 1), I16(0));
     QCOMPARE(d.S().subject.RecallItem(2, 2), I16(0));
@@ -83,7 +83,7 @@ void EntrySaveTest::typedSubjectIsSavedToBothFolders() {
     d.dlg.AnswerNext(Answer::Yes);
     d.Click("cmdFinished");
     QVERIFY(d.Shown("fraSubInfo"));
-    QCOMPARE(d.Get<QLabel>("lblSubInfo")->text(), QStringLiteral("Subject Information"));
+    QCOMPARE(d.f.Require<QLabel>("lblSubInfo")->text(), QStringLiteral("Subject Information"));
     QCOMPARE(EntryDriver::ReadFile(d.primary + "/Sdata/RS Sub#S2.dat"), WorkedSubjectFile("S2", 1));
 }
 
@@ -142,8 +142,8 @@ void EntrySaveTest::failingChecksSaveNothing() {
         QCOMPARE(d.dlg.Calls()[0].message.icon, Icon::Exclamation);
         QVERIFY(d.Shown("fraInput"));
         QCOMPARE(d.S().entry.CurrentTest, I16(c.test));
-        QCOMPARE(d.Get<QLabel>("lblTUpdate")->text(), QStringLiteral("Test %1").arg(c.test));
-        QCOMPARE(d.Get<QPushButton>("cmdDone")->text(), QStringLiteral("Done with Test %1").arg(c.test));
+        QCOMPARE(d.f.Require<QLabel>("lblTUpdate")->text(), QStringLiteral("Test %1").arg(c.test));
+        QCOMPARE(d.f.Require<QPushButton>("cmdDone")->text(), QStringLiteral("Done with Test %1").arg(c.test));
         Grid* g = d.Input();
         QCOMPARE(g->Row(), c.row);
         QCOMPARE(g->Col(), c.col);
@@ -177,7 +177,7 @@ void EntrySaveTest::warningsAndDuplicates() {
     QCOMPARE(q.icon, Icon::Information);
     QCOMPARE(d.S().entry.CurrentTest, I16(1));
     QCOMPARE(d.S().entry.ProblemColumn, I16(1));
-    QCOMPARE(d.Get<QLabel>("lblTUpdate")->text(), QStringLiteral("Test 1"));
+    QCOMPARE(d.f.Require<QLabel>("lblTUpdate")->text(), QStringLiteral("Test 1"));
     QVERIFY(d.Shown("fraInput"));
 
     // No and Cancel go on: the duplicate check deletes the later 2 and asks for a review.
@@ -239,7 +239,7 @@ void EntrySaveTest::cancelAsksOnlyAfterChanges() {
     QCOMPARE(d.S().subject.SubjectLevel(1), I16(0));
     QCOMPARE(d.S().entry.DataChanged, I16(0));
     QVERIFY(!QFileInfo::exists(temp));
-    QVERIFY(!d.Get<QTimer>("tmrAutoSave")->isActive());
+    QVERIFY(!d.f.Require<QTimer>("tmrAutoSave")->isActive());
     QVERIFY(!d.Menu("mnuSave")->isEnabled());
     QVERIFY(!QFileInfo::exists(d.primary + "/Sdata/RS Sub#S1.dat"));
 }
@@ -248,7 +248,7 @@ void EntrySaveTest::autosaveTimer() {
     EntryDriver d;
     d.OpenStudy();
     d.StartSubject("S 9", {1});
-    QTimer* timer = d.Get<QTimer>("tmrAutoSave");
+    QTimer* timer = d.f.Require<QTimer>("tmrAutoSave");
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 30000);
     d.Recall(3, 1);
@@ -291,7 +291,7 @@ void EntrySaveTest::autosaveOption() {
     EntryDriver d;
     d.OpenStudy();
     QAction* option = d.Menu("mnuautosave");
-    QTimer* timer = d.Get<QTimer>("tmrAutoSave");
+    QTimer* timer = d.f.Require<QTimer>("tmrAutoSave");
     QVERIFY(option->isChecked());
     // Switching it off and on while the screen is closed starts nothing.
     option->trigger();

@@ -43,16 +43,10 @@ struct Screen {
 
     AppState& S() { return f.State(); }
     EntryState& E() { return S().entry; }
-    template <class T = QWidget>
-    T* Get(const QString& name) {
-        T* w = f.win->findChild<T*>(name);
-        if (!w) qFatal("no widget %s", qPrintable(name));
-        return w;
-    }
-    QLineEdit* Box(const QString& name) { return Get<QLineEdit>(name); }
-    QString Text(const QString& label) { return Get<QLabel>(label)->text(); }
-    bool Shown(const QString& name) { return !Get(name)->isHidden(); }
-    bool On(const QString& name) { return Get(name)->isEnabled(); }
+    QLineEdit* Box(const QString& name) { return f.Require<QLineEdit>(name); }
+    QString Text(const QString& label) { return f.Require<QLabel>(label)->text(); }
+    bool Shown(const QString& name) { return !f.Require(name)->isHidden(); }
+    bool On(const QString& name) { return f.Require(name)->isEnabled(); }
     QString Focus() { return f.win->focusWidget() ? f.win->focusWidget()->objectName() : QString(); }
     void Type(const QString& box, const QString& text) {
         Box(box)->clear();
@@ -62,7 +56,7 @@ struct Screen {
         Type(box, text);
         QTest::keyClick(Box(box), Qt::Key_Return);
     }
-    void Click(const QString& name) { Get<QPushButton>(name)->click(); }
+    void Click(const QString& name) { f.Require<QPushButton>(name)->click(); }
     // The buttons of the step row: Next, Back, Done!, OK as "1"/"0".
     QString Buttons() {
         QString s;
@@ -137,7 +131,7 @@ void EntrySubInfoTest::subjectWithTwoVariablesReachesTheGrid() {
     QCOMPARE(w.Text("lblThisOne"),
              QStringLiteral("Project Title:  Recall\nSubject ID:  S 7\n\nGroup:  Blue\nAge:  Old\n"));
     QCOMPARE(w.Text("lblTUpdate"), QStringLiteral("Test 1"));
-    QCOMPARE(w.Get<Grid>("grdInput")->Rows(), 6);
+    QCOMPARE(w.f.Require<Grid>("grdInput")->Rows(), 6);
     QCOMPARE(w.Focus(), QStringLiteral("txtInput"));
     QVERIFY(w.f.Menu("mnuSave")->isEnabled());
     QVERIFY(!w.f.Menu("mnuOpen")->isEnabled());
@@ -159,7 +153,7 @@ void EntrySubInfoTest::idRule() {
         Screen w;
         w.Type("txtSub", typed);
         if (ok)
-            w.Get<QPushButton>("cmdOK")->setEnabled(true), w.Click("cmdOK");
+            w.f.Require<QPushButton>("cmdOK")->setEnabled(true), w.Click("cmdOK");
         else
             QTest::keyClick(w.Box("txtSub"), Qt::Key_Return);
         QCOMPARE(w.dlg.Messages().size(), 1);

@@ -50,17 +50,11 @@ private:
     QString primary, prm;
 
     AppState& St() { return w->State(); }
-    template <class T>
-    T* Find(const char* name) {
-        T* widget = w->findChild<T*>(QString::fromLatin1(name));
-        if (!widget) qFatal("no widget %s", name);
-        return widget;
-    }
-    Grid* IV() { return Find<Grid>("grdIV"); }
-    Grid* DV() { return Find<Grid>("grdDV"); }
-    QFrame* Examine() { return Find<QFrame>("fraExamine"); }
-    QFrame* Which() { return Find<QFrame>("fraWhich"); }
-    void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
+    Grid* IV() { return f->Require<Grid>("grdIV"); }
+    Grid* DV() { return f->Require<Grid>("grdDV"); }
+    QFrame* Examine() { return f->Require<QFrame>("fraExamine"); }
+    QFrame* Which() { return f->Require<QFrame>("fraWhich"); }
+    void Click(const char* name) { QTest::mouseClick(f->Require<QPushButton>(name), Qt::LeftButton); }
 
     QString Write(const QString& name, const QByteArray& content) {
         QString path = primary + QStringLiteral("/") + name;
@@ -118,7 +112,7 @@ private:
         }
         QCOMPARE(Drawn(IV(), 0).first + Drawn(IV(), 0).second, Drawn(IV(), 1).first);
     }
-    void Tick(int i, bool on) { Find<QCheckBox>(qPrintable(QStringLiteral("chkWhich_%1").arg(i)))->setChecked(on); }
+    void Tick(int i, bool on) { f->Require<QCheckBox>(qPrintable(QStringLiteral("chkWhich_%1").arg(i)))->setChecked(on); }
 
 private slots:
     void init() {
@@ -147,7 +141,7 @@ private slots:
         QCOMPARE(OpenDialogs(), 2);
         QCOMPARE(dlg->Calls()[0].title, QStringLiteral("Load Project"));
         QVERIFY(Examine()->isVisible());
-        QCOMPARE(Find<QLabel>("lblProjectName_3")->text(), QStringLiteral("Project: Memory Study"));
+        QCOMPARE(f->Require<QLabel>("lblProjectName_3")->text(), QStringLiteral("Project: Memory Study"));
         QCOMPARE(Row(IV(), 1), (QStringList{"S1", "Control", "Young"}));
     }
 
@@ -185,19 +179,19 @@ private slots:
         QCOMPARE(Row(DV(), 0), (QStringList{"", " Net(Test 1)", " Net(Test 2)"}));
         QCOMPARE(Row(DV(), 2), (QStringList{"", "  8", "  9"}));
         QCOMPARE(DV()->ColWidth(0), 200);
-        QVERIFY(Find<QPushButton>("cmdAverageOver")->isEnabled());
-        QCOMPARE(Find<QLabel>("lblProjectName_3")->text(), QStringLiteral("Project: Memory Study"));
+        QVERIFY(f->Require<QPushButton>("cmdAverageOver")->isEnabled());
+        QCOMPARE(f->Require<QLabel>("lblProjectName_3")->text(), QStringLiteral("Project: Memory Study"));
 
         // Geometry of two variables; the id column fits the widest id, the last row's.
         QCOMPARE(IV()->width(), Twips(2205));
         QCOMPARE(DV()->x(), Twips(2625));
         QCOMPARE(DV()->width(), Twips(3975));
-        QCOMPARE(Find<QLabel>("lblExamine2")->x(), Twips(2625));
+        QCOMPARE(f->Require<QLabel>("lblExamine2")->x(), Twips(2625));
         QFontMetrics fm = Examine()->fontMetrics();
         int expected = static_cast<int>(std::lround(fm.horizontalAdvance("Subject number 5") * 1440.0 /
                                                     QGuiApplication::primaryScreen()->logicalDotsPerInchX() + 100));
         QCOMPARE(IV()->ColWidth(0), expected);
-        QVERIFY(!Find<QScrollBar>("vsbNewBar")->isVisible());
+        QVERIFY(!f->Require<QScrollBar>("vsbNewBar")->isVisible());
 
         // The project is as it was.
         QCOMPARE(St().params.NumVars, 2);
@@ -216,11 +210,11 @@ private slots:
         Examine({Write("ABC Master.txt", kSubjects)});
         Click("cmdAverageOver");
         QVERIFY(Which()->isVisible());
-        QCOMPARE(Find<QCheckBox>("chkWhich_1")->text(), QStringLiteral("1. Group."));
-        QCOMPARE(Find<QCheckBox>("chkWhich_2")->text(), QStringLiteral("2. Age."));
-        QVERIFY(Find<QCheckBox>("chkWhich_1")->isChecked());
-        QVERIFY(!Find<QCheckBox>("chkWhich_3")->isVisible());
-        QCOMPARE(Find<QPushButton>("cmdUncheckAll")->text(), QStringLiteral("Uncheck All"));
+        QCOMPARE(f->Require<QCheckBox>("chkWhich_1")->text(), QStringLiteral("1. Group."));
+        QCOMPARE(f->Require<QCheckBox>("chkWhich_2")->text(), QStringLiteral("2. Age."));
+        QVERIFY(f->Require<QCheckBox>("chkWhich_1")->isChecked());
+        QVERIFY(!f->Require<QCheckBox>("chkWhich_3")->isVisible());
+        QCOMPARE(f->Require<QPushButton>("cmdUncheckAll")->text(), QStringLiteral("Uncheck All"));
 
         Click("cmdCalculate");  // both variables
         QVERIFY(!Which()->isVisible());
@@ -243,8 +237,8 @@ private slots:
 
         Click("cmdAverageOver");
         Click("cmdUncheckAll");
-        QCOMPARE(Find<QPushButton>("cmdUncheckAll")->text(), QStringLiteral("Check All"));
-        QVERIFY(!Find<QCheckBox>("chkWhich_1")->isChecked());
+        QCOMPARE(f->Require<QPushButton>("cmdUncheckAll")->text(), QStringLiteral("Check All"));
+        QVERIFY(!f->Require<QCheckBox>("chkWhich_1")->isChecked());
         Click("cmdCalculate");
         QCOMPARE(IV()->Rows(), 2);
         QCOMPARE(Row(IV(), 1), (QStringList{"All", "XXXXXXX", "XXXXXXX"}));
@@ -283,7 +277,7 @@ private slots:
         QCOMPARE(DV()->Cols(), 5);
         QCOMPARE(Row(DV(), 1), (QStringList{"", " 1", " .5", " 2", " 0"}));
         SameRows(QStringLiteral("Type"));
-        QVERIFY(!Find<QPushButton>("cmdAverageOver")->isEnabled());
+        QVERIFY(!f->Require<QPushButton>("cmdAverageOver")->isEnabled());
         QCOMPARE(St().params.NumVars, 2);
     }
 
@@ -365,7 +359,7 @@ private slots:
         QByteArray rows = "Sub ID's, Group, Age, Net(Test 1)\r\n";
         for (int i = 1; i <= 11; ++i) rows += "S" + QByteArray::number(i) + ",  1,  1,  " + QByteArray::number(i) + "\r\n";
         Examine({Write("ABC Master.txt", rows)});
-        QScrollBar* bar = Find<QScrollBar>("vsbNewBar");
+        QScrollBar* bar = f->Require<QScrollBar>("vsbNewBar");
         QVERIFY(!bar->isVisible());
 
         rows += "S12,  2,  3,  12\r\n";

@@ -30,14 +30,8 @@ private:
     std::vector<int> helps;
 
     AppState& St() { return f->State(); }
-    template <class T = QWidget>
-    T* W(const char* name) {
-        T* w = f->win->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no widget %s", name);
-        return w;
-    }
-    Grid* G() { return W<Grid>("grdOrder"); }
-    void Click(const char* button) { W<QPushButton>(button)->click(); }
+    Grid* G() { return f->Require<Grid>("grdOrder"); }
+    void Click(const char* button) { f->Require<QPushButton>(button)->click(); }
     QStringList Column(int c) {
         QStringList out;
         for (int r = 1; r < G()->Rows(); ++r) out << G()->TextMatrix(r, c);
@@ -66,24 +60,24 @@ private:
     // Create Master(s), the extra master ticked, Continue.
     void OpenCreateMaster(const char* box) {
         QVERIFY(f->win->CallCommand("mnuMaster_Click"));
-        QVERIFY(W("FraSaveMaster")->isVisible());
-        W<QCheckBox>(box)->setChecked(true);
+        QVERIFY(f->Require("FraSaveMaster")->isVisible());
+        f->Require<QCheckBox>(box)->setChecked(true);
         Click("cmdCreateMaster");
     }
 
     // Group order: the combined master with groups of k, separated by variable 1.
     void OpenGroupOrder(int k) {
         OpenCreateMaster("chkCombine");
-        QVERIFY(W("FraNomDet")->isVisible());
-        W<QLineEdit>("txtPerGroup")->setText(QString::number(k));
-        W<QListWidget>("lstVarName")->setCurrentRow(1);
+        QVERIFY(f->Require("FraNomDet")->isVisible());
+        f->Require<QLineEdit>("txtPerGroup")->setText(QString::number(k));
+        f->Require<QListWidget>("lstVarName")->setCurrentRow(1);
         Click("cmdCreateMasterGo");
-        QVERIFY(W("fraOrder")->isVisible());
-        QCOMPARE(W<QLabel>("lblOrder")->text(), QString("Combined Group Order"));
+        QVERIFY(f->Require("fraOrder")->isVisible());
+        QCOMPARE(f->Require<QLabel>("lblOrder")->text(), QString("Combined Group Order"));
     }
 
     void TypeOrder(const QList<int>& positions) {
-        auto* box = W<QLineEdit>("txtSerOrder");
+        auto* box = f->Require<QLineEdit>("txtSerOrder");
         for (int p : positions) {
             QTest::keyClicks(box, QString::number(p));
             QTest::keyClick(box, Qt::Key_Return);
@@ -114,11 +108,11 @@ private slots:
 
     void serialOrderWritesTheSerialMaster() {
         OpenCreateMaster("chkItemAnalysis");
-        QVERIFY(W("fraOrder")->isVisible());
-        QCOMPARE(W("fraOrder")->parentWidget(), W("FraSaveMaster"));
-        QCOMPARE(W<QLabel>("lblOrder")->text(), QString("Serial Position Order"));
-        QVERIFY(W("txtSerOrder")->isVisible());
-        QVERIFY(!W("cmdAsIs")->isVisible());
+        QVERIFY(f->Require("fraOrder")->isVisible());
+        QCOMPARE(f->Require("fraOrder")->parentWidget(), f->Require("FraSaveMaster"));
+        QCOMPARE(f->Require<QLabel>("lblOrder")->text(), QString("Serial Position Order"));
+        QVERIFY(f->Require("txtSerOrder")->isVisible());
+        QVERIFY(!f->Require("cmdAsIs")->isVisible());
         QCOMPARE(G()->Rows(), 61);  // 66 items less the 6 critical lures
         QCOMPARE(G()->TextMatrix(11, 0), QString(" 12"));  // item 11 is a lure
 
@@ -138,9 +132,9 @@ private slots:
 
         f->dlg.Clear();
         Click("cmdGoSerial");
-        QVERIFY(!W("fraOrder")->isVisible());
+        QVERIFY(!f->Require("fraOrder")->isVisible());
         QCOMPARE(f->dlg.Messages().last(), QString("Master(s) Successfully Created!"));
-        QVERIFY(!W("FraSaveMaster")->isVisible());
+        QVERIFY(!f->Require("FraSaveMaster")->isVisible());
         QCOMPARE(St().serial.ItemOrder(1), I16(59));
         QCOMPARE(St().serial.ItemOrder(11), I16(0));
         QCOMPARE(St().serial.ItemOrder(12), I16(50));
@@ -155,46 +149,46 @@ private slots:
 
     void serialOrderRefusedAndCombinedNext() {
         OpenCreateMaster("chkItemAnalysis");
-        W<QCheckBox>("chkCombine")->setChecked(true);
+        f->Require<QCheckBox>("chkCombine")->setChecked(true);
         Click("cmdAscend");
         ClickCell(7, 2);
-        QCOMPARE(f->win->focusWidget(), W("txtSerOrder"));  // the grid gives the focus back to the entry box
+        QCOMPARE(f->win->focusWidget(), f->Require("txtSerOrder"));  // the grid gives the focus back to the entry box
         TypeOrder({0});  // 0 empties the cell
         QCOMPARE(G()->Row(), 8);
         f->dlg.Clear();
         Click("cmdGoSerial");
         QCOMPARE(f->dlg.Messages(),
                  QStringList{"A blank space was detected. All items must have a serial position."});
-        QVERIFY(W("fraOrder")->isVisible());
+        QVERIFY(f->Require("fraOrder")->isVisible());
         QCOMPARE(G()->SelStartRow(), 7);
         QCOMPARE(G()->SelStartCol(), 2);
         QVERIFY(!QFile::exists(data + "/Example Master.txt"));
 
         // With the cell filled again, OK asks for the group size instead of starting the run.
-        auto* box = W<QLineEdit>("txtSerOrder");
+        auto* box = f->Require<QLineEdit>("txtSerOrder");
         QTest::keyClicks(box, "7");
         QTest::keyClick(box, Qt::Key_Return);
         Click("cmdGoSerial");
-        QVERIFY(!W("fraOrder")->isVisible());
-        QVERIFY(W("FraNomDet")->isVisible());
+        QVERIFY(!f->Require("fraOrder")->isVisible());
+        QVERIFY(f->Require("FraNomDet")->isVisible());
         QVERIFY(!QFile::exists(data + "/Example Master.txt"));
 
         // Cancel and Continue again: a fresh grid.
-        W<QPushButton>("cmdNomCancel")->click();
+        f->Require<QPushButton>("cmdNomCancel")->click();
         Click("cmdCreateMaster");
-        QVERIFY(W("fraOrder")->isVisible());
+        QVERIFY(f->Require("fraOrder")->isVisible());
         QCOMPARE(Column(2), QStringList(60, QString()));
         Click("cmdCancelOrder");
-        QVERIFY(!W("fraOrder")->isVisible());
-        QVERIFY(W("FraSaveMaster")->isVisible());
+        QVERIFY(!f->Require("fraOrder")->isVisible());
+        QVERIFY(f->Require("FraSaveMaster")->isVisible());
     }
 
     void groupOrderAsIsMatchesTheDriver() {
         OpenGroupOrder(2);
-        QVERIFY(W("cmdAsIs")->isVisible());
-        QVERIFY(!W("txtSerOrder")->isVisible());
-        QVERIFY(!W("cmdInsSpace")->isVisible());
-        QCOMPARE(W<QPushButton>("cmdAscend")->text(), QString("Randomize Groups"));
+        QVERIFY(f->Require("cmdAsIs")->isVisible());
+        QVERIFY(!f->Require("txtSerOrder")->isVisible());
+        QVERIFY(!f->Require("cmdInsSpace")->isVisible());
+        QCOMPARE(f->Require<QPushButton>("cmdAscend")->text(), QString("Randomize Groups"));
         QCOMPARE(G()->TextMatrix(0, 2), QString("     As Is"));
 
         Click("cmdAsIs");
@@ -203,10 +197,10 @@ private slots:
         Click("cmdGoSerial");
         QCOMPARE(f->dlg.Messages().last(), QString("Master(s) successfully created!"));
         QCOMPARE(f->dlg.Calls().back().message.icon, Icon::Information);
-        QVERIFY(!W("FraSaveMaster")->isVisible());
+        QVERIFY(!f->Require("FraSaveMaster")->isVisible());
         QVERIFY(f->Menu("mnuOpen")->isEnabled());
         QVERIFY(f->Menu("mnuMaster")->isEnabled());
-        QVERIFY(!W<QCheckBox>("chkCombine")->isChecked());
+        QVERIFY(!f->Require<QCheckBox>("chkCombine")->isChecked());
 
         const QString again = f->root.filePath("again");
         RunTool({"--combine", "2", "--separate", "1"}, again);
@@ -221,26 +215,26 @@ private slots:
         Click("cmdGoSerial");
         QCOMPARE(f->dlg.Messages(),
                  QStringList{"All slots containing group numbers must have subjects.  Please edit the order."});
-        QVERIFY(W("fraOrder")->isVisible());
+        QVERIFY(f->Require("fraOrder")->isVisible());
         QCOMPARE(G()->SelStartCol(), 3);
         QVERIFY(!QFile::exists(data + "/Example Combined Master.txt"));
 
         // Cut/Paste moves one subject; a second click is needed to paste.
         ClickCell(1, 2);
-        QCOMPARE(f->win->focusWidget(), W("cmdCutPaste"));
+        QCOMPARE(f->win->focusWidget(), f->Require("cmdCutPaste"));
         const QString first = G()->TextMatrix(1, 2);
         Click("cmdCutPaste");
-        QCOMPARE(W<QPushButton>("cmdCutPaste")->text(), QString("Paste"));
-        QVERIFY(W<QPushButton>("cmdCutPaste")->font().bold());
+        QCOMPARE(f->Require<QPushButton>("cmdCutPaste")->text(), QString("Paste"));
+        QVERIFY(f->Require<QPushButton>("cmdCutPaste")->font().bold());
         ClickCell(1, 3);
         Click("cmdCutPaste");
         QCOMPARE(G()->TextMatrix(1, 3), first);
-        QCOMPARE(W<QPushButton>("cmdCutPaste")->text(), QString("Cut"));
+        QCOMPARE(f->Require<QPushButton>("cmdCutPaste")->text(), QString("Cut"));
 
         // Cancel leaves the individual master and the Create Master screen with the menus off.
         Click("cmdCancelOrder");
-        QVERIFY(!W("fraOrder")->isVisible());
-        QVERIFY(W("FraSaveMaster")->isVisible());
+        QVERIFY(!f->Require("fraOrder")->isVisible());
+        QVERIFY(f->Require("FraSaveMaster")->isVisible());
         QVERIFY(QFile::exists(data + "/Example Master.txt"));
         QVERIFY(!QFile::exists(data + "/Example Combined Master.txt"));
         QVERIFY(!f->Menu("mnuOpen")->isEnabled());
@@ -295,22 +289,22 @@ private slots:
 
     void rightClickHelp() {
         OpenCreateMaster("chkItemAnalysis");
-        RightClick(W("cmdSaveOrder"));
-        RightClick(W("cmdAscend"));
-        RightClick(W("lblOrder"));
+        RightClick(f->Require("cmdSaveOrder"));
+        RightClick(f->Require("cmdAscend"));
+        RightClick(f->Require("lblOrder"));
         RightClick(G()->viewport());
-        RightClick(W("cmdCancelOrder"));
-        RightClick(W("lblSerOrder"));
+        RightClick(f->Require("cmdCancelOrder"));
+        RightClick(f->Require("lblSerOrder"));
         QCOMPARE(helps, (std::vector<int>{508, 504, 503, 503, 585, 503}));
         Click("cmdCancelOrder");
         Click("cmdMastCancel");
 
         helps.clear();
         OpenGroupOrder(2);
-        RightClick(W("cmdAscend"));
+        RightClick(f->Require("cmdAscend"));
         RightClick(G()->viewport());
-        RightClick(W("cmdAsIs"));
-        RightClick(W("fraOrder"));
+        RightClick(f->Require("cmdAsIs"));
+        RightClick(f->Require("fraOrder"));
         QCOMPARE(helps, (std::vector<int>{513, 512, 514, 512}));
     }
 };

@@ -13,6 +13,7 @@
 
 #include "app/ParamLocDialog.h"
 #include "app/Platform.h"
+#include "support/FailingDisk.h"
 #include "support/ShellFixture.h"
 
 using namespace velk;
@@ -33,6 +34,26 @@ void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDele
 
 QString Canonical(const QString& p) { return QFileInfo(p).canonicalFilePath(); }
 
+// Every file of a folder, hidden ones included, with its bytes.
+QMap<QString, QByteArray> Contents(const QString& folder) {
+    QMap<QString, QByteArray> m;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile file(folder + "/" + name);
+        if (file.open(QIODevice::ReadOnly)) m.insert(name, file.readAll());
+    }
+    return m;
+}
+
+// The folder of the settings file (made when missing).
+QString SettingsFolder() {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Jorvin's VELK", "Jorvin's VELK");
+    const QString folder = QFileInfo(s.fileName()).path();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+const QString kCannotSave = "VELK could not save the location of the 'Param' directory: the settings file '";
+
 }  // namespace
 
 class ShellParamLocTest : public QObject {
@@ -44,6 +65,10 @@ private slots:
     void moveTakesEveryFile();
     void moveLeavesSubfolderBehind();
     void moveToSameLocationRefused();
+    void foldersAreComparedExactly();
+    void moveThatFailsKeepsTheOldFolder_data();
+    void moveThatFailsKeepsTheOldFolder();
+    void settingsThatCannotBeWrittenAreReported();
     void refind_data();
     void refind();
     void refindWithoutParamCreatesOne();
@@ -185,6 +210,111 @@ void ShellParamLocTest::moveToSameLocationRefused() {
     // Cancel with a registered folder that exists hides it and changes nothing.
     d->cmdCancel3_Click();
     QVERIFY(!d->isVisible());
+    QCOMPARE(ReadParamPathSetting(), f.param);
+}
+
+void ShellParamLocTest::foldersAreComparedExactly() {
+    {
+        // Another name of the registered folder is the same folder: refused, and the path stays.
+        ShellFixture f;
+        QVERIFY(QFile::link(f.root.path(), f.root.filePath("Link")));
+        f.win->mnuMoveParam_Click();
+        ParamLocDialog* d = f.win->ParamLoc();
+        d->OpenFolder(f.root.filePath("Link"));
+        QCOMPARE(Box(d), f.root.filePath("Link/Param"));
+        d->cmdSetPath_Click();
+        QCOMPARE(f.dlg.Messages(), QStringList{"This already is the location of the 'Param' folder."});
+        QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+        QCOMPARE(ReadParamPathSetting(), f.param);
+    }
+    {
+        // Letters differing in case name another folder here: the files move there.
+        ShellFixture f;
+        const QString lower = f.root.filePath("app/Param"), upper = f.root.filePath("APP/Param");
+        ShellFixture::WriteFile(lower + "/Words.prm", "project");
+        QDir().mkpath(f.root.filePath("APP"));
+        QVERIFY(WriteParamPathSetting(lower));
+        f.State().shell.ParamPath = lower.toStdString();
+        f.win->mnuMoveParam_Click();
+        ParamLocDialog* d = f.win->ParamLoc();
+        d->OpenFolder(f.root.filePath("APP"));
+        d->cmdSetPath_Click();
+        QCOMPARE(f.dlg.Messages(), QStringList{kMoved});
+        QCOMPARE(Files(upper), QStringList{"Words.prm"});
+        QVERIFY(!QDir(lower).exists());
+        QCOMPARE(ReadParamPathSetting(), upper);
+    }
+}
+
+void ShellParamLocTest::moveThatFailsKeepsTheOldFolder_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("a copy cut part way, Cancel") << "limit";
+    QTest::newRow("a full disk, Cancel") << "full";
+    QTest::newRow("a target that cannot be written, Cancel") << "read-only";
+    QTest::newRow("settings that cannot be written") << "settings";
+}
+
+void ShellParamLocTest::moveThatFailsKeepsTheOldFolder() {
+    QFETCH(QString, failure);
+    ShellFixture f;
+    ShellFixture::WriteFile(f.param + "/Alpha.prm", QByteArray(3000, 'a'));
+    ShellFixture::WriteFile(f.param + "/Beta.prm", QByteArray(40000, 'b'));
+    ShellFixture::WriteFile(f.param + "/Temp.txt", "autosave");
+    const auto before = Contents(f.param);
+
+    std::unique_ptr<test::SmallDisk> disk;
+    QString parent = f.root.filePath("New");
+    if (failure == "full") {
+        disk = std::make_unique<test::SmallDisk>(32 * 1024);
+        if (!disk->Ready()) QSKIP(disk->Why().c_str());
+        parent = QString::fromStdString(disk->Path());
+    }
+    QDir().mkpath(parent + "/Param");
+    const QString target = parent + "/Param";
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->OpenFolder(parent);
+    QCOMPARE(Box(d), target);
+    f.dlg.AnswerNext(Answer::Cancel);
+    {
+        std::unique_ptr<test::FileSizeLimit> limit;
+        std::unique_ptr<test::ReadOnlyFolder> lock;
+        if (failure == "limit") limit = std::make_unique<test::FileSizeLimit>(10000);
+        if (failure == "read-only") lock = std::make_unique<test::ReadOnlyFolder>(target.toStdString());
+        if (failure == "settings") lock = std::make_unique<test::ReadOnlyFolder>(SettingsFolder().toStdString());
+        d->cmdSetPath_Click();
+    }
+    QCOMPARE(f.dlg.Messages().size(), 1);
+    if (failure == "settings")
+        QVERIFY2(f.dlg.Messages()[0].startsWith(kCannotSave), qPrintable(f.dlg.Messages()[0]));
+    else
+        QVERIFY2(f.dlg.Messages()[0].contains(target), qPrintable(f.dlg.Messages()[0]));
+    // The old folder byte for byte, nothing left in the new one, the old registration.
+    QCOMPARE(Contents(f.param), before);
+    QVERIFY(Contents(target).isEmpty());
+    QCOMPARE(ReadParamPathSetting(), f.param);
+    QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+    QVERIFY(d->isVisible());
+}
+
+void ShellParamLocTest::settingsThatCannotBeWrittenAreReported() {
+    ShellFixture f({.registerParam = false, .createParam = true});
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->OpenFolder(f.root.path());
+    {
+        test::ReadOnlyFolder lock(SettingsFolder().toStdString());
+        d->cmdSetPath_Click();
+    }
+    QCOMPARE(f.dlg.Messages().size(), 1);
+    QVERIFY2(f.dlg.Messages()[0].startsWith(kCannotSave), qPrintable(f.dlg.Messages()[0]));
+    QVERIFY(ReadParamPathSetting().isEmpty());
+    QVERIFY(f.State().shell.ParamPath.empty());
+    QVERIFY(d->isVisible());
+
+    // Once the settings can be written, OK registers the folder.
+    f.dlg.Clear();
+    d->cmdSetPath_Click();
+    QCOMPARE(f.dlg.Messages(), QStringList{kRegistered});
     QCOMPARE(ReadParamPathSetting(), f.param);
 }
 

@@ -48,14 +48,8 @@ struct Wizard {
     AppState& S() { return win->State(); }
     int Step() { return S().entry.WizardStep; }
 
-    template <class T = QWidget>
-    T* Get(const QString& name) {
-        T* w = win->findChild<T*>(name);
-        if (!w) qFatal("no widget %s", qPrintable(name));
-        return w;
-    }
-    QLineEdit* Box(const QString& name) { return Get<QLineEdit>(name); }
-    QLabel* Label(const QString& name) { return Get<QLabel>(name); }
+    QLineEdit* Box(const QString& name) { return f.Require<QLineEdit>(name); }
+    QLabel* Label(const QString& name) { return f.Require<QLabel>(name); }
     QLabel* Level(int k) { return Label(QStringLiteral("lblVarLevel_%1").arg(k)); }
 
     void Type(const QString& box, const QString& text) {
@@ -69,11 +63,11 @@ struct Wizard {
         Type(box, text);
         Enter(box);
     }
-    void Click(const QString& name) { Get<QAbstractButton>(name)->click(); }
+    void Click(const QString& name) { f.Require<QAbstractButton>(name)->click(); }
     void ClickLabel(QLabel* label) { QTest::mouseClick(label, Qt::LeftButton); }
     void Answer(velk::Answer a) { dlg.AnswerNext(a); }
     QAction* Menu(const char* name) { return win->MenuItem(QString::fromLatin1(name)); }
-    bool Shown(const QString& name) { return !Get(name)->isHidden(); }
+    bool Shown(const QString& name) { return !f.Require(name)->isHidden(); }
     QString FocusName() { return win->focusWidget() ? win->focusWidget()->objectName() : QString(); }
 
     // The highlighted label among those shown: 0 = the name label, k = level label k,
@@ -160,7 +154,7 @@ std::vector<EditorCase> EditorCases() {
                          QVERIFY(w.Level(2)->isHidden());
                          QCOMPARE(w.Highlighted(), 1);
                          QCOMPARE(w.Label("lblVar1")->text(), QStringLiteral("What is the name of level 1?"));
-                         QVERIFY(w.Get("cmdAddVar")->isEnabled());
+                         QVERIFY(w.f.Require("cmdAddVar")->isEnabled());
                      }});
     cases.push_back({"levels advance to the free slot", Variable("Age", {"Young", "Old"}), [](Wizard& w) {
                          QCOMPARE(w.Levels(1), (QStringList{"Young", "Old"}));
@@ -214,13 +208,13 @@ std::vector<EditorCase> EditorCases() {
                          QCOMPARE(w.S().paramEdit.CurrentVar, 1);
                          QCOMPARE(w.Label("lblVarName")->text(), QStringLiteral("The variable A has the following levels:"));
                          QCOMPARE(w.Label("lblVar1")->text(), QStringLiteral("What is the name of variable 1?"));
-                         QVERIFY(w.Get("cmdReview")->isEnabled());
+                         QVERIFY(w.f.Require("cmdReview")->isEnabled());
                      }});
     cases.push_back({"erasing the only variable switches the answer to No",
                      Join({Variable("A", {}), {K(Qt::Key_Up), A(Answer::Yes), K(Qt::Key_Delete)}}), [](Wizard& w) {
                          QCOMPARE(w.S().params.NumVars, 0);
                          QCOMPARE(Q(w.S().vars.VarName(1)), QString());
-                         QVERIFY(w.Get<QRadioButton>("optMrkno")->isChecked());
+                         QVERIFY(w.f.Require<QRadioButton>("optMrkno")->isChecked());
                          QVERIFY(!w.Shown("txtVariable"));
                          QVERIFY(!w.Shown("lblVarName"));
                          QVERIFY(!w.Shown("cmdAddVar"));
@@ -310,7 +304,7 @@ std::vector<EditorCase> EditorCases() {
                                          QStringLiteral("This will clear all variables and all levels.  Are you sure "
                                                         "you want to do this?"));
                                 QCOMPARE(Q(w.S().vars.VarName(1)), QStringLiteral("A"));
-                                QVERIFY(w.Get<QRadioButton>("optMrkyes")->isChecked());
+                                QVERIFY(w.f.Require<QRadioButton>("optMrkyes")->isChecked());
                                 QVERIFY(w.Shown("lblInstrVar"));
                             }),
                             A(Answer::Yes), P("optMrkno")}}),
@@ -318,7 +312,7 @@ std::vector<EditorCase> EditorCases() {
                          QCOMPARE(w.S().params.NumVars, 0);
                          QCOMPARE(Q(w.S().vars.VarName(1)), QString());
                          QCOMPARE(Q(w.S().vars.LevelName(1, 1)), QString());
-                         QVERIFY(w.Get<QRadioButton>("optMrkno")->isChecked());
+                         QVERIFY(w.f.Require<QRadioButton>("optMrkno")->isChecked());
                          QVERIFY(!w.Shown("txtVariable"));
                      }});
     cases.push_back({"label clicks select the name or a level",
@@ -407,18 +401,18 @@ void WizardTest::wholeProjectIsWrittenAndReadBack() {
     QVERIFY(w.Shown(QStringLiteral("fraParam")));
     QCOMPARE(w.Label("lblCounter")->text(), QStringLiteral("1 of 8"));
     QCOMPARE(w.FocusName(), QStringLiteral("txtExp"));
-    QVERIFY(!w.Get("cmdBack1")->isEnabled());
-    QVERIFY(!w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(!w.f.Require("cmdBack1")->isEnabled());
+    QVERIFY(!w.f.Require("cmdEntered1")->isEnabled());
     QVERIFY(!w.Menu("mnuOpen")->isEnabled());
 
     w.TypeEnter(QStringLiteral("txtExp"), QStringLiteral("Recall Study"));
     QCOMPARE(w.Step(), 2);
     QCOMPARE(w.Label("lblCounter")->text(), QStringLiteral("2 of 8"));
     QCOMPARE(w.FocusName(), QStringLiteral("drvPath1"));
-    QVERIFY(!w.Get("txtPath2")->isEnabled());
+    QVERIFY(!w.f.Require("txtPath2")->isEnabled());
     w.Type(QStringLiteral("txtPath1"), primary);
-    QVERIFY(w.Get("txtPath2")->isEnabled());
-    QVERIFY(w.Get("cmdPath2")->isEnabled());
+    QVERIFY(w.f.Require("txtPath2")->isEnabled());
+    QVERIFY(w.f.Require("cmdPath2")->isEnabled());
     w.Enter(QStringLiteral("txtPath1"));  // no Enter action in the primary box
     QCOMPARE(w.Step(), 2);
     w.Type(QStringLiteral("txtPath2"), backup + QStringLiteral("/"));
@@ -456,18 +450,18 @@ void WizardTest::wholeProjectIsWrittenAndReadBack() {
     QCOMPARE(w.FocusName(), QStringLiteral("txtMinMax"));
     w.TypeEnter(QStringLiteral("txtMinMax"), QStringLiteral("5"));
     QCOMPARE(w.Step(), 7);
-    QVERIFY(!w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(!w.f.Require("cmdEntered1")->isEnabled());
 
     w.Click(QStringLiteral("optRateyes"));
     QVERIFY(w.Shown(QStringLiteral("lblrating4")));
     QVERIFY(w.Shown(QStringLiteral("chkRating_2")));
     QVERIFY(!w.Shown(QStringLiteral("chkRating_3")));
-    w.Get<QCheckBox>(QStringLiteral("chkRating_2"))->click();
+    w.f.Require<QCheckBox>(QStringLiteral("chkRating_2"))->click();
     w.TypeEnter(QStringLiteral("txtRatemax"), QStringLiteral("7"));
     QCOMPARE(w.Step(), 8);
     QCOMPARE(w.Box("txtAbbr")->text(), QStringLiteral("Recall Study"));
-    QVERIFY(!w.Get("cmdNext1")->isEnabled());
-    QVERIFY(w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(!w.f.Require("cmdNext1")->isEnabled());
+    QVERIFY(w.f.Require("cmdEntered1")->isEnabled());
 
     w.Type(QStringLiteral("txtAbbr"), QStringLiteral("RS"));
     w.Answer(Answer::Yes);  // the parameters are correct
@@ -556,8 +550,8 @@ void WizardTest::wizardClosesAnOpenProject() {
     QCOMPARE(w.Box("txtExp")->text(), QStringLiteral("Opened"));
     for (int i = 0; i < 6; ++i) w.Click(QStringLiteral("cmdNext1"));
     QCOMPARE(w.Step(), 7);
-    QVERIFY(w.Get<QRadioButton>("optRateyes")->isChecked());
-    for (int t = 1; t <= 3; ++t) QVERIFY(w.Get<QCheckBox>(QStringLiteral("chkRating_%1").arg(t))->isChecked());
+    QVERIFY(w.f.Require<QRadioButton>("optRateyes")->isChecked());
+    for (int t = 1; t <= 3; ++t) QVERIFY(w.f.Require<QCheckBox>(QStringLiteral("chkRating_%1").arg(t))->isChecked());
     QVERIFY(!w.Shown(QStringLiteral("chkRating_4")));
     w.Click(QStringLiteral("cmdCancel1"));
 
@@ -566,15 +560,15 @@ void WizardTest::wizardClosesAnOpenProject() {
     QCOMPARE(w.S().params.PrmFile, std::string());
     QVERIFY(!w.Menu("mnuView")->isEnabled());
     QVERIFY(!w.Menu("mnuEnter")->isEnabled());
-    QVERIFY(!w.Get<QRadioButton>("optRateyes")->isChecked());
-    QCOMPARE(w.Get<QLabel>("lblProject")->text(), QStringLiteral("(none)"));
+    QVERIFY(!w.f.Require<QRadioButton>("optRateyes")->isChecked());
+    QCOMPARE(w.f.Require<QLabel>("lblProject")->text(), QStringLiteral("(none)"));
     w.TypeEnter(QStringLiteral("txtExp"), QStringLiteral("Other"));
     w.Answer(Answer::Yes);
     w.Click(QStringLiteral("cmdCancel1"));
     QCOMPARE(w.S().params.PrmFile, std::string());
     QVERIFY(!w.Menu("mnuEnter")->isEnabled());
     QVERIFY(w.Menu("mnuOpen")->isEnabled());
-    QCOMPARE(w.Get<QPushButton>("cmdOpen")->text(), QStringLiteral("Open Existing Project"));
+    QCOMPARE(w.f.Require<QPushButton>("cmdOpen")->text(), QStringLiteral("Open Existing Project"));
     QVERIFY(QFile::exists(w.param + QStringLiteral("/Opened.prm")));
     QCOMPARE(w.dlg.Unexpected(), QStringList());
 }
@@ -640,7 +634,7 @@ void WizardTest::doneRefusedThenConfirmed() {
     w.Click(QStringLiteral("cmdEntered1"));
     QCOMPARE(w.dlg.Messages(), QStringList{QStringLiteral("You must have an abbreviation.")});
     QCOMPARE(w.Step(), 8);
-    QVERIFY(w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(w.f.Require("cmdEntered1")->isEnabled());
     QVERIFY(!QFile::exists(w.param + QStringLiteral("/Small.prm")));
 
     // Back cuts a long prefix to 20 characters.
@@ -648,7 +642,7 @@ void WizardTest::doneRefusedThenConfirmed() {
     w.Click(QStringLiteral("cmdBack1"));
     QCOMPARE(w.Box("txtAbbr")->text(), QStringLiteral("abcdefghijklmnopqrst"));
     QCOMPARE(w.Step(), 7);
-    QVERIFY(!w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(!w.f.Require("cmdEntered1")->isEnabled());
     w.Click(QStringLiteral("cmdNext1"));
 
     w.dlg.Clear();
@@ -656,7 +650,7 @@ void WizardTest::doneRefusedThenConfirmed() {
     w.Click(QStringLiteral("cmdEntered1"));
     QCOMPARE(w.dlg.Messages().size(), 1);
     QCOMPARE(w.Step(), 8);
-    QVERIFY(w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(w.f.Require("cmdEntered1")->isEnabled());
     QVERIFY(w.Shown(QStringLiteral("fraParam")));
     QVERIFY(!QFile::exists(w.param + QStringLiteral("/Small.prm")));
 
@@ -693,7 +687,7 @@ void WizardTest::doneWhenSavingFails() {
     QCOMPARE(w.dlg.Messages().size(), 2);
     QCOMPARE(w.Step(), 8);
     QVERIFY(w.Shown(QStringLiteral("fraParam")));
-    QVERIFY(w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(w.f.Require("cmdEntered1")->isEnabled());
     QVERIFY(!w.Menu("mnuView")->isEnabled());
     QCOMPARE(w.S().shell.Proceed, 1);
     QCOMPARE(projectLabel->text(), QString());
@@ -734,7 +728,7 @@ void WizardTest::viewParametersOverTheSubjectStep() {
     w.Click(QStringLiteral("optMinyes"));
     w.TypeEnter(QStringLiteral("txtMinMax"), QStringLiteral("4"));
     w.Click(QStringLiteral("optRateyes"));
-    w.Get<QCheckBox>(QStringLiteral("chkRating_3"))->click();
+    w.f.Require<QCheckBox>(QStringLiteral("chkRating_3"))->click();
     w.TypeEnter(QStringLiteral("txtRatemax"), QStringLiteral("5"));
     w.Answer(Answer::Yes);
     w.Answer(Answer::No);
@@ -760,7 +754,7 @@ void WizardTest::viewParametersOverTheSubjectStep() {
     QVERIFY(!w.Menu("mnuView")->isEnabled());
     QCOMPARE(w.Label("lblParam")->text(), QStringLiteral("View Parameters"));
     QCOMPARE(w.Box("txtExp")->text(), QStringLiteral("Viewed"));
-    QVERIFY(!w.Get("FraPrmScr_1")->isEnabled());
+    QVERIFY(!w.f.Require("FraPrmScr_1")->isEnabled());
     QVERIFY(!w.Shown(QStringLiteral("FraPrmScr_2")));
 
     w.Click(QStringLiteral("cmdNext1"));
@@ -771,16 +765,16 @@ void WizardTest::viewParametersOverTheSubjectStep() {
     QCOMPARE(w.Box("txtItemmax")->text(), QStringLiteral("66"));
     QVERIFY(w.Shown(QStringLiteral("lblIncluded")));
     w.Click(QStringLiteral("cmdNext1"));
-    QVERIFY(w.Get<QRadioButton>("optcatyes")->isChecked());
-    QVERIFY(w.Get<QRadioButton>("optFalsemem")->isChecked());
+    QVERIFY(w.f.Require<QRadioButton>("optcatyes")->isChecked());
+    QVERIFY(w.f.Require<QRadioButton>("optFalsemem")->isChecked());
     QCOMPARE(w.Box("txtCategories")->text(), QStringLiteral("6"));
     w.Click(QStringLiteral("cmdNext1"));
     QCOMPARE(w.Step(), 5);
-    QVERIFY(w.Get("FraPrmScr_5")->isEnabled());
-    QVERIFY(!w.Get("sspMark")->isEnabled());
+    QVERIFY(w.f.Require("FraPrmScr_5")->isEnabled());
+    QVERIFY(!w.f.Require("sspMark")->isEnabled());
     QVERIFY(!w.Shown(QStringLiteral("txtVariable")));
     QVERIFY(!w.Shown(QStringLiteral("cmdAddVar")));
-    QVERIFY(w.Get("cmdReview")->isEnabled());
+    QVERIFY(w.f.Require("cmdReview")->isEnabled());
     QStringList names;
     for (int i = 0; i < 4; ++i) {
         names << w.Label("lblVarName")->text();
@@ -797,17 +791,17 @@ void WizardTest::viewParametersOverTheSubjectStep() {
     QVERIFY(!w.Shown(QStringLiteral("lblInstrVar")));
     QCOMPARE(w.S().vars.NumLevels(1), 2);
     w.Click(QStringLiteral("cmdNext1"));
-    QVERIFY(w.Get<QRadioButton>("optMinyes")->isChecked());
+    QVERIFY(w.f.Require<QRadioButton>("optMinyes")->isChecked());
     QCOMPARE(w.Box("txtMinMax")->text(), QStringLiteral("4"));
     w.Click(QStringLiteral("cmdNext1"));
     QVERIFY(!w.Shown(QStringLiteral("lblrating4")));
-    QVERIFY(w.Get<QCheckBox>(QStringLiteral("chkRating_3"))->isChecked());
-    QVERIFY(!w.Get<QCheckBox>(QStringLiteral("chkRating_1"))->isChecked());
+    QVERIFY(w.f.Require<QCheckBox>(QStringLiteral("chkRating_3"))->isChecked());
+    QVERIFY(!w.f.Require<QCheckBox>(QStringLiteral("chkRating_1"))->isChecked());
     QVERIFY(w.Shown(QStringLiteral("chkRating_1")));
     QCOMPARE(w.Box("txtRatemax")->text(), QStringLiteral("5"));
     w.Click(QStringLiteral("cmdNext1"));
     QCOMPARE(w.Box("txtAbbr")->text(), QStringLiteral("Viewed"));
-    QVERIFY(w.Get("cmdEntered1")->isEnabled());
+    QVERIFY(w.f.Require("cmdEntered1")->isEnabled());
     w.Click(QStringLiteral("cmdEntered1"));
 
     QCOMPARE(w.dlg.Messages(), QStringList());
@@ -818,8 +812,8 @@ void WizardTest::viewParametersOverTheSubjectStep() {
     QVERIFY(w.Menu("mnuView")->isEnabled());
     QVERIFY(w.Menu("mnuSave")->isEnabled());
     QVERIFY(!w.Menu("mnuOpen")->isEnabled());
-    QVERIFY(w.Get("FraPrmScr_5")->isEnabled());
-    QVERIFY(w.Get("sspMark")->isEnabled());
+    QVERIFY(w.f.Require("FraPrmScr_5")->isEnabled());
+    QVERIFY(w.f.Require("sspMark")->isEnabled());
     QCOMPARE(w.S().params.PrmFile, std::string("Viewed.prm"));
 
     // Again, left with Cancel at step 4: no question, the subject step comes back.
@@ -845,9 +839,9 @@ void WizardTest::viewParametersWithoutVariables() {
     w.Menu("mnuView")->trigger();
     for (int i = 0; i < 4; ++i) w.Click(QStringLiteral("cmdNext1"));
     QCOMPARE(w.Step(), 5);
-    QVERIFY(!w.Get("FraPrmScr_5")->isEnabled());
-    QVERIFY(!w.Get("sspMark")->isEnabled());
-    QVERIFY(!w.Get<QRadioButton>("optMrkyes")->isChecked());
+    QVERIFY(!w.f.Require("FraPrmScr_5")->isEnabled());
+    QVERIFY(!w.f.Require("sspMark")->isEnabled());
+    QVERIFY(!w.f.Require<QRadioButton>("optMrkyes")->isChecked());
     QVERIFY(!w.Shown(QStringLiteral("lblVarName")));
     QVERIFY(!w.Shown(QStringLiteral("cmdReview")));
     w.Click(QStringLiteral("cmdCancel1"));
@@ -883,7 +877,7 @@ void WizardTest::lureCountFollowsBackAndForth() {
     // Not categorized after all: the lures go, false memory with them.
     w.Click(QStringLiteral("cmdBack1"));
     w.Click(QStringLiteral("optCatNo"));
-    QVERIFY(w.Get<QRadioButton>("optFalseno")->isChecked());
+    QVERIFY(w.f.Require<QRadioButton>("optFalseno")->isChecked());
     w.Click(QStringLiteral("cmdNext1"));
     QCOMPARE(w.S().params.NumItems, 60);
     QCOMPARE(w.S().params.FalseMem, 0);
@@ -896,7 +890,7 @@ void WizardTest::lureCountFollowsBackAndForth() {
     w.Click(QStringLiteral("optcatyes"));
     w.Click(QStringLiteral("optFalsemem"));
     QCOMPARE(w.dlg.Messages().last(), QStringLiteral("You must enter the number of categories."));
-    QVERIFY(w.Get<QRadioButton>("optFalseno")->isChecked());
+    QVERIFY(w.f.Require<QRadioButton>("optFalseno")->isChecked());
     QVERIFY(!w.Shown(QStringLiteral("lblNote")));
 
     // Changing the number of tests after the ratings were answered asks for them again.
@@ -909,7 +903,7 @@ void WizardTest::lureCountFollowsBackAndForth() {
     for (int i = 0; i < 4; ++i) w.Click(QStringLiteral("cmdBack1"));
     QCOMPARE(w.Step(), 3);
     w.TypeEnter(QStringLiteral("txtTests"), QStringLiteral("2"));
-    QVERIFY(w.Get<QRadioButton>("optRateno")->isChecked());
+    QVERIFY(w.f.Require<QRadioButton>("optRateno")->isChecked());
     QCOMPARE(w.S().params.RateYes, 0);
     QVERIFY(!w.Shown(QStringLiteral("chkRating_1")));
     QCOMPARE(w.dlg.Unexpected(), QStringList());
@@ -947,9 +941,9 @@ void WizardTest::numberBoxesAreCut() {
 
 void WizardTest::folderListAndCopyPath() {
     Wizard w;
-    auto* screen = w.Get<ParamScreen>(QStringLiteral("fraParam"));
-    auto* drives = w.Get<QComboBox>(QStringLiteral("drvPath1"));
-    auto* tree = w.Get<QTreeView>(QStringLiteral("dirPath1"));
+    auto* screen = w.f.Require<ParamScreen>(QStringLiteral("fraParam"));
+    auto* drives = w.f.Require<QComboBox>(QStringLiteral("drvPath1"));
+    auto* tree = w.f.Require<QTreeView>(QStringLiteral("dirPath1"));
     const QString primary = w.root.filePath(QStringLiteral("p"));
     const QString backup = w.root.filePath(QStringLiteral("b"));
     QDir().mkpath(primary);
@@ -968,7 +962,7 @@ void WizardTest::folderListAndCopyPath() {
     w.Click(QStringLiteral("cmdPath1"));
     QCOMPARE(w.Box("txtPath1")->text(), primary);
     QCOMPARE(Q(w.S().params.PrimaryPath), primary);
-    QVERIFY(w.Get("cmdPath2")->isEnabled());
+    QVERIFY(w.f.Require("cmdPath2")->isEnabled());
     screen->dirPath1_DblClick(model->index(backup));
     w.Click(QStringLiteral("cmdPath2"));
     QCOMPARE(w.Box("txtPath2")->text(), backup);
@@ -1003,11 +997,11 @@ void WizardTest::rightClickHelp() {
     Wizard w;
     QList<int> topics;
     w.win->SetContextHelpViewer([&](int n) { topics << n; });
-    auto right = [&](const QString& name) { QTest::mouseClick(w.Get(name), Qt::RightButton); };
+    auto right = [&](const QString& name) { QTest::mouseClick(w.f.Require(name), Qt::RightButton); };
     w.Start();
     for (const char* name : {"FraPrmScr_1", "lblName", "lblCounter", "fraParam", "cmdNext1", "txtExp"})
         right(QLatin1String(name));
-    QTest::mouseClick(w.Get("lblName"), Qt::LeftButton);
+    QTest::mouseClick(w.f.Require("lblName"), Qt::LeftButton);
     QCOMPARE(topics, (QList<int>{60, 60, 50, 50, 585}));
 
     topics.clear();

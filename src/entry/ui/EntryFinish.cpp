@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/Grid.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "entry/Autosave.h"
 #include "entry/ProtocolChecks.h"
@@ -25,11 +26,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("VELK");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void TryFocus(QWidget* w) {
-    if (w && w->isVisible() && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
-}
 
 void EnableItem(Shell& shell, const char* name, bool on) {
     if (QAction* a = shell.MenuItem(QString::fromLatin1(name))) a->setEnabled(on);
@@ -346,19 +342,20 @@ void EntryScreens::Recover() {
             }
         }
     }
-    sh.WorkFile = temp;
-    sh.Proceed = 1;
     if (restored) {
         shell_.TurnOnMnu();
         shell_.TurnOffMnu();
         BringItUp();
-        // The file stays until the restored protocol is saved or discarded, so a second
-        // interruption can be recovered from too.
-        recovered_ = true;
-        return;
     }
-    // After a failed recovery the file stays: the offer comes again, and No discards it.
-    if (!failed) DropAutosave();
+    sh.WorkFile = temp;
+    sh.Proceed = 1;
+    // A restored protocol keeps the file until it is saved or discarded, so a second
+    // interruption can be recovered from too. After a failed recovery the file stays as
+    // well: the offer comes again, and No discards it.
+    if (restored)
+        recovered_ = true;
+    else if (!failed)
+        DropAutosave();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "app/Grid.h"
 #include "app/Platform.h"
+#include "app/Widgets.h"
 #include "common/Numbers.h"
 #include "entry/GridEdits.h"
 #include "entry/SubjectFile.h"
@@ -21,11 +22,6 @@ namespace velk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void TryFocus(QWidget* w) {
-    if (w && w->isVisible() && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
-}
 
 const char* const kNextBlankOff = "The 'next blank space' option has been turned off because you reached the last line.";
 

@@ -14,61 +14,24 @@
 
 #include "app/Grid.h"
 #include "app/Platform.h"
+#include "app/Widgets.h"
 
 namespace velk {
 
 namespace {
 
-template <class W>
-W* Make(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
-    auto* lab = Make<QLabel>(parent, name);
-    lab->setTextFormat(Qt::PlainText);
-    lab->setText(text);
-    lab->setWordWrap(true);
-    lab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PlaceTwips(lab, l, t, w, h);
-    return lab;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
-    auto* b = Make<QPushButton>(parent, name);
-    b->setText(caption);
-    b->setAutoDefault(false);
-    PlaceTwips(b, l, t, w, h);
-    return b;
-}
-
-QLineEdit* MakeBox(QWidget* parent, const char* name, int l, int t, int w, int h) {
-    auto* box = Make<QLineEdit>(parent, name);
-    PlaceTwips(box, l, t, w, h);
-    return box;
-}
-
-QFrame* MakeFrame(QWidget* parent, const char* name, int l, int t, int w, int h) {
-    auto* f = Make<QFrame>(parent, name);
-    f->setFrameShape(QFrame::Box);
-    f->setAutoFillBackground(true);
-    PlaceTwips(f, l, t, w, h);
-    return f;
-}
-
 // A captioned frame: the caption sits in its top border.
 QFrame* MakeCaptionFrame(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
     QFrame* f = MakeFrame(parent, name, l, t, w, h);
     f->setFrameShape(QFrame::StyledPanel);
-    auto* cap = new QLabel(caption, f);
+    auto* cap = Make<QLabel>(f, "");
+    cap->setTextFormat(Qt::PlainText);
+    cap->setText(caption);
     cap->setObjectName(QString::fromLatin1(name) + QStringLiteral("_caption"));
     PlaceTwips(cap, 120, 0, w - 240, 240);
     return f;
 }
 
-bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 bool IsArrow(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
 }

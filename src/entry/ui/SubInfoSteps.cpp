@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/Grid.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "entry/SubjectFile.h"
 #include "entry/ui/EntryScreens.h"
@@ -16,13 +17,6 @@ namespace velk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S8(const QString& s) { return s.toStdString(); }
-
-// Focus moves to a control that cannot take it do nothing.
-void TryFocus(QWidget* w) {
-    if (w && w->isVisible() && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
-}
 
 std::string Upper(std::string s) {
     for (char& c : s)

@@ -18,6 +18,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Platform.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
 #include "masters/MasterRun.h"
@@ -31,8 +32,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("VELK");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 void SetPoints(QWidget* w, double points, bool bold = false) {
     QFont f = w->font();
@@ -41,36 +40,24 @@ void SetPoints(QWidget* w, double points, bool bold = false) {
     w->setFont(f);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h,
-                  double points = 0, bool centred = false) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    // Captions, headings and one-line labels stay on one line; instructions wrap.
+// Captions, headings and one-line labels stay on one line; instructions wrap.
+QLabel* MasterLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h,
+                    double points = 0, bool centred = false) {
+    QLabel* label = MakeLabel(parent, name, text, l, t, w, h);
     label->setWordWrap(points == 0 && h >= 495);
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (points > 0) SetPoints(label, points);
-    PlaceTwips(label, l, t, w, h);
     FitText(label);
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    PlaceTwips(b, l, t, w, h);
-    return b;
-}
-
-QFrame* MakeFrame(QWidget* parent, const char* name, int l, int t, int w, int h) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString::fromLatin1(name));
+QFrame* MakePanel(QWidget* parent, const char* name, int l, int t, int w, int h) {
+    QFrame* f = MakeFrame(parent, name, l, t, w, h);
     f->setFrameShape(QFrame::StyledPanel);
-    f->setAutoFillBackground(true);
-    PlaceTwips(f, l, t, w, h);
     return f;
 }
 
-QCheckBox* MakeBox(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
     auto* c = new WrapCheckBox(text, parent);
     c->setObjectName(QString::fromLatin1(name));
     PlaceTwips(c, l, t, w, h);
@@ -105,18 +92,18 @@ CreateMasterScreen* InstallCreateMasterScreen(Shell& shell) { return new CreateM
 // Layout
 
 void CreateMasterScreen::Build() {
-    frame_ = MakeFrame(shell_.WorkArea(), "FraSaveMaster", -100, -120, 6975, 6255);
+    frame_ = MakePanel(shell_.WorkArea(), "FraSaveMaster", -100, -120, 6975, 6255);
     frame_->hide();
     SetPoints(frame_, 8);  // the size the layout was measured with
     QWidget* f = frame_;
 
-    MakeLabel(f, "lblCreate", QStringLiteral("Create Master(s)"), 1440, 240, 3855, 615, 24, true);
-    MakeLabel(f, "lblMasterInst",
+    MasterLabel(f, "lblCreate", QStringLiteral("Create Master(s)"), 1440, 240, 3855, 615, 24, true);
+    MasterLabel(f, "lblMasterInst",
               QStringLiteral("The master '(project name) Master.txt' containing individual data is automatically "
                              "created.  Please select if you want to create a 'Combined' master and/or a 'Serial "
                              "Position' master.  All masters are saved to the same directory."),
               600, 840, 6015, 735);
-    MakeLabel(f, "lblDestination", QStringLiteral("Destination Directory"), 600, 1560, 2655, 375, 13.5);
+    MasterLabel(f, "lblDestination", QStringLiteral("Destination Directory"), 600, 1560, 2655, 375, 13.5);
 
     drvMasterDest_ = new DriveList(f);
     drvMasterDest_->setObjectName(QStringLiteral("drvMasterDest"));
@@ -128,25 +115,23 @@ void CreateMasterScreen::Build() {
     connect(dirMasterDest_, &FolderList::Changed, this, [this] { dirMasterDest_Change(); });
     connect(dirMasterDest_, &FolderList::OpenRequested, this, [this](const QString& p) { OpenFolder(p); });
 
-    MakeLabel(f, "lblMasterDest", QStringLiteral("Destination:"), 600, 5040, 1215, 255, 12);
-    txtMasterDest_ = new QLineEdit(f);
-    txtMasterDest_->setObjectName(QStringLiteral("txtMasterDest"));
+    MasterLabel(f, "lblMasterDest", QStringLiteral("Destination:"), 600, 5040, 1215, 255, 12);
+    txtMasterDest_ = MakeBox(f, "txtMasterDest", 1920, 5040, 4455, 285);
     txtMasterDest_->setEnabled(false);
-    PlaceTwips(txtMasterDest_, 1920, 5040, 4455, 285);
-    lblProjectName_ = MakeLabel(f, "lblProjectName_1", QString(), 600, 5520, 3135, 375);
+    lblProjectName_ = MasterLabel(f, "lblProjectName_1", QString(), 600, 5520, 3135, 375);
 
-    MakeLabel(f, "lblCombine", QStringLiteral("Combined Master"), 3360, 1560, 2775, 375, 13.5);
-    MakeLabel(f, "lblCombine1",
+    MasterLabel(f, "lblCombine", QStringLiteral("Combined Master"), 3360, 1560, 2775, 375, 13.5);
+    MasterLabel(f, "lblCombine1",
               QStringLiteral("For an additional nominal group analysis, please select the box below."), 3360, 1920,
               3135, 495);
-    chkCombine_ = MakeBox(f, "chkCombine", QStringLiteral("Combine Scores Into Groups"), 3360, 2400, 2535, 255);
-    MakeLabel(f, "lblItemAnal", QStringLiteral("Serial Position Master"), 3360, 2760, 2895, 375, 13.5);
-    MakeLabel(f, "lblItemAnalInst",
+    chkCombine_ = MakeCheck(f, "chkCombine", QStringLiteral("Combine Scores Into Groups"), 3360, 2400, 2535, 255);
+    MasterLabel(f, "lblItemAnal", QStringLiteral("Serial Position Master"), 3360, 2760, 2895, 375, 13.5);
+    MasterLabel(f, "lblItemAnalInst",
               QStringLiteral("For an additional serial postion analysis please select the box below. "), 3360, 3120,
               2775, 495);
     chkItemAnalysis_ =
-        MakeBox(f, "chkItemAnalysis", QStringLiteral("Serial Position Analysis"), 3360, 3600, 2175, 255);
-    MakeLabel(f, "lblmeasures", QStringLiteral("Choose Measures"), 3360, 3960, 2535, 375, 13.5);
+        MakeCheck(f, "chkItemAnalysis", QStringLiteral("Serial Position Analysis"), 3360, 3600, 2175, 255);
+    MasterLabel(f, "lblmeasures", QStringLiteral("Choose Measures"), 3360, 3960, 2535, 375, 13.5);
     auto* cmdMeasures = new WrapButton(
         QStringLiteral("To change the default measures selected for this study click here"), f);
     cmdMeasures->setObjectName(QStringLiteral("cmdMeasures"));
@@ -170,11 +155,11 @@ void CreateMasterScreen::Build() {
 }
 
 void CreateMasterScreen::BuildMeasures() {
-    fraWhichAnal_ = MakeFrame(frame_, "FraWhichAnal", -100, -120, 7100, 6400);
+    fraWhichAnal_ = MakePanel(frame_, "FraWhichAnal", -100, -120, 7100, 6400);
     fraWhichAnal_->hide();
     QWidget* w = fraWhichAnal_;
-    MakeLabel(w, "lblmeasuretitle", QStringLiteral("Choose Measures"), 960, 360, 4815, 495, 18, true);
-    MakeLabel(w, "lblselect",
+    MasterLabel(w, "lblmeasuretitle", QStringLiteral("Choose Measures"), 960, 360, 4815, 495, 18, true);
+    MasterLabel(w, "lblselect",
               QStringLiteral("Please uncheck any measures that you do not want.  Please note that selections here "
                              "will apply to both individual and applicable nominal group measures."),
               600, 960, 6135, 495);
@@ -192,22 +177,22 @@ void CreateMasterScreen::BuildMeasures() {
     QGroupBox* minute = group("fraMinute", QStringLiteral("Minute By Minute Data"), 3720, 3480, 3015, 1815);
 
     const int boxWidth = 3015 - 240;
-    MakeBox(general, "chkBasic", QStringLiteral("Net Recall, Gains, Losses"), 120, 240, boxWidth, 255);
-    MakeBox(general, "chkBi", QStringLiteral("Bi-Directional ITR"), 120, 600, boxWidth, 255);
-    MakeBox(general, "chkIP", QStringLiteral("Item Pattern (e.g. NNCN)"), 120, 960, boxWidth, 255);
-    MakeBox(category, "chkCat", QStringLiteral("ARC scores, Items Per Category, Categories Represented."), 120, 240,
+    MakeCheck(general, "chkBasic", QStringLiteral("Net Recall, Gains, Losses"), 120, 240, boxWidth, 255);
+    MakeCheck(general, "chkBi", QStringLiteral("Bi-Directional ITR"), 120, 600, boxWidth, 255);
+    MakeCheck(general, "chkIP", QStringLiteral("Item Pattern (e.g. NNCN)"), 120, 960, boxWidth, 255);
+    MakeCheck(category, "chkCat", QStringLiteral("ARC scores, Items Per Category, Categories Represented."), 120, 240,
             boxWidth, 615);
-    MakeBox(rating, "chkRat",
+    MakeCheck(rating, "chkRat",
             QStringLiteral("Average Rating, Items Rated Above/Below/At Median, Gains Rated Above/Below/At Median."),
             120, 240, boxWidth, 855);
-    MakeBox(falseMem, "chkFBasic", QStringLiteral("Net Recall, Gains, Losses"), 120, 240, boxWidth, 255);
-    MakeBox(falseMem, "chkFPos", QStringLiteral("Associates Prior/Post Lure"), 120, 600, boxWidth, 255);
-    MakeBox(falseMem, "chkFwhich", QStringLiteral("Which Lures Recalled"), 120, 960, boxWidth, 255);
-    MakeBox(falseMem, "chkFIP", QStringLiteral("Item Pattern (e.g. NNCN)"), 120, 1320, boxWidth, 255);
-    MakeBox(minute, "chkMinNet", QStringLiteral("Net Recall"), 120, 240, boxWidth, 255);
-    MakeBox(minute, "chkMinCum", QStringLiteral("Cumulative Recall"), 120, 600, boxWidth, 255);
-    MakeBox(minute, "chkMinGains", QStringLiteral("Items Gained"), 120, 960, boxWidth, 255);
-    MakeBox(minute, "chkMinCat", QStringLiteral("Categories Represented"), 120, 1320, boxWidth, 255);
+    MakeCheck(falseMem, "chkFBasic", QStringLiteral("Net Recall, Gains, Losses"), 120, 240, boxWidth, 255);
+    MakeCheck(falseMem, "chkFPos", QStringLiteral("Associates Prior/Post Lure"), 120, 600, boxWidth, 255);
+    MakeCheck(falseMem, "chkFwhich", QStringLiteral("Which Lures Recalled"), 120, 960, boxWidth, 255);
+    MakeCheck(falseMem, "chkFIP", QStringLiteral("Item Pattern (e.g. NNCN)"), 120, 1320, boxWidth, 255);
+    MakeCheck(minute, "chkMinNet", QStringLiteral("Net Recall"), 120, 240, boxWidth, 255);
+    MakeCheck(minute, "chkMinCum", QStringLiteral("Cumulative Recall"), 120, 600, boxWidth, 255);
+    MakeCheck(minute, "chkMinGains", QStringLiteral("Items Gained"), 120, 960, boxWidth, 255);
+    MakeCheck(minute, "chkMinCat", QStringLiteral("Categories Represented"), 120, 1320, boxWidth, 255);
 
     auto* help = MakeButton(w, "cmdHelpMeasures", QStringLiteral("Help on Measures"), 480, 5640, 1935, 495);
     auto* ok = MakeButton(w, "cmdMeasureOK", QStringLiteral("OK"), 4800, 5640, 1935, 495);
@@ -216,25 +201,23 @@ void CreateMasterScreen::BuildMeasures() {
 }
 
 void CreateMasterScreen::BuildNominal() {
-    fraNomDet_ = MakeFrame(frame_, "FraNomDet", 240, 720, 6495, 5175);
+    fraNomDet_ = MakePanel(frame_, "FraNomDet", 240, 720, 6495, 5175);
     fraNomDet_->hide();
     QWidget* w = fraNomDet_;
-    MakeLabel(w, "lblNominallabel", QStringLiteral("Nominal Group Details"), 1200, 240, 3735, 375, 13.5, true);
-    MakeLabel(w, "lblNominalText",
+    MasterLabel(w, "lblNominallabel", QStringLiteral("Nominal Group Details"), 1200, 240, 3735, 375, 13.5, true);
+    MasterLabel(w, "lblNominalText",
               QStringLiteral("VELK has the ability to create nominal groups.  This is generally used for studies in "
                              "collaborative recall.  VELK will combine the data from participants that recalled "
                              "individually for comparison with groups that have recalled together.  After analyzing "
                              "the individual data, VELK will give you the opportunity to select how you want these "
                              "groups combined (e.g. Random assignment to groups)."),
               120, 720, 6015, 975);
-    MakeLabel(w, "lblNominalText1", QStringLiteral("Please enter the following details about the nominal groups:"),
+    MasterLabel(w, "lblNominalText1", QStringLiteral("Please enter the following details about the nominal groups:"),
               120, 2040, 5655, 375);
-    MakeLabel(w, "lblPerGroup", QStringLiteral("How Many Subject per Group?"), 480, 2520, 2295, 255);
-    txtPerGroup_ = new QLineEdit(w);
-    txtPerGroup_->setObjectName(QStringLiteral("txtPerGroup"));
-    PlaceTwips(txtPerGroup_, 3000, 2520, 495, 285);
+    MasterLabel(w, "lblPerGroup", QStringLiteral("How Many Subject per Group?"), 480, 2520, 2295, 255);
+    txtPerGroup_ = MakeBox(w, "txtPerGroup", 3000, 2520, 495, 285);
     txtPerGroup_->installEventFilter(this);
-    MakeLabel(w, "lblMasterSep",
+    MasterLabel(w, "lblMasterSep",
               QStringLiteral("To keep the groups separated by a variable, please select the variable name below:"),
               480, 3000, 5535, 375);
     lstVarName_ = new QListWidget(w);
@@ -248,11 +231,11 @@ void CreateMasterScreen::BuildNominal() {
 }
 
 void CreateMasterScreen::BuildProgress() {
-    fraMasterProgress_ = MakeFrame(frame_, "fraMasterProgress", 1200, 1680, 4575, 1695);
+    fraMasterProgress_ = MakePanel(frame_, "fraMasterProgress", 1200, 1680, 4575, 1695);
     fraMasterProgress_->hide();
     QWidget* w = fraMasterProgress_;
-    MakeLabel(w, "lblCreatingMaster", QStringLiteral("Creating Master ..."), 720, 240, 3015, 375, 13.5, true);
-    lblMasterProgress_ = MakeLabel(w, "lblMasterProgress", QString(), 360, 840, 3855, 255);
+    MasterLabel(w, "lblCreatingMaster", QStringLiteral("Creating Master ..."), 720, 240, 3015, 375, 13.5, true);
+    lblMasterProgress_ = MasterLabel(w, "lblMasterProgress", QString(), 360, 840, 3855, 255);
     proMasterProgress_ = new QProgressBar(w);
     proMasterProgress_->setObjectName(QStringLiteral("proMasterProgress"));
     proMasterProgress_->setRange(0, 100);
@@ -319,17 +302,9 @@ void CreateMasterScreen::mnuMaster_Click() {
         if (!p.IsOpen()) sh.Proceed = 0;
     } else {
         bool unfinished = false;
-        for (;;) {
-            try {
-                unfinished = UnfinishedFilesExist(p);
-                break;
-            } catch (const FileError& e) {
-                shell_.Trap(e);
-                if (sh.Proceed != 1) {
-                    sh.Proceed = 1;
-                    return;
-                }
-            }
+        if (!shell_.TryStep([&] { unfinished = UnfinishedFilesExist(p); })) {
+            sh.Proceed = 1;
+            return;
         }
         QAction* item = shell_.MenuItem(QStringLiteral("mnuUnfinished"));
         if (unfinished) {
@@ -361,20 +336,14 @@ void CreateMasterScreen::mnuMaster_Click() {
     }
 
     // 5: count the subject files.
-    for (;;) {
-        try {
+    if (!shell_.TryStep([&] {
             sh.WorkFile = p.Abbr + "*.dat";
             sh.WorkPath = JoinPath(JoinPath(p.PrimaryPath, "Sdata"), sh.WorkFile);
             const auto names = ListSubjectFiles(p);
             s_.master.SubjectCount = ToInt16(static_cast<double>(names.size()));
-            break;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (sh.Proceed != 1) {
-                sh.Proceed = 1;
-                return;
-            }
-        }
+        })) {
+        sh.Proceed = 1;
+        return;
     }
 
     // 6
@@ -396,17 +365,9 @@ void CreateMasterScreen::mnuMaster_Click() {
     sh.WorkFile = p.Abbr + " Master.txt";
     txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
     drvMasterDest_->SetDrive(Q(p.PrimaryPath));
-    for (;;) {
-        try {
-            dirMasterDest_->SetPath(Q(p.PrimaryPath));
-            break;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (sh.Proceed != 1) {
-                sh.Proceed = 1;
-                return;
-            }
-        }
+    if (!shell_.TryStep([&] { dirMasterDest_->SetPath(Q(p.PrimaryPath)); })) {
+        sh.Proceed = 1;
+        return;
     }
     sh.WorkFile = p.Abbr + " Master.txt";
     txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
@@ -437,51 +398,33 @@ QString CreateMasterScreen::MasterDest() const { return txtMasterDest_->text(); 
 
 void CreateMasterScreen::FollowFolder() {
     s_.shell.WorkFile = s_.params.Abbr + " Master.txt";
-    txtMasterDest_->setText(Q(JoinPath(S(dirMasterDest_->Path()), s_.shell.WorkFile)));
+    txtMasterDest_->setText(Q(JoinPath(S8(dirMasterDest_->Path()), s_.shell.WorkFile)));
 }
 
 void CreateMasterScreen::dirMasterDest_Change() { FollowFolder(); }
 
 void CreateMasterScreen::OpenFolder(const QString& path) {
     if (running_) return;
-    for (;;) {
-        try {
-            dirMasterDest_->SetPath(path);
-            return;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (s_.shell.Proceed != 1) {
-                s_.shell.Proceed = 1;
-                return;
-            }
-        }
-    }
+    if (!shell_.TryStep([&] { dirMasterDest_->SetPath(path); })) s_.shell.Proceed = 1;
 }
 
 void CreateMasterScreen::drvMasterDest_Change() { ChangeDrive(); }
 
 void CreateMasterScreen::ChangeDrive() {
-    for (;;) {
-        try {
-            dirMasterDest_->SetPath(drvMasterDest_->Drive());
-            FollowFolder();
-            return;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (s_.shell.Proceed == 1) continue;
-            s_.shell.Proceed = 1;
-            {
-                QSignalBlocker block(drvMasterDest_);
-                drvMasterDest_->SetDrive(QStringLiteral("/"));
-            }
-            try {
-                dirMasterDest_->SetPath(QStringLiteral("/"));
-            } catch (const FileError&) {
-            }
-            FollowFolder();
-            return;
-        }
+    if (shell_.TryStep([&] { dirMasterDest_->SetPath(drvMasterDest_->Drive()); })) {
+        FollowFolder();
+        return;
     }
+    s_.shell.Proceed = 1;
+    {
+        QSignalBlocker block(drvMasterDest_);
+        drvMasterDest_->SetDrive(QStringLiteral("/"));
+    }
+    try {
+        dirMasterDest_->SetPath(QStringLiteral("/"));
+    } catch (const FileError&) {
+    }
+    FollowFolder();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -512,7 +455,7 @@ void CreateMasterScreen::cmdCreateMasterGo_Click() {
     I16 k = 0;
     bool fits = true;
     try {
-        k = ToInt16(LeadingNumber(S(txtPerGroup_->text())));
+        k = ToInt16(LeadingNumber(S8(txtPerGroup_->text())));
     } catch (const FileError&) {
         fits = false;
     }
@@ -533,7 +476,7 @@ void CreateMasterScreen::txtPerGroup_KeyDown() {
     I16 k = 0;
     bool fits = true;
     try {
-        k = ToInt16(LeadingNumber(S(txtPerGroup_->text())));
+        k = ToInt16(LeadingNumber(S8(txtPerGroup_->text())));
     } catch (const FileError&) {
         fits = false;
     }
@@ -653,7 +596,7 @@ void CreateMasterScreen::DoMasters() {
 
     shell_.SetBusy(true);
     MasterRun run(s_, RunHooks());
-    const std::string masterPath = S(txtMasterDest_->text());
+    const std::string masterPath = S8(txtMasterDest_->text());
     if (!run.CreateMaster(masterPath)) {
         shell_.SetBusy(false);
         return;

@@ -19,6 +19,7 @@
 
 #include "app/Grid.h"
 #include "app/Platform.h"
+#include "app/Widgets.h"
 #include "common/Numbers.h"
 #include "masters/MasterRun.h"
 #include "masters/ui/CreateMasterScreen.h"
@@ -29,7 +30,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("VELK");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 Icon ToIcon(OrderIcon icon) {
     switch (icon) {
@@ -38,13 +38,6 @@ Icon ToIcon(OrderIcon icon) {
         case OrderIcon::None: break;
     }
     return Icon::None;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    PlaceTwips(b, l, t, w, h);
-    return b;
 }
 
 }  // namespace
@@ -75,8 +68,8 @@ void OrderEditorScreen::Build() {
     frame_->hide();
     QWidget* f = frame_;
 
-    lblOrder_ = new QLabel(f);
-    lblOrder_->setObjectName(QStringLiteral("lblOrder"));
+    lblOrder_ = MakeLabel(f, "lblOrder", QString(), 720, 360, 4455, 615);
+    lblOrder_->setWordWrap(false);
     lblOrder_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont heading(QStringLiteral("MS Sans Serif"));
     heading.setPointSizeF(18);
@@ -107,19 +100,14 @@ void OrderEditorScreen::Build() {
     auto* ok = MakeButton(f, "cmdGoSerial", QStringLiteral("OK"), 3360, 4800, 975, 495);
     auto* cancel = MakeButton(f, "cmdCancelOrder", QStringLiteral("Cancel"), 4440, 4800, 975, 495);
 
-    lblSerOrder_ = new QLabel(QStringLiteral("Enter the order number to go into the selected cell here ---->"), f);
-    lblSerOrder_->setObjectName(QStringLiteral("lblSerOrder"));
-    lblSerOrder_->setWordWrap(true);
-    lblSerOrder_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PlaceTwips(lblSerOrder_, 360, 4920, 2295, 495);
+    lblSerOrder_ = MakeLabel(f, "lblSerOrder", QStringLiteral("Enter the order number to go into the selected cell here ---->"),
+                             360, 4920, 2295, 495);
     FitText(lblSerOrder_);
-    txtSerOrder_ = new QLineEdit(f);
-    txtSerOrder_->setObjectName(QStringLiteral("txtSerOrder"));
-    PlaceTwips(txtSerOrder_, 2640, 5040, 495, 375);
+    txtSerOrder_ = MakeBox(f, "txtSerOrder", 2640, 5040, 495, 375);
     txtSerOrder_->installEventFilter(this);
-    lblProjectName_ = new QLabel(f);
-    lblProjectName_->setObjectName(QStringLiteral("lblProjectName_2"));
-    PlaceTwips(lblProjectName_, 360, 5400, 2775, 255);
+    lblProjectName_ = MakeLabel(f, "lblProjectName_2", QString(), 360, 5400, 2775, 255);
+    lblProjectName_->setWordWrap(false);
+    lblProjectName_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     connect(cmdAscend_, &QPushButton::clicked, this, [this] { cmdAscend_Click(); });
     connect(reset, &QPushButton::clicked, this, [this] { cmdResetOrder_Click(); });

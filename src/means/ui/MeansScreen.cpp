@@ -14,6 +14,7 @@
 
 #include "app/Grid.h"
 #include "app/Platform.h"
+#include "app/Widgets.h"
 #include "common/FileError.h"
 #include "means/MasterLoader.h"
 #include "means/MeanPanes.h"
@@ -23,12 +24,9 @@ namespace velk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    PlaceTwips(b, l, t, w, h);
+    QPushButton* b = MakeButton(parent, name, caption, l, t, w, h);
     // The layout was measured with narrower fonts: shrink the caption until it fits.
     QFont f = b->font();
     while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(caption) > b->width() - 10)
@@ -38,9 +36,9 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, i
 }
 
 QLabel* Label(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
-    auto* lab = new QLabel(caption, parent);
-    lab->setObjectName(QString::fromLatin1(name));
-    PlaceTwips(lab, l, t, w, h);
+    QLabel* lab = MakeLabel(parent, name, caption, l, t, w, h);
+    lab->setWordWrap(false);
+    lab->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return lab;
 }
 

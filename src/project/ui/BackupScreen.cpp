@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/Platform.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "masters/ui/FolderChooser.h"
 #include "project/Backup.h"
@@ -17,8 +18,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("VELK");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 bool HasBackupDirectory(const std::string& path) { return !path.empty() && path != "(none)"; }
 
@@ -59,12 +58,7 @@ void BackupScreen::Build() {
     QFont big = font();
     big.setPointSizeF(13.5);
     auto label = [this](const char* name, const QString& text, int l, int t, int w, int h) {
-        auto* lbl = new QLabel(text, this);
-        lbl->setObjectName(QString::fromLatin1(name));
-        lbl->setWordWrap(true);
-        lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        PlaceTwips(lbl, l, t, w, h);
-        return lbl;
+        return MakeLabel(this, name, text, l, t, w, h);
     };
     QLabel* heading = label("lblParamPath", QStringLiteral("New Backup Destination"), 1080, 480, 4455, 375);
     heading->setFont(big);
@@ -95,15 +89,11 @@ void BackupScreen::Build() {
     connect(dirParamPath_, &FolderList::Changed, this, [this] { dirParamPath_Change(); });
     connect(dirParamPath_, &FolderList::OpenRequested, this, [this](const QString& p) { OpenFolder(p); });
 
-    txtParamPath_ = new QLineEdit(QStringLiteral("(none)"), this);
-    txtParamPath_->setObjectName(QStringLiteral("txtParamPath"));
-    PlaceTwips(txtParamPath_, 1440, 4320, 4815, 285);
+    txtParamPath_ = MakeBox(this, "txtParamPath", 1440, 4320, 4815, 285);
+    txtParamPath_->setText(QStringLiteral("(none)"));
 
     auto button = [this](const char* name, const QString& text, int l) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        PlaceTwips(b, l, 4920, 1095, 495);
-        return b;
+        return MakeButton(this, name, text, l, 4920, 1095, 495);
     };
     connect(button("cmdSetPath", QStringLiteral("OK"), 3840), &QPushButton::clicked, this,
             [this] { cmdSetPath_Click(); });
@@ -171,34 +161,13 @@ void BackupScreen::ListsToRoot() {
 void BackupScreen::dirParamPath_Change() { txtParamPath_->setText(dirParamPath_->Path()); }
 
 void BackupScreen::drvParamPath_Change() {
-    for (;;) {
-        try {
-            dirParamPath_->SetPath(drvParamPath_->Drive());
-            return;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (shell_.State().shell.Proceed != 1) {
-                shell_.State().shell.Proceed = 1;
-                ListsToRoot();
-                return;
-            }
-        }
-    }
+    if (shell_.TryStep([&] { dirParamPath_->SetPath(drvParamPath_->Drive()); })) return;
+    shell_.State().shell.Proceed = 1;
+    ListsToRoot();
 }
 
 void BackupScreen::OpenFolder(const QString& path) {
-    for (;;) {
-        try {
-            dirParamPath_->SetPath(path);
-            return;
-        } catch (const FileError& e) {
-            shell_.Trap(e);
-            if (shell_.State().shell.Proceed != 1) {
-                shell_.State().shell.Proceed = 1;
-                return;
-            }
-        }
-    }
+    if (!shell_.TryStep([&] { dirParamPath_->SetPath(path); })) shell_.State().shell.Proceed = 1;
 }
 
 void BackupScreen::cmdSetPath_Click() {
@@ -210,7 +179,7 @@ void BackupScreen::cmdSetPath_Click() {
         return;
     }
     Dialogs& dlg = shell_.Dlg();
-    const ChosenFolder chosen = CheckChosenFolder(S(txtParamPath_->text()));
+    const ChosenFolder chosen = CheckChosenFolder(S8(txtParamPath_->text()));
     if (chosen.kind == ChosenFolder::Kind::Invalid) {
         dlg.Say(QStringLiteral("Invalid format. Please redo."), Buttons::Ok, Icon::Exclamation, kTitle);
         txtParamPath_->setFocus();
@@ -293,7 +262,7 @@ void BackupScreen::mnuRestore_Click() {
             if (!chosen) throw FileError::Cancelled();
             shell_.SetBusy(true);
             shell_.CallCommand(QStringLiteral("ParamReset"));
-            sh.WorkFile = S(*chosen);
+            sh.WorkFile = S8(*chosen);
             shell_.ParamGuts();
 
             if (HasBackupDirectory(s.params.BackupPath)) {

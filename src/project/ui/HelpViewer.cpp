@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "app/Platform.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "project/ui/AboutBox.h"
 
@@ -26,7 +27,6 @@ const QString kTitle = QStringLiteral("VELK");
 // "Help on Measures" opens the help window at this topic rather than a pop-up.
 constexpr int kMeasuresTopic = 600;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The topic's text as HTML: an empty line starts a paragraph, a line end breaks the line.
 QString TopicHtml(const HelpTopic& topic) {
@@ -37,12 +37,6 @@ QString TopicHtml(const HelpTopic& topic) {
         html += QStringLiteral("<p>") + lines + QStringLiteral("</p>");
     }
     return html;
-}
-
-void BringToFront(QWidget* w) {
-    w->show();
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
-    w->activateWindow();
 }
 
 // Its own window, kept above the main window.

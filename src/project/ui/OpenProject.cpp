@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/MainWindow.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "entry/ProjectTables.h"
 #include "project/ProjectFile.h"
@@ -12,7 +13,6 @@ namespace velk {
 
 namespace {
 const QString kTitle = QStringLiteral("VELK");
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 void MainWindow::SizeProjectTables() {

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "app/Platform.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "project/ProjectFile.h"
 #include "project/VariableEditor.h"
@@ -26,9 +27,6 @@
 namespace velk {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S8(const QString& s) { return s.toStdString(); }
 
 const QColor kCyan(0, 255, 255);
 
@@ -43,13 +41,6 @@ const char* const kClearVars = "This will clear all variables and all levels.  A
 const char* const kMaxVars = "Sorry. VELK will allow a maximum of 10 variables.";
 const QString kFreeSlot = QString(21, QLatin1Char(' ')) + QStringLiteral("Add Level");
 
-// Focus moves to a control that cannot take it do nothing.
-void TryFocus(QWidget* w) {
-    if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
-}
-
-bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
 QString VarPrompt(int v) { return QStringLiteral("What is the name of variable %1?").arg(v); }
 QString LevelPrompt(int k) { return QStringLiteral("What is the name of level %1?").arg(k); }
 
@@ -62,42 +53,15 @@ Icon ToIcon(MsgIcon i) {
     return Icon::None;
 }
 
-template <class W>
-W* Make(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h,
-                  bool heading = false) {
-    auto* lab = Make<QLabel>(parent, name);
-    lab->setTextFormat(Qt::PlainText);
-    lab->setText(text);
-    lab->setWordWrap(!heading);
-    lab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (heading) {
-        QFont f = lab->font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.4);
-        lab->setFont(f);
-    }
-    PlaceTwips(lab, l, t, w, h);
+// A step's heading: one line, bold, larger.
+QLabel* MakeHeading(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
+    QLabel* lab = MakeLabel(parent, name, text, l, t, w, h);
+    lab->setWordWrap(false);
+    QFont f = lab->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    lab->setFont(f);
     return lab;
-}
-
-QLineEdit* MakeBox(QWidget* parent, const char* name, int l, int t, int w, int h) {
-    auto* box = Make<QLineEdit>(parent, name);
-    PlaceTwips(box, l, t, w, h);
-    return box;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
-    auto* b = Make<QPushButton>(parent, name);
-    b->setText(caption);
-    b->setAutoDefault(false);
-    PlaceTwips(b, l, t, w, h);
-    return b;
 }
 
 // A 3-D panel holding a Yes/No pair; No is selected at start.
@@ -115,14 +79,6 @@ QFrame* MakePanel(QWidget* parent, const char* name, int l, int t, const char* y
     PlaceTwips(no, 900, 120, 735, 255);
     no->setChecked(true);
     return panel;
-}
-
-// Option buttons run their handler when they become selected, by the user or by code.
-template <class F>
-void OnSelect(QRadioButton* b, F f) {
-    QObject::connect(b, &QRadioButton::toggled, b, [f](bool on) {
-        if (on) f();
-    });
 }
 
 }  // namespace
@@ -176,7 +132,7 @@ void ParamScreen::Build() {
 }
 
 void ParamScreen::BuildNavigation() {
-    lblParam = MakeLabel(this, "lblParam", QStringLiteral("Create New Project"), 480, 360, 6015, 495, true);
+    lblParam = MakeHeading(this, "lblParam", QStringLiteral("Create New Project"), 480, 360, 6015, 495);
     lblParam->setAlignment(Qt::AlignCenter);
     lblStep = MakeLabel(this, "lblStep", QStringLiteral("Step"), 600, 4860, 975, 255);
     lblCounter = MakeLabel(this, "lblCounter", QStringLiteral("1 of 8"), 480, 5160, 1455, 375);
@@ -190,7 +146,7 @@ void ParamScreen::BuildNavigation() {
 
 void ParamScreen::BuildStep1() {
     QFrame* f = FraPrmScr[1];
-    MakeLabel(f, "lblExpTitle", QStringLiteral("Project Title"), 240, 120, 5655, 495, true);
+    MakeHeading(f, "lblExpTitle", QStringLiteral("Project Title"), 240, 120, 5655, 495);
     MakeLabel(f, "lblName", QStringLiteral("What would you like to title this project?"), 480, 840, 5295, 255);
     txtExp = MakeBox(f, "txtExp", 480, 1200, 5295, 375);
     MakeLabel(f, "lblName1",
@@ -201,7 +157,7 @@ void ParamScreen::BuildStep1() {
 
 void ParamScreen::BuildStep2() {
     QFrame* f = FraPrmScr[2];
-    MakeLabel(f, "lblSave", QStringLiteral("Where to save the data."), 240, 120, 5655, 495, true);
+    MakeHeading(f, "lblSave", QStringLiteral("Where to save the data."), 240, 120, 5655, 495);
     MakeLabel(f, "lblSave1",
               QStringLiteral("You must set a primary location to save the data. It is recommended that you also "
                              "save the data to a backup location."),
@@ -236,7 +192,7 @@ void ParamScreen::BuildStep2() {
 
 void ParamScreen::BuildStep3() {
     QFrame* f = FraPrmScr[3];
-    MakeLabel(f, "lblGen", QStringLiteral("General Info"), 240, 120, 5655, 495, true);
+    MakeHeading(f, "lblGen", QStringLiteral("General Info"), 240, 120, 5655, 495);
     MakeLabel(f, "lblGen1", QStringLiteral("How many tests were given to each subject?"), 480, 960, 3735, 375);
     txtTests = MakeBox(f, "txtTests", 4320, 915, 855, 345);
     MakeLabel(f, "lblGen2", QStringLiteral("How many study items were there?"), 480, 1680, 3735, 375);
@@ -248,7 +204,7 @@ void ParamScreen::BuildStep3() {
 
 void ParamScreen::BuildStep4() {
     QFrame* f = FraPrmScr[4];
-    MakeLabel(f, "lblCat", QStringLiteral("Categories"), 240, 120, 5655, 495, true);
+    MakeHeading(f, "lblCat", QStringLiteral("Categories"), 240, 120, 5655, 495);
     MakeLabel(f, "lblCat1", QStringLiteral("Are the List items categorized?"), 480, 840, 3255, 255);
     sspCat = MakePanel(f, "sspCat", 3840, 720, "optcatyes", "optCatNo", optcatyes, optCatNo);
     lblCat2 = MakeLabel(f, "lblCat2", QStringLiteral("How many categories were there?"), 480, 1560, 3255, 255);
@@ -266,7 +222,7 @@ void ParamScreen::BuildStep4() {
 
 void ParamScreen::BuildStep5() {
     QFrame* f = FraPrmScr[5];
-    MakeLabel(f, "lblVar", QStringLiteral("Variables"), 240, 120, 5655, 495, true);
+    MakeHeading(f, "lblVar", QStringLiteral("Variables"), 240, 120, 5655, 495);
     MakeLabel(f, "lblVar2", QStringLiteral("Would you like to add between subject variables?"), 240, 480, 3735, 375);
     sspMark = MakePanel(f, "sspMark", 4200, 360, "optMrkyes", "optMrkno", optMrkyes, optMrkno);
     lblVar1 = MakeLabel(f, "lblVar1", VarPrompt(1), 480, 960, 2535, 255);
@@ -301,7 +257,7 @@ void ParamScreen::BuildStep5() {
 
 void ParamScreen::BuildStep6() {
     QFrame* f = FraPrmScr[6];
-    MakeLabel(f, "lblMin1", QStringLiteral("Minute Data"), 240, 120, 5655, 495, true);
+    MakeHeading(f, "lblMin1", QStringLiteral("Minute Data"), 240, 120, 5655, 495);
     MakeLabel(f, "lblMin3", QStringLiteral("Do you want to keep track of minutes data?"), 480, 960, 3255, 495);
     MakePanel(f, "SSPanel3", 3840, 840, "optMinyes", "optMinno", optMinyes, optMinno);
     lblMin2 = MakeLabel(f, "lblMin2", QStringLiteral("How many minutes were given per test?"), 480, 1800, 3255, 375);
@@ -312,7 +268,7 @@ void ParamScreen::BuildStep6() {
 
 void ParamScreen::BuildStep7() {
     QFrame* f = FraPrmScr[7];
-    MakeLabel(f, "lblRating", QStringLiteral("Ratings"), 240, 120, 5655, 495, true);
+    MakeHeading(f, "lblRating", QStringLiteral("Ratings"), 240, 120, 5655, 495);
     MakeLabel(f, "lblRating1", QStringLiteral("Would you like to enter rating data?"), 480, 600, 3255, 255);
     MakePanel(f, "SSPanel4", 3840, 480, "optRateyes", "optRateno", optRateyes, optRateno);
     lblrating4 = MakeLabel(f, "lblrating4",
@@ -337,7 +293,7 @@ void ParamScreen::BuildStep7() {
 
 void ParamScreen::BuildStep8() {
     QFrame* f = FraPrmScr[8];
-    MakeLabel(f, "lblAbbr", QStringLiteral("Project Abbreviation"), 240, 120, 5655, 495, true);
+    MakeHeading(f, "lblAbbr", QStringLiteral("Project Abbreviation"), 240, 120, 5655, 495);
     MakeLabel(f, "lblAbbr1",
               QStringLiteral("In order for VELK to work properly, it will need to store and retrieve data specific to "
                              "this experiment.  To accomplish this VELK will store information relative to this "
@@ -1007,22 +963,14 @@ void ParamScreen::dirPath1_DblClick(const QModelIndex& index) {
 }
 
 void ParamScreen::drvPath1_Change() {
-    for (;;) {
-        try {
-            SetDirPath(drvPath1->currentText());
-            return;
-        } catch (const FileError& err) {
-            shell_.Trap(err);
-            if (S().shell.Proceed == 1) continue;
-        }
-        // Cancel: back to the root of the file system.
-        try {
-            SetDirPath(QStringLiteral("/"));
-        } catch (const FileError&) {
-        }
-        drvPath1->setCurrentIndex(0);
-        return;
+    if (shell_.TryStep([&] { SetDirPath(drvPath1->currentText()); })) return;
+    // Cancel: back to the root of the file system.
+    S().shell.Proceed = 1;
+    try {
+        SetDirPath(QStringLiteral("/"));
+    } catch (const FileError&) {
     }
+    drvPath1->setCurrentIndex(0);
 }
 
 void ParamScreen::cmdPath1_Click() {

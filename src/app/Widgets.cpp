@@ -1,0 +1,104 @@
+#include "app/Widgets.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringDecoder>
+
+#include "app/Platform.h"
+
+namespace velk {
+
+namespace {
+
+// Windows-1252 at 0x80..0x9F; the other bytes are Latin-1. Unassigned codes stay as the
+// control character of the same number.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString FromWindows1252(const std::string& s) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(s.size()));
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        out += QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return out;
+}
+
+class CommandButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (IsEnter(e->key()) && e->modifiers() == Qt::NoModifier) {
+            if (!e->isAutoRepeat()) click();
+            e->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
+
+}  // namespace
+
+QString Q(const std::string& s) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
+    if (!utf8.hasError()) return text;
+    return FromWindows1252(s);
+}
+
+std::string S8(const QString& s) { return s.toStdString(); }
+
+void TryFocus(QWidget* w) {
+    if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
+}
+
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+void BringToFront(QWidget* w) {
+    w->show();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    w->activateWindow();
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
+    auto* lab = Make<QLabel>(parent, name);
+    lab->setTextFormat(Qt::PlainText);
+    lab->setText(text);
+    lab->setWordWrap(true);
+    lab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PlaceTwips(lab, l, t, w, h);
+    return lab;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
+    auto* b = new CommandButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    PlaceTwips(b, l, t, w, h);
+    return b;
+}
+
+QLineEdit* MakeBox(QWidget* parent, const char* name, int l, int t, int w, int h) {
+    auto* box = Make<QLineEdit>(parent, name);
+    PlaceTwips(box, l, t, w, h);
+    return box;
+}
+
+QFrame* MakeFrame(QWidget* parent, const char* name, int l, int t, int w, int h) {
+    auto* f = Make<QFrame>(parent, name);
+    f->setFrameShape(QFrame::Box);
+    f->setAutoFillBackground(true);
+    PlaceTwips(f, l, t, w, h);
+    return f;
+}
+
+}  // namespace velk

@@ -1,0 +1,55 @@
+#pragma once
+// What every screen uses to make its widgets, move the focus and pass texts to and from the
+// core. Screens place their controls in twips (app/Platform.h) and name each one after its
+// control, so that tests and the help table find it.
+#include <QObject>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace velk {
+
+// A text of the core to the screen. The core keeps texts as the bytes it read: UTF-8, or
+// Windows-1252 in files written by older copies elsewhere; either shows as written.
+QString Q(const std::string& s);
+// A text of the screen to the core: always UTF-8.
+std::string S8(const QString& s);
+
+// Moving the focus to a control that cannot take it (hidden, disabled, or one that takes no
+// focus) does nothing.
+void TryFocus(QWidget* w);
+bool IsEnter(int key);
+// Shows a window of our own above the others and gives it the focus.
+void BringToFront(QWidget* w);
+
+template <class W>
+W* Make(QWidget* parent, const char* name) {
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// A label: plain text (a project titled "<i>Memory" shows as typed), wrapped, top left.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h);
+// A command button: Return or Enter presses it while it has the focus; it is never the
+// window's default button, so Enter in a text box goes to the box's own handler.
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h);
+QLineEdit* MakeBox(QWidget* parent, const char* name, int l, int t, int w, int h);
+// A bordered frame with its own background, covering what lies under it.
+QFrame* MakeFrame(QWidget* parent, const char* name, int l, int t, int w, int h);
+
+// Option buttons run their handler when they become selected, by the user or by code.
+template <class F>
+void OnSelect(QRadioButton* b, F f) {
+    QObject::connect(b, &QRadioButton::toggled, b, [f](bool on) {
+        if (on) f();
+    });
+}
+
+}  // namespace velk
