@@ -22,7 +22,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 [ -x "$velk" ] || [ -n "${VELK:-}" ] || bash tools/build.sh
 
-tmp=$(mktemp -d)
+# A home of its own, where few other folders show in the folder lists.
+tmp=$(mktemp -d /var/tmp/velk-screens.XXXXXX)
 home="$tmp/home/researcher"
 mkdir -p "$home" "$out"
 xvfb_pid="" velk_pid=""

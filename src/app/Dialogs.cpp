@@ -75,17 +75,24 @@ Answer QtDialogs::Message(const MessageRequest& r) {
 
 void QtDialogs::Beep() { QApplication::beep(); }
 
-std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& initialFolder, const QString& filter) {
-    // "Label|pattern|Label|pattern" becomes Qt's "Label (pattern);;Label (pattern)".
+QString QtFileFilters(const QString& filter) {
     QStringList parts = filter.split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString label = parts[i].trimmed();
-        QString pattern = parts[i + 1].trimmed().replace(';', ' ');
+        QStringList patterns = parts[i + 1].trimmed().split(';', Qt::SkipEmptyParts);
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        }
         if (label.isEmpty()) continue;
-        filters << (label.contains('(') ? label.section('(', 0, 0).trimmed() : label) + " (" + pattern + ")";
+        filters << (label.contains('(') ? label.section('(', 0, 0).trimmed() : label) + " (" + patterns.join(' ') + ")";
     }
-    QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initialFolder, filters.join(";;"));
+    return filters.join(";;");
+}
+
+std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& initialFolder, const QString& filter) {
+    QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initialFolder, QtFileFilters(filter));
     if (f.isEmpty()) return std::nullopt;
     return f;
 }

@@ -52,6 +52,10 @@ public:
 // Cancel), 32755 nothing. Returns 1 to go on or repeat, 0 when cancelled.
 int ShowFailure(Dialogs& dialogs, int number, const QString& description);
 
+// A filter list "Label|pattern|Label|pattern" in Qt's form "Label (pattern);;Label (pattern)".
+// "*.*" means every file there, names without a dot included: it becomes "*".
+QString QtFileFilters(const QString& filter);
+
 // The real dialogs: QMessageBox and QFileDialog.
 class QtDialogs : public Dialogs {
 public:

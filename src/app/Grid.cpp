@@ -278,6 +278,14 @@ void Grid::SetTopRow(int row) {
     verticalScrollBar()->setValue(row - 1);
 }
 
+int Grid::ShownRows() const {
+    // From the grid's own height, not the viewport's: a grid on a hidden frame is not laid out yet.
+    int h = height() - 2 * frameWidth();
+    if (!horizontalHeader()->isHidden()) h -= std::max(HeaderRowHeight(), horizontalHeader()->sizeHint().height());
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) h -= horizontalScrollBar()->sizeHint().height();
+    return std::max(1, h / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
 int Grid::ColWidth(int col) const {
     if (col < 0 || col >= model_->cols) return 0;
     int set = colTwips_[static_cast<size_t>(col)];

@@ -63,6 +63,10 @@ public:
     int TopRow() const;
     void SetTopRow(int row);
 
+    // How many scrolling rows the grid shows whole at its present height (at least 1), its
+    // header row and a horizontal scroll bar that is always on taken off.
+    int ShownRows() const;
+
     // Column widths in twips; column 0 is the fixed column.
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);

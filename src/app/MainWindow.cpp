@@ -278,8 +278,27 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// The window's size is its outer one, frame and title bar included. The frame is known only
+// once the window system has framed the window (after the first show; a window manager may
+// add it later, which moves the window): the inside is fitted again then.
+void MainWindow::FitOuterSize() {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize inside = QSize(Twips(6885), Twips(6770)) - frame;
+    if (minimumSize() != inside || maximumSize() != inside) setFixedSize(inside);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitOuterSize();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitOuterSize();
+}
+
 void MainWindow::SetFrames() {
-    setFixedSize(Twips(6885), Twips(6770));
+    FitOuterSize();
     struct Place {
         const char* name;
         int left, top;

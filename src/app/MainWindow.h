@@ -82,10 +82,13 @@ protected:
     // Form_QueryUnload.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
+    void FitOuterSize();
     void BuildMainScreen();
     // Creates the work screens of every subsystem (Screens.cpp).
     void InstallScreens();

@@ -354,25 +354,48 @@ private slots:
         QCOMPARE(Column(DV(), 1).mid(1), (QStringList{"4", "6", "(None)"}));
     }
 
+    // The last row drawn whole in the pane: inside its viewport from top to bottom.
+    bool LastRowWhole(Grid* g) {
+        QCoreApplication::processEvents();
+        QHeaderView* rows = g->verticalHeader();
+        int last = g->Rows() - 2;
+        int top = rows->sectionViewportPosition(last);
+        return top >= 0 && top + rows->sectionSize(last) <= g->viewport()->height();
+    }
+
+    // The layout counts on 11 rows shown; the rows the panes really show whole decide, so the
+    // bar's maximum brings the last row into view at any font.
     void scrollBarMovesBothPanes() {
         OpenProject();
         QByteArray rows = "Sub ID's, Group, Age, Net(Test 1)\r\n";
-        for (int i = 1; i <= 11; ++i) rows += "S" + QByteArray::number(i) + ",  1,  1,  " + QByteArray::number(i) + "\r\n";
+        const int shown = DV()->ShownRows();
+        QVERIFY(shown >= 5);
+        for (int i = 1; i <= shown; ++i)
+            rows += "S" + QByteArray::number(i) + ",  1,  1,  " + QByteArray::number(i) + "\r\n";
         Examine({Write("ABC Master.txt", rows)});
         QScrollBar* bar = f->Require<QScrollBar>("vsbNewBar");
         QVERIFY(!bar->isVisible());
+        QVERIFY(LastRowWhole(IV()) && LastRowWhole(DV()));
 
-        rows += "S12,  2,  3,  12\r\n";
+        for (int i = shown + 1; i <= shown + 4; ++i)
+            rows += "S" + QByteArray::number(i) + ",  2,  3,  " + QByteArray::number(i) + "\r\n";
         dlg->FileNext(Write("ABC Master.txt", rows));
         Click("cmdDiffMast");
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->minimum(), 1);
-        QCOMPARE(bar->maximum(), 2);
-        bar->setValue(2);
-        QCOMPARE(DV()->TopRow(), 2);
-        QCOMPARE(IV()->TopRow(), 2);
+        QCOMPARE(bar->maximum(), 5);
+        QVERIFY(!LastRowWhole(DV()));
+        bar->setValue(4);
+        QCOMPARE(DV()->TopRow(), 4);
+        QCOMPARE(IV()->TopRow(), 4);
+        QVERIFY(!LastRowWhole(DV()));
+        bar->setValue(5);
+        QCOMPARE(DV()->TopRow(), 5);
+        QCOMPARE(IV()->TopRow(), 5);
+        QVERIFY(LastRowWhole(IV()) && LastRowWhole(DV()));
         IV()->SetTopRow(1);
         QCOMPARE(DV()->TopRow(), 1);
+        SameRows(QStringLiteral("Sub ID's"));
     }
 
     void cancelLeavesWhichMeansForTheNextVisit() {

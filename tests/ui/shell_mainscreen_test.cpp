@@ -82,7 +82,10 @@ void ShellMainScreenTest::startUpLayout() {
     }
     f.win->Start();
 
-    QCOMPARE(f.win->size(), QSize(Twips(6885), Twips(6770)));
+    // The size is the outer one, frame and title bar included; the inside holds the menu
+    // bar and the main picture.
+    QCOMPARE(f.win->frameGeometry().size(), QSize(Twips(6885), Twips(6770)));
+    QVERIFY(f.win->frameGeometry().size() != f.win->size());  // this platform draws a frame
     QCOMPARE(f.win->minimumSize(), f.win->maximumSize());
     QCOMPARE(fraInput->pos(), QPoint(Twips(-100), Twips(-120)));
     QCOMPARE(step3->pos(), QPoint(Twips(360), Twips(1080)));

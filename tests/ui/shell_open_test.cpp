@@ -1,5 +1,6 @@
 // Opening a project: the "Load Project" dialog, what an open sets, the refusal of a
 // backup copy, the unfinished-business question and the failures of the read.
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -57,6 +58,7 @@ private slots:
     void damagedFileOffersDialogAgain();
     void tablesTooLargeLeaveNoProject();
     void failedReadLeavesNothingBehind();
+    void allFilesMatchNamesWithoutADot();
 };
 
 void ShellOpenTest::openSetsProjectEverywhere() {
@@ -315,6 +317,35 @@ void ShellOpenTest::failedReadLeavesNothingBehind() {
     f.Menu("mnuCreate")->trigger();
     QVERIFY(f.dlg.Messages().isEmpty());
     QVERIFY(f.dlg.Unexpected().isEmpty());
+}
+
+// What the real file dialog is given for the filter lists of the program's dialogs: each
+// label's patterns, matched as the dialog matches names.
+void ShellOpenTest::allFilesMatchNamesWithoutADot() {
+    auto matches = [](const QString& qtFilters, int index, const QString& name) {
+        const QString f = qtFilters.split(";;").value(index);
+        const QString patterns = f.section('(', -1).section(')', 0, 0);
+        return QDir::match(patterns.split(' ', Qt::SkipEmptyParts), name);
+    };
+    const struct {
+        QString filter, label0, label1;
+        QStringList first;
+    } cases[] = {
+        {"PRM files (*.prm)|*.prm|All files (*.*)| *.*", "PRM files (*.prm)", "All files (*)", {"Memory.prm"}},
+        {"TXT files (*.txt)|*.txt|All files (*.*)| *.*", "TXT files (*.txt)", "All files (*)", {"ABC Master.txt"}},
+        {"DAT files (*.dat)|*.dat|All files (*.*)| *.*", "DAT files (*.dat)", "All files (*)", {"RS Sub#1.dat"}},
+    };
+    for (const auto& c : cases) {
+        const QString qt = QtFileFilters(c.filter);
+        QCOMPARE(qt, c.label0 + ";;" + c.label1);
+        for (const QString& name : c.first) {
+            QVERIFY(matches(qt, 0, name));
+            QVERIFY(matches(qt, 1, name));
+        }
+        QVERIFY(!matches(qt, 0, "README"));
+        QVERIFY(matches(qt, 1, "README"));  // a name without a dot
+        QVERIFY(matches(qt, 1, "Notes.doc"));
+    }
 }
 
 QTEST_MAIN(ShellOpenTest)

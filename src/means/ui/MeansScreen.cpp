@@ -347,8 +347,8 @@ void MeansScreen::ShowPanes(const MeanPanes& panes) {
         grdIV->SetColWidth(v, widest);
     }
 
-    if (grdDV->Rows() > 12)
-        ShowScrollBar(grdDV->Rows() - 11, vsbNewBar->pageStep(), true);
+    if (grdDV->Rows() - 1 > grdDV->ShownRows())
+        ShowScrollBar(LastTopRow(), vsbNewBar->pageStep(), true);
     else
         vsbNewBar->hide();
     grdIV->SetTopRow(1);
@@ -377,8 +377,12 @@ void MeansScreen::cmdReLoad_Click() {
     shell_.SetBusy(false);
 }
 
+// The top row at which the panes show their last row whole: the layout's Rows - 11, for as
+// many rows as the panes show at this font.
+int MeansScreen::LastTopRow() const { return grdDV->Rows() - grdDV->ShownRows(); }
+
 void MeansScreen::vsbNewBar_Change() {
-    int limit = grdDV->Rows() - 11;
+    int limit = LastTopRow();
     int top = vsbNewBar->value() < limit ? vsbNewBar->value() : limit;
     grdIV->SetTopRow(top);
     grdDV->SetTopRow(top);
@@ -467,7 +471,7 @@ void MeansScreen::cmdCalculate_Click() {
     ClearSumsAndCounts(tables);
     st.means = std::move(tables);
 
-    if (grdDV->Rows() > 12)
+    if (grdDV->Rows() - 1 > grdDV->ShownRows())
         ShowScrollBar(grdDV->Rows(), 12, false);
     else
         vsbNewBar->hide();

@@ -55,6 +55,7 @@ private:
     void SetMeanPanes();
     void ShowPanes(const MeanPanes& panes);
     void ShowScrollBar(int maximum, int pageStep, bool setValue);
+    int LastTopRow() const;
     QString MasterDest() const;
     void SetMasterDest(const QString& path);
     int TextWidthTwips(const QString& text) const;

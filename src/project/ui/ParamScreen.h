@@ -91,22 +91,41 @@ private:
     void SetVarPrompt(const std::string& text) override;
 
     void Build();
-    void BuildStep1();
-    void BuildStep2();
-    void BuildStep3();
-    void BuildStep4();
-    void BuildStep5();
-    void BuildStep6();
-    void BuildStep7();
-    void BuildStep8();
     void BuildNavigation();
     void Connect();
+    // Each step builds its frame, shows a project's values for View Parameters (ParamVis)
+    // and moves the focus when it comes up (givefocus); its handlers sit beside them.
+    void BuildStep1();
+    void ShowStep1();
+    void FocusStep1();
+    void BuildStep2();
+    void ShowStep2();
+    void FocusStep2();
+    void BuildStep3();
+    void ShowStep3();
+    void FocusStep3();
+    void BuildStep4();
+    void ShowStep4();
+    void FocusStep4();
+    void BuildStep5();
+    void ShowStep5();
+    void FocusStep5();
+    void BuildStep6();
+    void ShowStep6();
+    void FocusStep6();
+    void BuildStep7();
+    void ShowStep7();
+    void FocusStep7();
+    void BuildStep8();
+    void ShowStep8();
+    void FocusStep8();
 
     // Next >> proper; true when the step was accepted.
     bool NextStep();
     void LeaveView();
     void UndoViewLayout();
     void RestoreSavedStep();
+    void ResetNavigation();
     void ShowStep(int step);
     void SetCounter();
     // The menus as they were before View Parameters, or TurnOnMnu.
