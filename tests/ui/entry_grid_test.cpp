@@ -193,8 +193,12 @@ void EntryGridTest::oneTestProjectReviews() {
     p.numTests = 1;
     Screen w(p);
     w.Commit("2");
-    w.Click("cmdDone");
+    // Return on the focused button presses it; the focus goes back to the entry box.
+    auto* done = w.f.Require<QPushButton>(QStringLiteral("cmdDone"));
+    done->setFocus();
+    QTest::keyClick(done, Qt::Key_Return);
     QCOMPARE(w.Caption("cmdDone"), QStringLiteral("Review"));
+    QCOMPARE(w.Focus(), QStringLiteral("txtInput"));
     QCOMPARE(w.g->TextMatrix(1, 1), QStringLiteral("2"));
     w.Click("cmdDone");
     QCOMPARE(w.Caption("cmdDone"), QStringLiteral("Done with Test 1"));

@@ -390,6 +390,8 @@ private slots:
     void rightClickHelp();
     void editorKeys_data();
     void editorKeys();
+    void enterPressesFocusedNext();
+    void refusedValueKeepsTheFocus();
 };
 
 void WizardTest::wholeProjectIsWrittenAndReadBack() {
@@ -1046,6 +1048,81 @@ void WizardTest::editorKeys() {
     c.check(w);
     QCOMPARE(w.dlg.Unexpected(), QStringList());
     QVERIFY(w.dlg.AllAnswersUsed());
+}
+
+// Where the wizard puts the focus on Next >>, Enter goes on to the next step.
+void WizardTest::enterPressesFocusedNext() {
+    Wizard w;
+    auto enterOnFocus = [&w] {
+        QCOMPARE(w.FocusName(), QStringLiteral("cmdNext1"));
+        QTest::keyClick(w.win->focusWidget(), Qt::Key_Return);
+    };
+    w.Start();
+    w.TypeEnter(QStringLiteral("txtExp"), QStringLiteral("Keys"));
+    const QString primary = w.root.filePath(QStringLiteral("data"));
+    QDir().mkpath(primary);
+    w.Type(QStringLiteral("txtPath1"), primary);
+    w.Enter(QStringLiteral("txtPath2"));
+    w.Type(QStringLiteral("txtTests"), QStringLiteral("2"));
+    w.TypeEnter(QStringLiteral("txtItemmax"), QStringLiteral("12"));
+    QCOMPARE(w.Step(), 4);
+
+    // Step 4: No, then Yes with the category box, each time Enter on Next >>.
+    w.f.Require<QRadioButton>("optcatyes")->click();
+    w.f.Require<QRadioButton>("optCatNo")->click();
+    enterOnFocus();
+    QCOMPARE(w.Step(), 5);
+    w.Click(QStringLiteral("cmdBack1"));
+    w.f.Require<QRadioButton>("optcatyes")->click();
+    w.TypeEnter(QStringLiteral("txtCategories"), QStringLiteral("3"));
+    QCOMPARE(w.Step(), 5);
+    enterOnFocus();
+    QCOMPARE(w.Step(), 6);
+
+    // Step 6: the minute box, then No; step 7: No.
+    w.f.Require<QRadioButton>("optMinyes")->click();
+    w.TypeEnter(QStringLiteral("txtMinMax"), QStringLiteral("5"));
+    QCOMPARE(w.Step(), 7);
+    enterOnFocus();
+    QCOMPARE(w.Step(), 8);
+    w.Click(QStringLiteral("cmdBack1"));
+    w.Click(QStringLiteral("cmdBack1"));
+    w.f.Require<QRadioButton>("optMinno")->click();
+    enterOnFocus();
+    QCOMPARE(w.Step(), 7);
+    w.f.Require<QRadioButton>("optRateyes")->click();
+    w.f.Require<QRadioButton>("optRateno")->click();
+    enterOnFocus();
+    QCOMPARE(w.Step(), 8);
+    QCOMPARE(w.S().params.NumCat, 3);
+    QCOMPARE(w.dlg.Messages(), QStringList());
+}
+
+// A refused value leaves the focus in its box: what is typed next goes there.
+void WizardTest::refusedValueKeepsTheFocus() {
+    Wizard w;
+    w.ToStep5();
+    w.Click(QStringLiteral("cmdBack1"));
+    QCOMPARE(w.Step(), 4);
+    w.f.Require<QRadioButton>("optcatyes")->click();
+    w.TypeEnter(QStringLiteral("txtCategories"), QStringLiteral("5"));
+    QCOMPARE(w.Step(), 4);
+    QCOMPARE(w.dlg.Messages().last(), QStringLiteral("All categories must have an equal number of items."));
+    QCOMPARE(w.FocusName(), QStringLiteral("txtCategories"));
+    QTest::keyClick(w.win->focusWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(w.win->focusWidget(), QStringLiteral("4"));
+    QTest::keyClick(w.win->focusWidget(), Qt::Key_Return);
+    QCOMPARE(w.Step(), 5);
+    QCOMPARE(w.S().params.NumCat, 4);
+
+    // The same in step 3: a refused number of tests.
+    w.Click(QStringLiteral("cmdBack1"));
+    w.Click(QStringLiteral("cmdBack1"));
+    QCOMPARE(w.Step(), 3);
+    w.Box(QStringLiteral("txtTests"))->clear();
+    w.TypeEnter(QStringLiteral("txtTests"), QStringLiteral("16"));
+    QCOMPARE(w.Step(), 3);
+    QCOMPARE(w.FocusName(), QStringLiteral("txtTests"));
 }
 
 QTEST_MAIN(WizardTest)

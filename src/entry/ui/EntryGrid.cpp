@@ -207,6 +207,7 @@ void EntryScreens::txtInput_KeyDown(int key) {
         if (!refusal.empty()) {
             Tell(Q(refusal), Icon::Exclamation);
             txtInput->clear();
+            TryFocus(txtInput);
             return;
         }
         StoreCellValue(s.subject, t, row, col, value);
@@ -242,6 +243,7 @@ void EntryScreens::cmdDone_Click() {
         e.CurrentTest = 1;
     } else if (e.CurrentTest >= s.params.NumTests) {
         cmdDone->setText(QStringLiteral("Review"));
+        TryFocus(txtInput);
         return;
     } else {
         ++e.CurrentTest;

@@ -36,8 +36,7 @@ void ParamScreen::FocusStep3() {
 void ParamScreen::txtTests_KeyDown(int key) {
     if (!IsEnter(key)) return;
     if (!txtItemmax->text().isEmpty()) {
-        cmdNext1_Click();
-        TryFocus(cmdNext1);
+        if (NextStep()) TryFocus(cmdNext1);
     } else {
         TryFocus(txtItemmax);
     }
@@ -46,8 +45,7 @@ void ParamScreen::txtTests_KeyDown(int key) {
 void ParamScreen::txtItemmax_KeyDown(int key) {
     if (!IsEnter(key)) return;
     if (!txtTests->text().isEmpty()) {
-        cmdNext1_Click();
-        TryFocus(cmdNext1);
+        if (NextStep()) TryFocus(cmdNext1);
     } else {
         TryFocus(txtTests);
     }

@@ -81,9 +81,8 @@ void ParamScreen::optFalseno_Click() {
 }
 
 void ParamScreen::txtCategories_KeyDown(int key) {
-    if (!IsEnter(key)) return;
-    cmdNext1_Click();
-    TryFocus(cmdNext1);
+    // A refused value leaves the focus in the box the check chose, so the next keys land there.
+    if (IsEnter(key) && NextStep()) TryFocus(cmdNext1);
 }
 
 }  // namespace velk

@@ -54,9 +54,7 @@ void ParamScreen::optMinno_Click() {
 }
 
 void ParamScreen::txtMinMax_KeyDown(int key) {
-    if (!IsEnter(key)) return;
-    cmdNext1_Click();
-    TryFocus(cmdNext1);
+    if (IsEnter(key) && NextStep()) TryFocus(cmdNext1);
 }
 
 }  // namespace velk
