@@ -170,17 +170,19 @@ void HelpTest::aboutBox() {
     auto text = [&](const char* name) { return about->findChild<QLabel*>(name)->text(); };
     QCOMPARE(text("lblAbout1"), QStringLiteral("VELK 2.0"));
     QVERIFY(about->findChild<QLabel*>("lblAbout1")->font().bold());
-    QCOMPARE(text("lblAbout"), QStringLiteral("Design and Development\nVELK Development Team"));
-    QVERIFY(!text("lblAbout2").isEmpty());
-    QVERIFY(!text("lblAbout3").isEmpty());
+    // Nothing invented: what the program does and where its help is.
+    QCOMPARE(text("lblAbout"), QStringLiteral("Scores free-recall memory experiments: recall protocols, master tables "
+                                              "of the recall measures, and their means."));
+    QVERIFY(!about->findChild<QLabel*>("lblAbout2"));
+    QVERIFY(!about->findChild<QLabel*>("lblAbout3"));
     QVERIFY(!about->findChild<QLabel*>("Image1")->pixmap().isNull());
     QVERIFY(about->findChild<QWidget*>("fraBremo")->isAncestorOf(about->findChild<QLabel*>("lblBremo")));
-    const QStringList bremo = text("lblBremo").split('\n');
-    QCOMPARE(bremo.size(), 6);
-    QCOMPARE(bremo[0], QStringLiteral("Please send all correspondence to:"));
-    QCOMPARE(bremo[1], QStringLiteral("VELK Development Team"));
-    QCOMPARE(bremo[3], QStringLiteral("Department of Psychology"));
-    QCOMPARE(bremo[5], QStringLiteral("velk@example.org"));
+    QCOMPARE(text("lblBremo"),
+             QStringLiteral("For help, choose Help > Topics in the main window,\nor right-click a control for help on it."));
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        QVERIFY2(!label->text().contains('@'), qPrintable(label->text()));
+        QVERIFY2(!label->text().contains(QStringLiteral("Example")), qPrintable(label->text()));
+    }
 
     // Asking again while it is up brings the same box forward.
     h.f.Menu("mnuAbout")->trigger();

@@ -9,17 +9,15 @@
 #include <QPushButton>
 
 #include "app/Platform.h"
+#include "app/Widgets.h"
 
 namespace velk {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
+QLabel* Centred(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
+    QLabel* label = MakeLabel(parent, name, text, l, t, w, h);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setWordWrap(true);
-    PlaceTwips(label, l, t, w, h);
     return label;
 }
 
@@ -53,14 +51,14 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Window) {
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    setFixedSize(Twips(5640), Twips(4800));
+    setFixedSize(Twips(5640), Twips(3660));
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
     PlaceTwips(image, 240, 240, 960, 960);
     image->setPixmap(Emblem(image->width()));
 
-    QLabel* title = MakeLabel(this, "lblAbout1", QStringLiteral("VELK 2.0"), 1440, 240, 3960, 615);
+    QLabel* title = Centred(this, "lblAbout1", QStringLiteral("VELK 2.0"), 1440, 240, 3960, 615);
     QFont serif(QStringLiteral("Serif"));
     serif.setStyleHint(QFont::Serif);
     serif.setBold(true);
@@ -69,35 +67,26 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Window) {
     title->setWordWrap(false);
     FitText(title);
 
-    MakeLabel(this, "lblAbout", QStringLiteral("Design and Development\nVELK Development Team"), 1440, 960, 3960,
-              495);
-    MakeLabel(this, "lblAbout2", QStringLiteral("Artwork by the VELK Development Team"), 240, 1560, 5160, 255);
-    FitText(MakeLabel(this, "lblAbout3",
-                      QStringLiteral("Special thanks to everyone who tested VELK and sent in suggestions."), 240,
-                      1860, 5160, 375));
+    // Only what is true of this program: what it is and where its help is.
+    Centred(this, "lblAbout",
+            QStringLiteral("Scores free-recall memory experiments: recall protocols, master tables of the recall "
+                           "measures, and their means."),
+            1440, 960, 3960, 735);
 
-    auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("fraBremo"));
+    auto* frame = Make<QFrame>(this, "fraBremo");
     frame->setFrameShape(QFrame::Box);
-    PlaceTwips(frame, 240, 2340, 5160, 1800);
-    lblBremo_ = MakeLabel(frame, "lblBremo", QString(), 120, 120, 4920, 1560);
+    PlaceTwips(frame, 240, 1920, 5160, 855);
+    lblBremo_ = Centred(frame, "lblBremo", QString(), 120, 120, 4920, 615);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOKabout"));
-    PlaceTwips(ok, 2280, 4260, 1095, 375);
+    QPushButton* ok = MakeButton(this, "cmdOKabout", QStringLiteral("OK"), 2280, 3060, 1095, 375);
     connect(ok, &QPushButton::clicked, this, [this] { cmdOKabout_Click(); });
 
     Form_Load();
 }
 
 void AboutBox::Form_Load() {
-    lblBremo_->setText(QStringLiteral("Please send all correspondence to:\n"
-                                      "VELK Development Team\n"
-                                      "Example University\n"
-                                      "Department of Psychology\n"
-                                      "123 Example Street, Example City, EX 00000\n"
-                                      "velk@example.org"));
-    FitText(lblBremo_);
+    lblBremo_->setText(QStringLiteral("For help, choose Help > Topics in the main window,\nor right-click a control "
+                                      "for help on it."));
 }
 
 void AboutBox::cmdOKabout_Click() { Form_Deactivate(); }

@@ -11,7 +11,7 @@ class AboutBox : public QWidget {
 public:
     explicit AboutBox(QWidget* parent = nullptr);
 
-    // Fills the correspondence block.
+    // Fills the help block.
     void Form_Load();
     void cmdOKabout_Click();
     // Hidden and closed.
