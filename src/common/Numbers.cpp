@@ -69,11 +69,6 @@ int16_t ToInt16(double value) {
     return static_cast<int16_t>(r);
 }
 
-float TruncateTo(double value, int decimals) {
-    double scale = std::pow(10.0, decimals);
-    return static_cast<float>(std::floor(value * scale) / scale);
-}
-
 Int128 PowerOfTen(int n) {
     Int128 p = 1;
     for (int i = 0; i < n; ++i) p *= 10;
@@ -86,11 +81,14 @@ Int128 FloorDivide(Int128 numerator, Int128 denominator) {
     return q;
 }
 
-float CutQuotient(Int128 numerator, Int128 denominator, int decimals) {
-    const Int128 k = FloorDivide(numerator * PowerOfTen(decimals), denominator);
-    // k / 10^d: the double quotient is the nearest double, and its nearest float is the
-    // nearest float of the decimal, which the master texts write back as that decimal.
+float DecimalValue(Int128 k, int decimals) {
+    // The double quotient is the double nearest the decimal, and the single nearest that
+    // double is the single nearest the decimal, which the master texts write back as it.
     return static_cast<float>(static_cast<double>(k) / static_cast<double>(PowerOfTen(decimals)));
+}
+
+float CutQuotient(Int128 numerator, Int128 denominator, int decimals) {
+    return DecimalValue(FloorDivide(numerator * PowerOfTen(decimals), denominator), decimals);
 }
 
 std::string IntText(long value) { return std::to_string(value); }

@@ -8,15 +8,32 @@
 #include <emmintrin.h>
 #endif
 
-#include "common/Numbers.h"
+#include "common/Int128.h"
 
 namespace velk {
 
 namespace cellnumber {
 
-// Exact powers of ten: a whole number below 2^53 divided by one of them is the correctly
-// rounded value of the decimal, which is the double strtod gives.
-inline constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Exact powers of ten up to 10^18.
+inline constexpr int64_t kPow10[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000};
 
 // The first n bytes of a word, all eight from 8 on (two shifts: one by 64 is undefined).
 inline uint64_t LowBytes(unsigned n) {
@@ -26,46 +43,87 @@ inline uint64_t LowBytes(unsigned n) {
 
 }  // namespace cellnumber
 
-// The leading number of a master cell, the same double LeadingNumber gives (blanks
-// skipped, 0 when the cell begins with no number), read without building a string or
-// calling strtod for the forms the row writers produce ("  12", " -.25", " .3333333"):
-// up to 15 digits and no exponent. Anything else goes to LeadingNumber.
-inline double MasterCellNumber(std::string_view cell) {
+// The leading number of a master cell (blanks skipped, 0 when the cell begins with no
+// number; the same text LeadingNumber reads) as an exact decimal: digits x 10^-fraction.
+// Significant digits beyond kMaxCellDigits, or a value whose last digit lies beyond
+// 10^-kMaxCellFraction or above 10^kMaxCellPower (such as "1e400"), cannot be summed
+// exactly: exact is then false.
+struct CellDecimal {
+    Int128 digits = 0;
+    int fraction = 0;  // negative for a number written with a positive exponent ("12e3": 12, -3)
+    bool exact = true;
+};
+inline constexpr int kMaxCellDigits = 36;
+inline constexpr int kMaxCellFraction = 30;
+inline constexpr int kMaxCellPower = 35;
+
+inline CellDecimal MasterCellDecimal(std::string_view cell) {
     const char* p = cell.data();
     const char* end = p + cell.size();
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    const char* first = p;
-    uint64_t digits = 0;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10u) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    int count = static_cast<int>(p - first), fraction = 0;
+    CellDecimal c;
+    bool any = false;
+    int significant = 0;
+    auto take = [&](char ch, bool afterPoint) {
+        any = true;
+        const int digit = ch - '0';
+        if (c.digits == 0 && digit == 0) {
+            if (afterPoint) ++c.fraction;
+            return;
+        }
+        if (significant < kMaxCellDigits) {
+            c.digits = c.digits * 10 + digit;
+            ++significant;
+            if (afterPoint) ++c.fraction;
+        } else if (!afterPoint || digit != 0) {
+            c.exact = false;  // a zero after the point past the last kept digit changes nothing
+        }
+    };
+    while (p < end && static_cast<unsigned>(*p - '0') < 10u) take(*p++, false);
     if (p < end && *p == '.') {
-        const char* dot = ++p;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10u)
-            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-        fraction = static_cast<int>(p - dot);
-        count += fraction;
+        ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10u) take(*p++, true);
     }
-    if (count == 0) return 0.0;
-    if (count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return LeadingNumber(cell);
-    double value = static_cast<double>(digits);
-    if (fraction) value /= cellnumber::kPow10[fraction];
-    return negative ? -value : value;
+    if (!any) return CellDecimal{};
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool minus = false;
+        if (q < end && (*q == '-' || *q == '+')) minus = *q++ == '-';
+        if (q < end && static_cast<unsigned>(*q - '0') < 10u) {
+            long exponent = 0;
+            while (q < end && static_cast<unsigned>(*q - '0') < 10u) {
+                if (exponent < 1000000) exponent = exponent * 10 + (*q - '0');
+                ++q;
+            }
+            c.fraction += static_cast<int>(minus ? exponent : -exponent);
+        }
+    }
+    if (c.digits == 0) return CellDecimal{0, 0, c.exact};
+    while (c.digits % 10 == 0) {
+        c.digits /= 10;
+        --c.fraction;
+    }
+    if (c.fraction > kMaxCellFraction || c.fraction < -kMaxCellPower) c.exact = false;
+    if (negative) c.digits = -c.digits;
+    return c;
 }
 
-// The same, for a cell lying in memory that may be read up to readableEnd, past the cell's
-// end. A cell of fewer than 16 characters whose number spans at most 8 (point included)
-// is read without a branch on its form: the forms of a master's measures alternate from
-// cell to cell, which the processor could not foresee.
-inline double MasterCellNumber(std::string_view cell, const char* readableEnd) {
+// The same for the forms the row writers produce ("  12", " -.25", " .3333333"), read where
+// the cell lies in memory that may be read up to readableEnd, past the cell's end: at most
+// 9 digits, no exponent. False for any other form, which MasterCellDecimal(cell) reads.
+// A cell of fewer than 16 characters whose number spans at most 8 (point included) is read
+// without a branch on its form: the forms of a master's measures alternate from cell to
+// cell, which the processor could not foresee.
+inline bool MasterCellSmall(std::string_view cell, const char* readableEnd, int64_t& digits, int& fraction) {
 #if defined(__SSE2__)
     using cellnumber::LowBytes;
-    const char* p = cell.data();
+    const char* q = cell.data();
     const unsigned len = static_cast<unsigned>(cell.size());
-    if (p != nullptr && cell.size() < 16 && readableEnd - p >= 24) {
+    if (q != nullptr && cell.size() < 16 && readableEnd - q >= 24) {
         // One bit per character of the cell for each class of character.
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         const unsigned inCell = (1u << len) - 1;
         auto marks = [&](__m128i byteMask) { return static_cast<unsigned>(_mm_movemask_epi8(byteMask)) & inCell; };
         const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
@@ -82,12 +140,12 @@ inline double MasterCellNumber(std::string_view cell, const char* readableEnd) {
         const unsigned start = blanks + ((sign >> blanks) & 1);
         const unsigned whole = static_cast<unsigned>(std::countr_zero(~(digit >> start)));
         const unsigned dot = (point >> (start + whole)) & 1;
-        const unsigned fraction = static_cast<unsigned>(std::countr_zero(~(digit >> (start + whole + 1)))) & (0u - dot);
-        const unsigned stop = start + whole + dot + fraction;
-        const unsigned count = whole + fraction;
+        const unsigned fraction_ = static_cast<unsigned>(std::countr_zero(~(digit >> (start + whole + 1)))) & (0u - dot);
+        const unsigned stop = start + whole + dot + fraction_;
+        const unsigned count = whole + fraction_;
         if (count + dot <= 8 && ((exponent >> stop) & 1) == 0) {
             uint64_t d;
-            std::memcpy(&d, p + start, 8);
+            std::memcpy(&d, q + start, 8);
             d &= 0x0F0F0F0F0F0F0F0FULL;
             // The character after the whole digits (the point, if any) taken out.
             const uint64_t before = LowBytes(whole);
@@ -99,15 +157,34 @@ inline double MasterCellNumber(std::string_view cell, const char* readableEnd) {
             d = (((d & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
                  (((d >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
                 32;
-            const double value = static_cast<double>(static_cast<int64_t>(d)) / cellnumber::kPow10[fraction];
-            const uint64_t negative = ((negativeSign >> blanks) & 1) & (count != 0 ? 1u : 0u);  // "-" alone is 0
-            return std::bit_cast<double>(std::bit_cast<uint64_t>(value) ^ (negative << 63));
+            const int64_t negative = static_cast<int64_t>((negativeSign >> blanks) & 1);
+            digits = (static_cast<int64_t>(d) ^ -negative) + negative;  // -d for a minus sign
+            fraction = static_cast<int>(fraction_);
+            return true;
         }
     }
 #else
     (void)readableEnd;
 #endif
-    return MasterCellNumber(cell);
+    const char* end = cell.data() + cell.size();
+    const char* p = cell.data();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* first = p;
+    uint64_t value = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10u) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+    int count = static_cast<int>(p - first), places = 0;
+    if (p < end && *p == '.') {
+        const char* dot = ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10u) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+        places = static_cast<int>(p - dot);
+        count += places;
+    }
+    if (count > 9 || (count > 0 && p < end && (*p == 'e' || *p == 'E'))) return false;
+    digits = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    fraction = count == 0 ? 0 : places;
+    return true;
 }
 
 }  // namespace velk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,43 @@ I16 RowLevel(const LoadedMaster& m, int r, int i, const VariableTable& vars) {
                            ") gives the level \"" + std::string(Trimmed(cell)) + "\" for the variable " +
                            vars.VarName(i) + ", which has " + std::to_string(n) +
                            " levels.  The means cannot be calculated while this variable is ticked.");
+}
+
+// Sums may grow to this and no further, so that a sum times 1000 still fits in 128 bits.
+const Int128 kSumBound = PowerOfTen(35);
+
+Int128 Magnitude(Int128 v) { return v < 0 ? -v : v; }
+
+// Adds a cell read by MasterCellDecimal to the sum of its measure, first raising the
+// measure's scale (and every sum of that measure, one per cell of levels, `stride` apart)
+// when the cell has more decimals. False when the cell cannot be summed exactly.
+bool AddExactly(const CellDecimal& c, Int128* column, size_t stride, int64_t cells, int& scale, Int128& sum) {
+    if (!c.exact) return false;
+    if (c.digits == 0) return true;
+    if (c.fraction > scale) {
+        const Int128 factor = PowerOfTen(c.fraction - scale);
+        for (int64_t k = 0; k < cells; ++k) {
+            Int128& s = column[static_cast<size_t>(k) * stride];
+            if (Magnitude(s) > kSumBound / factor) return false;
+            s *= factor;
+        }
+        scale = c.fraction;
+    }
+    const int shift = scale - c.fraction;
+    if (shift > 38) return false;
+    Int128 add, next;
+    if (__builtin_mul_overflow(c.digits, PowerOfTen(shift), &add) || __builtin_add_overflow(sum, add, &next) ||
+        Magnitude(next) > kSumBound)
+        return false;
+    sum = next;
+    return true;
+}
+
+// The mean of a sum in units of 10^-scale over count rows, cut down to three decimals.
+float CutMean(Int128 sum, int scale, int count) {
+    const Int128 thousandths = scale >= 3 ? FloorDivide(sum, count * PowerOfTen(scale - 3))
+                                          : FloorDivide(sum * PowerOfTen(3 - scale), count);
+    return DecimalValue(thousandths, 3);
 }
 
 }  // namespace
@@ -72,7 +110,8 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
                                " that can be held.  Please tick fewer variables.");
 
     t.MeasureCount = nD;
-    t.CellSums.assign(static_cast<size_t>(cells * (nD + 1)), 0.0);
+    t.CellSums.assign(static_cast<size_t>(cells * (nD + 1)), 0);
+    t.SumScale.assign(static_cast<size_t>(nD + 1), 0);
     t.CellCounts.assign(static_cast<size_t>(cells), 0);
     t.CellMeans.assign(static_cast<size_t>(cells * (nD + 1)), 0.0f);
 
@@ -87,23 +126,55 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
         rowCell[static_cast<size_t>(r)] = cell;
         ++t.CellCounts[static_cast<size_t>(cell)];
     }
+    // Every cell is summed exactly, as a whole number of units of its measure's scale. A
+    // cell that cannot be is refused; of several, the first in the file is named, however
+    // the measures were shared out.
+    const int column = numVars + 1;  // measure d is master column column + d
+    std::mutex badLock;
+    int badLine = 0, badColumn = 0;
     RunInParts(static_cast<size_t>(nD), PartsFor(static_cast<size_t>(rows) * static_cast<size_t>(nD), 100'000),
                [&](size_t first, size_t end) {
                    const int d0 = static_cast<int>(first) + 1, d1 = static_cast<int>(end);
-                   const int column = numVars + 1;  // measure d is master column column + d
                    const char* textEnd = table.Buffer().data() + table.Buffer().size();
+                   const size_t stride = static_cast<size_t>(nD) + 1;
+                   int* scale = t.SumScale.data();
                    for (int r = 2; r <= rows + 1; ++r) {
-                       double* sums = t.CellSums.data() + t.At(rowCell[static_cast<size_t>(r)], 0);
+                       Int128* sums = t.CellSums.data() + t.At(rowCell[static_cast<size_t>(r)], 0);
                        const TextTable::RowView row = table.Row(r);
-                       for (int d = d0; d <= d1; ++d) sums[d] += MasterCellNumber(row[column + d], textEnd);
+                       for (int d = d0; d <= d1; ++d) {
+                           int64_t digits;
+                           int fraction;
+                           // At most 9 digits at a scale of at most 18: below 10^27 a cell, so
+                           // no sum of 32767 rows comes near the bound.
+                           if (MasterCellSmall(row[column + d], textEnd, digits, fraction) && fraction <= scale[d] &&
+                               scale[d] <= 18) {
+                               sums[d] += static_cast<Int128>(digits) * cellnumber::kPow10[scale[d] - fraction];
+                               continue;
+                           }
+                           if (AddExactly(MasterCellDecimal(row[column + d]), t.CellSums.data() + d, stride, cells,
+                                          scale[d], sums[d]))
+                               continue;
+                           std::lock_guard<std::mutex> hold(badLock);
+                           if (badLine == 0 || r < badLine || (r == badLine && column + d < badColumn)) {
+                               badLine = r;
+                               badColumn = column + d;
+                           }
+                           return;
+                       }
                    }
                });
+    if (badLine != 0)
+        throw FileError(0, "Line " + std::to_string(badLine) + ", column " + std::to_string(badColumn) +
+                               " of this master (" + std::string(Trimmed(table.View(1, badColumn))) + ") holds \"" +
+                               std::string(Trimmed(table.View(badLine, badColumn)).substr(0, 40)) +
+                               "\", a number that cannot be summed exactly (not finite, too large, too small or "
+                               "with too many digits).  The means cannot be calculated.");
 
     for (int64_t cell = 0; cell < cells; ++cell) {
         int count = t.CellCounts[static_cast<size_t>(cell)];
         if (count <= 0) continue;
         for (int d = 1; d <= nD; ++d)
-            t.CellMeans[t.At(cell, d)] = TruncateTo(t.CellSums[t.At(cell, d)] / count, 3);
+            t.CellMeans[t.At(cell, d)] = CutMean(t.CellSums[t.At(cell, d)], t.SumScale[static_cast<size_t>(d)], count);
     }
 
     // Shown rows in the order of the nested loops, variable 1 outermost: that is the order
@@ -154,7 +225,7 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
 }
 
 void ClearSumsAndCounts(MeansTables& t) {
-    std::fill(t.CellSums.begin(), t.CellSums.end(), 0.0);
+    std::fill(t.CellSums.begin(), t.CellSums.end(), Int128(0));
     std::fill(t.CellCounts.begin(), t.CellCounts.end(), I16(0));
 }
 

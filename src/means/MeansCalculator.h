@@ -16,11 +16,12 @@ using WhichBoxes = std::array<bool, 11>;
 
 // Averages every measure column of the loaded master over the rows of each combination
 // of levels of the ticked variables and fills out: the tables, the shown rows in their
-// order and the labels of grdIV. Sums are kept in double precision; each mean is the sum
-// over the count truncated down to three decimals. Throws FileError with a description
-// (out unchanged) when a ticked variable's level cell is not one of its levels, when the
-// master has fewer columns than the project's variables, or when the tables would exceed
-// kMaxMeansCells.
+// order and the labels of grdIV. Each cell's leading number is summed exactly as a
+// decimal; each mean is the exact sum over the count cut down to three decimals. Throws
+// FileError with a description (out unchanged) when a ticked variable's level cell is not
+// one of its levels, when a measure cell cannot be summed exactly (its line and column
+// named), when the master has fewer columns than the project's variables, or when the
+// tables would exceed kMaxMeansCells.
 void CalculateMeans(const LoadedMaster& master, const ProjectParams& params, const VariableTable& vars,
                     const WhichBoxes& ticked, MeansTables& out);
 

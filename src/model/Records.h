@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Int128.h"
 #include "model/Table.h"
 #include "model/TextTable.h"
 
@@ -216,7 +217,9 @@ struct MeansTables {
     Fixed1<I16, 10> RowLevels;   // levels of the master row being added
     Fixed1<I16, 10> CellLevels;  // the combination being computed or shown
     int MeasureCount = 0;         // nD; measure d is master column NumVars + 1 + d
-    std::vector<double> CellSums;  // (cell, d) at cell * (MeasureCount + 1) + d
+    // Exact sums: (cell, d) at cell * (MeasureCount + 1) + d, in units of 10^-SumScale[d].
+    std::vector<Int128> CellSums;
+    std::vector<int> SumScale;     // d = 0..MeasureCount
     std::vector<I16> CellCounts;   // rows of the master in each cell
     std::vector<float> CellMeans;  // (cell, d) as CellSums
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -12,25 +14,47 @@
 namespace velk {
 namespace {
 
-bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The cell read where it lies in the master's text, followed by more of it (a number must
-// stop at the cell's end) and by more than the reading may look at; read with only what
-// follows it before the text's end; and read alone.
-void ExpectAsLeadingNumber(const std::string& cell, const std::string& after) {
-    double expected = LeadingNumber(cell);
-    std::string text = cell + after + std::string(32, '7');
-    double inText = MasterCellNumber(std::string_view(text.data(), cell.size()), text.data() + text.size());
-    std::string last = cell + after;
-    double atEnd = MasterCellNumber(std::string_view(last.data(), cell.size()), last.data() + last.size());
-    double alone = MasterCellNumber(cell);
-    EXPECT_TRUE(SameDouble(inText, expected))
-        << '"' << cell << "\" before \"" << after << "\": " << inText << " vs " << expected;
-    EXPECT_TRUE(SameDouble(atEnd, expected)) << '"' << cell << "\" at the end: " << atEnd << " vs " << expected;
-    EXPECT_TRUE(SameDouble(alone, expected)) << '"' << cell << "\": " << alone << " vs " << expected;
+// The decimal as strtod reads its digits and power of ten: the double nearest the exact value.
+double AsDouble(const CellDecimal& c) {
+    std::string digits;
+    Int128 v = c.digits < 0 ? -c.digits : c.digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    } while (v != 0);
+    const std::string text = (c.digits < 0 ? "-" : "") + digits + "e" + std::to_string(-c.fraction);
+    return std::strtod(text.c_str(), nullptr);
 }
 
-TEST(MasterCellNumber, EdgeTextsReadAsLeadingNumber) {
+bool SameValue(Int128 digits, int fraction, const CellDecimal& c) {
+    const int f = std::max(fraction, c.fraction);
+    Int128 a = digits, b = c.digits;
+    for (int k = fraction; k < f; ++k) a *= 10;
+    for (int k = c.fraction; k < f; ++k) b *= 10;
+    return a == b;
+}
+
+// The cell read alone as an exact decimal, whose nearest double is the double LeadingNumber
+// gives; and read by the short reader where it lies in the master's text, followed by more
+// of it (a number must stop at the cell's end) and by more than the reading may look at,
+// and with only what follows it before the text's end: the same value when it reads it.
+void ExpectAsLeadingNumber(const std::string& cell, const std::string& after) {
+    const CellDecimal exact = MasterCellDecimal(cell);
+    const double expected = LeadingNumber(cell);
+    if (exact.exact && std::isfinite(expected))
+        EXPECT_EQ(AsDouble(exact), expected) << '"' << cell << '"';
+    std::string text = cell + after + std::string(32, '7'), last = cell + after;
+    for (const std::string* t : {&text, &last}) {
+        int64_t digits = 0;
+        int fraction = 0;
+        if (MasterCellSmall(std::string_view(t->data(), cell.size()), t->data() + t->size(), digits, fraction)) {
+            EXPECT_TRUE(exact.exact);
+            EXPECT_TRUE(SameValue(digits, fraction, exact)) << '"' << cell << "\" before \"" << after << '"';
+        }
+    }
+}
+
+TEST(MasterCellDecimal, EdgeTextsReadAsLeadingNumber) {
     const char* cells[] = {" 12", "  12", " -.25", "-.25", " XXXXXXX", "XXXXXXX", " 1e5", " 1E5", "1e", "1e+",
                            " .3333333", "  .3333333", "", " ", "        ", "         9", "\t3", " \t-4", " -0",
                            "-0", "-.0", "-", "+", ".", "-.", " +4", "1.", "12345678", "123456789",
@@ -45,7 +69,7 @@ TEST(MasterCellNumber, EdgeTextsReadAsLeadingNumber) {
         for (const char* after : afters) ExpectAsLeadingNumber(cell, after);
 }
 
-TEST(MasterCellNumber, RandomCellsReadAsLeadingNumber) {
+TEST(MasterCellDecimal, RandomCellsReadAsLeadingNumber) {
     std::mt19937_64 rng(20240611);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const std::string alphabet = "0123456789000111.-+eE \tX,";
@@ -77,6 +101,23 @@ TEST(MasterCellNumber, RandomCellsReadAsLeadingNumber) {
         ExpectAsLeadingNumber(cell, after);
         if (HasFailure()) break;
     }
+}
+
+// What can be summed exactly, and what is refused.
+TEST(MasterCellDecimal, ExactOrRefused) {
+    struct Case { const char* cell; bool exact; };
+    for (const Case& c : {Case{" 1e400", false}, Case{"-1e400", false}, Case{" 1e36", false}, Case{" 1e-31", false},
+                          Case{" 1234567890123456789012345678901234567", false},
+                          Case{" .1234567890123456789012345678901", false},
+                          Case{" 1e35", true}, Case{" 0e400", true}, Case{" 1e-30", true},
+                          Case{" 123456789012345678901234567890123456", true},
+                          Case{" 1.500000000000000000000000000000000000000000", true},
+                          Case{" 2.5e-3", true}, Case{" 12345678901234567", true}, Case{" inf", true},
+                          Case{" nan", true}, Case{" XXXXXXX", true}}) {
+        EXPECT_EQ(MasterCellDecimal(c.cell).exact, c.exact) << c.cell;
+    }
+    const CellDecimal d = MasterCellDecimal(" -4.020e1");
+    EXPECT_TRUE(d.digits == -402 && d.fraction == 1);
 }
 
 }  // namespace

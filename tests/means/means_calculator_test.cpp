@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/FileError.h"
 #include "common/MasterNumbers.h"
-#include "common/Numbers.h"
+#include "common/Int128.h"
+#include "means/MasterLoader.h"
 #include "means/MasterText.h"
 #include "means/MeansCalculator.h"
 
@@ -105,7 +106,7 @@ TEST_F(TwoVariables, CellCountsAndLevelZero) {
 
     ClearSumsAndCounts(t);
     EXPECT_EQ(count(0, 0), 0);
-    EXPECT_EQ(t.CellSums[t.At(t.Cell(at), 1)], 0.0);
+    EXPECT_TRUE(t.CellSums[t.At(t.Cell(at), 1)] == 0);
     EXPECT_FLOAT_EQ(t.CellMeans[t.At(t.Cell(at), 1)], 4.5f);
 }
 
@@ -128,7 +129,9 @@ TEST_F(TwoVariables, LevelCellsOfTickedVariablesMustBeLevels) {
     EXPECT_EQ(Rows(Calc(true, false))[1], "All|a2|XXXXXXX: 4");
 }
 
-TEST(MeansCalculator, SumsAreNotRoundedAndMeansAreTruncated) {
+// Sums are exact, not rounded at each addition, and each mean is cut from the exact quotient:
+// values whose mean has three decimals or fewer show it, not one unit less.
+TEST(MeansCalculator, SumsAreExactAndMeansAreCutFromTheExactQuotient) {
     struct Case {
         std::vector<const char*> values;
         const char* mean;
@@ -143,6 +146,15 @@ TEST(MeansCalculator, SumsAreNotRoundedAndMeansAreTruncated) {
         {{" 32767", " 32767", " 32767"}, "32767"},
         {{" .3333333", " .3333333", " .3333334"}, ".333"},
         {{" XXXXXXX", " 3"}, "1.5"},
+        {{" 64", " 64", " 65", " 65", " 65"}, "64.6"},
+        {{" 4.02", " 4.02", " 4.02", " 4.02", " 4.02"}, "4.02"},
+        {{" 2.01"}, "2.01"},
+        {{" 1", " 1", " 1", " 1", " 1", " 1", " 1", " 0", " 0", " 0"}, ".7"},
+        {{" 2.5e-3", " 1E1"}, "5.001"},
+        {{" 123456789012345", "-123456789012344.9"}, ".05"},
+        {{" .000000000000001", " -.000000000000001", " 1"}, ".333"},
+        {{"-1", " 0", " 0"}, "-.334"},
+        {{" 35", " 0"}, "17.5"},
     };
     ProjectParams params;
     VariableTable vars;
@@ -155,6 +167,36 @@ TEST(MeansCalculator, SumsAreNotRoundedAndMeansAreTruncated) {
         ASSERT_EQ(t.ShownRows, 1);
         EXPECT_EQ(ShownMeanText(t, 1, 1), c.mean) << c.values.front();
         EXPECT_EQ(t.ShownLabels(1, 0), "All");
+    }
+}
+
+// A cell that cannot be summed exactly is named by its line and column; the first in the file
+// when there are several.
+TEST(MeansCalculator, RefusesCellsThatCannotBeSummedExactly) {
+    ProjectParams params;
+    VariableTable vars;
+    for (const char* bad : {" 1e400", "-1e400", " 1e-40", " 12345678901234567890123456789012345678901"}) {
+        LoadedMaster m = LoadMasterText(std::string("Sub ID's, M1, M2, M3\r\ns1,  1,  2,  3\r\ns2,  4,  5,") + bad +
+                                        "\r\ns3,  6,  1e999,  7\r\n");
+        MeansTables t;
+        try {
+            CalculateMeans(m, params, vars, WhichBoxes{}, t);
+            ADD_FAILURE() << bad;
+        } catch (const FileError& e) {
+            EXPECT_NE(e.Description().find("Line 3, column 4 of this master (M3)"), std::string::npos) << e.Description();
+            EXPECT_NE(e.Description().find(std::string(bad).substr(1, 10)), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(t.ShownRows, 0);
+    }
+    // Sums that grow too large to be kept exactly are refused at the cell that overflows them.
+    std::string text = "Sub ID's, M\r\n";
+    for (int r = 0; r < 12; ++r) text += "s, 9e34\r\n";
+    MeansTables t;
+    try {
+        CalculateMeans(LoadMasterText(text), params, vars, WhichBoxes{}, t);
+        ADD_FAILURE();
+    } catch (const FileError& e) {
+        EXPECT_NE(e.Description().find("Line 3, column 2"), std::string::npos) << e.Description();
     }
 }
 
@@ -190,67 +232,110 @@ TEST(MeansCalculator, RefusesTablesThatCannotBeHeld) {
     EXPECT_EQ(t.ShownLabels(10000, 4), "");  // level 10 of a variable without level names
 }
 
+// floor(a / b) of whole numbers, b > 0, written out for the expectations.
+Int128 Floor(Int128 a, Int128 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+std::string DecimalText(Int128 units, int places) {
+    const bool negative = units < 0;
+    Int128 v = negative ? -units : units;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    } while (v != 0);
+    if (static_cast<int>(digits.size()) <= places) digits.insert(0, static_cast<size_t>(places + 1) - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - static_cast<size_t>(places));
+    std::string fraction = digits.substr(digits.size() - static_cast<size_t>(places));
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (whole == "0" && !fraction.empty()) whole.clear();
+    std::string text = whole + (fraction.empty() ? "" : "." + fraction);
+    return negative && text != "0" ? "-" + text : text;
+}
+
 // A master large enough to be loaded and summed on several processors, where there are
-// several: every sum must be the one a plain pass gives, row after row in file order with
-// each cell read by LeadingNumber, and every mean that sum over the count truncated.
-TEST_F(TwoVariables, LargeMasterSumsAsAPlainPassInRowOrder) {
+// several. Each cell is written from a whole number of ten-millionths in one of the forms a
+// master may hold, so every sum is known exactly without reading the cells back, and every
+// mean is that sum over the count cut to thousandths (the single nearest them).
+TEST_F(TwoVariables, LargeMasterSumsExactlyAsWritten) {
     constexpr int kRows = 700, kMeasures = 500;
+    constexpr int64_t kUnit = 10'000'000;  // ten-millionths per unit
     std::mt19937_64 rng(11);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    std::vector<std::vector<std::string>> cells(kRows + 2);
     std::string text = "Sub ID's, A, B";
     for (int d = 1; d <= kMeasures; ++d) text += ", M" + std::to_string(d);
     text += "\r\n";
+    std::vector<Int128> sums(static_cast<size_t>(4 * 3 * (kMeasures + 1)), 0);
+    std::vector<int> counts(4 * 3, 0);
     for (int r = 2; r <= kRows + 1; ++r) {
-        std::vector<std::string>& row = cells[static_cast<size_t>(r)];
-        row.push_back("s" + std::to_string(r));
-        row.push_back("  " + std::to_string(1 + pick(3)));
-        row.push_back(pick(10) == 0 ? " XXXXXXX" : "  " + std::to_string(1 + pick(2)));
+        const int a = 1 + pick(3), b = pick(10) == 0 ? 0 : 1 + pick(2);
+        ++counts[static_cast<size_t>(a * 3 + b)];
+        text += "s" + std::to_string(r) + ",  " + std::to_string(a) + (b ? ",  " + std::to_string(b) : ", XXXXXXX");
         for (int d = 1; d <= kMeasures; ++d) {
+            Int128 units = 0;
             std::string cell;
-            switch (pick(5)) {
-                case 0: AppendMasterCount(cell, pick(41) - 5, true); break;
-                case 1: AppendMasterSingle(cell, static_cast<float>(pick(2000001) - 1000000) / 7919.0f, true); break;
-                case 2: AppendMasterSingle(cell, static_cast<float>(pick(1000)) / 3.0f, true); break;
-                case 3: cell = pick(2) ? "  12345678901234567" : " 2.5e-3"; break;
-                default: cell = pick(2) ? " .1" : " XXXXXXX";
+            switch (pick(6)) {
+                case 0: units = (pick(41) - 5) * kUnit; cell = DecimalText(units, 7); break;  // counts
+                case 1: units = (pick(2000001) - 1000000) * 1000LL; cell = DecimalText(units, 7); break;  // .ddd
+                case 2: units = pick(10000000) - 5000000; cell = DecimalText(units, 7); break;  // 7 decimals
+                case 3: units = Int128(12345678901234567LL) * kUnit; cell = "12345678901234567"; break;
+                case 4: units = 25000; cell = "2.5e-3"; break;
+                default: cell = pick(2) ? "XXXXXXX" : "";
             }
-            row.push_back(cell);
+            text += (cell.empty() || cell[0] == '-' ? "," : ", ") + cell;
+            sums[static_cast<size_t>((a * 3 + b) * (kMeasures + 1) + d)] += units;
         }
-        for (size_t c = 0; c < row.size(); ++c) text += (c ? "," : "") + row[c];
         text += "\r\n";
     }
     master = LoadMasterText(text);
     ASSERT_EQ(master.SubjectCount, kRows);
-    for (int r = 2; r <= kRows + 1; ++r)
-        for (int c = 1; c <= kMeasures + 3; ++c)
-            ASSERT_EQ(master.MasterTable(r, c), cells[static_cast<size_t>(r)][static_cast<size_t>(c - 1)]) << r << ", " << c;
 
     MeansTables t = Calc(true, true);
-    std::vector<double> sums(static_cast<size_t>(4 * 3 * (kMeasures + 1)), 0.0);
-    std::vector<int> counts(4 * 3, 0);
-    for (int r = 2; r <= kRows + 1; ++r) {
-        const std::vector<std::string>& row = cells[static_cast<size_t>(r)];
-        int a = static_cast<int>(LeadingNumber(row[1])), b = static_cast<int>(LeadingNumber(row[2]));
-        ++counts[static_cast<size_t>(a * 3 + b)];
-        for (int d = 1; d <= kMeasures; ++d)
-            sums[static_cast<size_t>((a * 3 + b) * (kMeasures + 1) + d)] += LeadingNumber(row[static_cast<size_t>(d + 2)]);
-    }
     Fixed1<I16, 10> at;
     for (int a = 0; a <= 3; ++a)
         for (int b = 0; b <= 2; ++b) {
             at(1) = static_cast<I16>(a);
             at(2) = static_cast<I16>(b);
-            int64_t cell = t.Cell(at);
-            int count = counts[static_cast<size_t>(a * 3 + b)];
+            const int64_t cell = t.Cell(at);
+            const int count = counts[static_cast<size_t>(a * 3 + b)];
             ASSERT_EQ(t.CellCounts[static_cast<size_t>(cell)], count);
             for (int d = 1; d <= kMeasures; ++d) {
-                double expected = sums[static_cast<size_t>((a * 3 + b) * (kMeasures + 1) + d)];
-                double sum = t.CellSums[t.At(cell, d)];
-                ASSERT_EQ(std::memcmp(&sum, &expected, sizeof sum), 0) << a << " " << b << " " << d;
-                if (count > 0) ASSERT_EQ(t.CellMeans[t.At(cell, d)], TruncateTo(expected / count, 3));
+                const Int128 expected = sums[static_cast<size_t>((a * 3 + b) * (kMeasures + 1) + d)];
+                Int128 sum = t.CellSums[t.At(cell, d)];
+                for (int k = t.SumScale[static_cast<size_t>(d)]; k < 7; ++k) sum *= 10;
+                ASSERT_TRUE(sum == expected) << a << " " << b << " " << d;
+                if (count == 0) continue;
+                const std::string mean = DecimalText(Floor(expected, count * Int128(kUnit / 1000)), 3);
+                ASSERT_EQ(t.CellMeans[t.At(cell, d)], std::strtof(mean.c_str(), nullptr)) << mean;
             }
         }
+}
+
+// Every count q up to 1000: q rows whose cells are one value with two decimals (the mean is
+// that value), values with three decimals, and whole numbers, each column's mean shown as
+// the exact sum over q cut to thousandths.
+TEST(MeansCalculator, EveryMeanIsTheExactRationalCut) {
+    ProjectParams params;
+    VariableTable vars;
+    std::mt19937_64 rng(5);
+    for (int q = 1; q <= 1000; ++q) {
+        const int64_t same = static_cast<int64_t>(rng() % 20001) - 10000;  // hundredths
+        int64_t thousandths = 0, whole = 0;
+        std::string text = "Sub ID's, Same, Thousandths, Whole\r\n";
+        for (int r = 0; r < q; ++r) {
+            const int64_t x = static_cast<int64_t>(rng() % 100001) - 50000, w = static_cast<int64_t>(rng() % 101);
+            thousandths += x;
+            whole += w;
+            text += "s, " + DecimalText(same, 2) + ", " + DecimalText(x, 3) + ", " + DecimalText(w, 0) + "\r\n";
+        }
+        const std::string path = "T Master.txt";
+        LoadedMaster m;
+        LoadTheBigOne(std::string(text), path, CountMasterRows(text, path), CountMasterColumns(text, path), m);
+        MeansTables t;
+        CalculateMeans(m, params, vars, WhichBoxes{}, t);
+        ASSERT_EQ(ShownMeanText(t, 1, 1), DecimalText(same * 10, 3)) << q;
+        ASSERT_EQ(ShownMeanText(t, 1, 2), DecimalText(Floor(thousandths, q), 3)) << q;
+        ASSERT_EQ(ShownMeanText(t, 1, 3), DecimalText(Floor(whole * 1000, q), 3)) << q;
+    }
 }
 
 TEST(MeansCalculator, MeanText) {
