@@ -245,4 +245,16 @@ std::string ShownMeanText(const MeansTables& t, int row, int d) {
     return MeanText(t.CellMeans[t.At(t.ShownCell[static_cast<size_t>(row)], d)]);
 }
 
+std::vector<std::string> ShownMeansRow(const LoadedMaster& m, const MeansTables& t, int row) {
+    std::vector<std::string> texts;
+    if (row == 0) {
+        for (int c = 1; c <= m.MasterTable.Hi2(); ++c) texts.emplace_back(m.MasterTable.View(1, c));
+        return texts;
+    }
+    if (row < 1 || row > t.ShownRows) return texts;
+    for (int c = 0; c <= t.ShownLabels.Hi2(); ++c) texts.push_back(t.ShownLabels(row, c));
+    for (int d = 1; d <= t.MeasureCount; ++d) texts.push_back(ShownMeanText(t, row, d));
+    return texts;
+}
+
 }  // namespace velk

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/Records.h"
 
@@ -35,5 +36,11 @@ std::string MeanText(float mean);
 // The text of grdDV's cell (row, d) of the shown means: the mean, or "(None)" for a
 // combination without rows.
 std::string ShownMeanText(const MeansTables& tables, int row, int d);
+
+// The texts of one row of the two panes after a calculation, as the screen shows them, left
+// to right: row 0 the header labels (the master's first line: the id column, the
+// variables, the measures), rows 1..ShownRows grdIV's labels and then grdDV's means.
+// grdDV's column 0, always empty, is left out.
+std::vector<std::string> ShownMeansRow(const LoadedMaster& master, const MeansTables& tables, int row);
 
 }  // namespace velk

@@ -126,7 +126,16 @@ bool SameFolder(const std::string& a, const std::string& b) {
 }
 
 bool FileNameWorks(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (FileExists(path)) {
+        try {
+            ReplacementFile probe(path);
+            probe.Discard();
+            return true;
+        } catch (const FileError&) {
+            return false;
+        }
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
     if (!f) return false;
     if (std::fclose(f) != 0) {
         std::remove(path.c_str());

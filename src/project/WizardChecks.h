@@ -92,7 +92,10 @@ bool SameFileSystem(const std::string& a, const std::string& b);
 // True when both paths name one existing folder.
 bool SameFolder(const std::string& a, const std::string& b);
 
-// Step 1's name test: the file is created empty, closed and deleted. False on a failure.
+// Step 1's name test: whether a file of that name can be written. It only ever writes files of
+// its own: a new name is created empty (never over a file that appears meanwhile) and deleted;
+// beside an existing file, which is left as it is until the new project is saved over it,
+// a temporary file of our own is made and removed. False on a failure.
 bool FileNameWorks(const std::string& path);
 
 // What the checks need of the screen.

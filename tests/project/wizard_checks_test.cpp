@@ -173,8 +173,10 @@ TEST(WizardStep1, ExistingProjectAsksBeforeOverwriting) {
                   "There already is an experiment entitled 'Old'!  Are you sure you want to overwrite this data?");
         EXPECT_TRUE(k.port.told.empty());
         EXPECT_EQ(k.Refused(), r != Reply::Yes);
-        // Agreeing to overwrite lets the name test replace the old file.
-        EXPECT_EQ(fs::exists(param / "Old.prm"), r != Reply::Yes);
+        // Whatever the answer, the old file stays as it was (Done! replaces it later) and the
+        // name test leaves nothing of its own behind.
+        EXPECT_EQ(ReadWholeFile(param / "Old.prm"), "1,1\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(param.Path()), fs::directory_iterator()), 1);
     }
 }
 

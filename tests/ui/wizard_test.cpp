@@ -392,6 +392,7 @@ private slots:
     void editorKeys();
     void enterPressesFocusedNext();
     void refusedValueKeepsTheFocus();
+    void overwriteKeepsOldFileUntilDone();
 };
 
 void WizardTest::wholeProjectIsWrittenAndReadBack() {
@@ -1123,6 +1124,46 @@ void WizardTest::refusedValueKeepsTheFocus() {
     w.TypeEnter(QStringLiteral("txtTests"), QStringLiteral("16"));
     QCOMPARE(w.Step(), 3);
     QCOMPARE(w.FocusName(), QStringLiteral("txtTests"));
+}
+
+// Yes to "There already is an experiment entitled ..." replaces nothing yet: the old project
+// file stays as it was until Done! saves the new one, and Cancel leaves it for good.
+void WizardTest::overwriteKeepsOldFileUntilDone() {
+    Wizard w;
+    const QString old = w.f.WriteProject(QStringLiteral("Small"));
+    auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(old);
+    const QStringList files = QDir(w.param).entryList(QDir::Files | QDir::Hidden);
+
+    w.Start();
+    w.Answer(Answer::Yes);
+    w.TypeEnter(QStringLiteral("txtExp"), QStringLiteral("Small"));
+    QCOMPARE(w.Step(), 2);
+    QVERIFY(w.dlg.Messages().last().startsWith(QStringLiteral("There already is an experiment entitled 'Small'!")));
+    QCOMPARE(bytes(old), before);
+    QCOMPARE(QDir(w.param).entryList(QDir::Files | QDir::Hidden), files);
+    w.Answer(Answer::Yes);  // erase the parameters
+    w.Click(QStringLiteral("cmdCancel1"));
+    QVERIFY(!w.Shown(QStringLiteral("fraParam")));
+    QCOMPARE(bytes(old), before);
+    QCOMPARE(QDir(w.param).entryList(QDir::Files | QDir::Hidden), files);
+
+    // Through to Done!: only its save replaces the file.
+    w.Answer(Answer::Yes);
+    w.ToStep8(QStringLiteral("Small"));
+    QCOMPARE(w.Step(), 8);
+    QCOMPARE(bytes(old), before);
+    w.Answer(Answer::Yes);  // the parameters are correct
+    w.Answer(Answer::No);   // no data entry now
+    w.Click(QStringLiteral("cmdEntered1"));
+    QVERIFY(!w.Shown(QStringLiteral("fraParam")));
+    QVERIFY(bytes(old) != before);
+    QCOMPARE(w.S().params.NumItems, 12);
+    QCOMPARE(QDir(w.param).entryList(QDir::Files | QDir::Hidden), files);
+    QCOMPARE(w.dlg.Unexpected(), QStringList());
 }
 
 QTEST_MAIN(WizardTest)

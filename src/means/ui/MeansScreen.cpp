@@ -457,15 +457,18 @@ void MeansScreen::cmdCalculate_Click() {
     grdDV->SetRows(shown + 1);
     grdDV->SetCols(nD + 1);
     grdDV->SetTextSource(nullptr);
+    // Row by row the texts velk-means prints: grdIV's labels (its header stays), then the means.
     grdDV->BeginFill();
-    for (int d = 1; d <= nD; ++d) grdDV->SetTextMatrix(0, d, Q(st.loaded.MasterTable(1, numVars + 1 + d)));
-    for (int r = 1; r <= shown; ++r)
-        for (int d = 1; d <= nD; ++d) grdDV->SetTextMatrix(r, d, Q(ShownMeanText(tables, r, d)));
-    grdDV->EndFill();
     grdIV->BeginFill();
-    for (int r = 1; r <= shown; ++r)
-        for (int c = 0; c <= numVars && c < grdIV->Cols(); ++c) grdIV->SetTextMatrix(r, c, Q(tables.ShownLabels(r, c)));
+    for (int r = 0; r <= shown; ++r) {
+        const std::vector<std::string> texts = ShownMeansRow(st.loaded, tables, r);
+        if (static_cast<int>(texts.size()) != numVars + 1 + nD) continue;
+        for (int d = 1; d <= nD; ++d) grdDV->SetTextMatrix(r, d, Q(texts[static_cast<size_t>(numVars + d)]));
+        for (int c = 0; r > 0 && c <= numVars && c < grdIV->Cols(); ++c)
+            grdIV->SetTextMatrix(r, c, Q(texts[static_cast<size_t>(c)]));
+    }
     grdIV->EndFill();
+    grdDV->EndFill();
 
     for (int i = 1; i <= numVars; ++i) chkWhich[static_cast<size_t>(i)]->hide();
     ClearSumsAndCounts(tables);

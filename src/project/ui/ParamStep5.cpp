@@ -111,7 +111,9 @@ void ParamScreen::optMrkno_Click() {
     const bool named = !s.vars.VarName(1).empty();
     Reply answer = Reply::Yes;
     if (named) {
-        if (FileExists(JoinPath(s.shell.ParamPath, s.params.PrmFile))) return;
+        // A saved project keeps its variables. In the wizard a file of the same name is one the
+        // user agreed to overwrite: it stays on disk until Done! saves the new project.
+        if (e.ViewMode == 1 && FileExists(JoinPath(s.shell.ParamPath, s.params.PrmFile))) return;
         answer = Ask(kClearVars, MsgIcon::Exclamation, true);
     }
     if (answer == Reply::Yes) {
