@@ -441,6 +441,7 @@ void MainWindow::Form_Activate() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) FitOuterSize();  // framed by now, at the latest
     if (event->type() != QEvent::ActivationChange || !ActivationEvents()) return;
     if (isActiveWindow()) {
         // Back from one of our own message or file boxes: not an activation of the window.

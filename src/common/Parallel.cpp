@@ -1,7 +1,9 @@
 #include "common/Parallel.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,108 @@ void RunInParts(size_t count, size_t parts, const std::function<void(size_t, siz
     for (std::thread& t : threads) t.join();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
+}
+
+size_t RunInOrder(size_t count, size_t workers, size_t window,
+                  const std::function<void(size_t, size_t, size_t)>& make,
+                  const std::function<bool(size_t, size_t)>& take) {
+    window = std::max<size_t>(window, 1);
+    auto alone = [&] {
+        for (size_t i = 0; i < count; ++i) {
+            make(i, 0, i % window);
+            if (!take(i, i % window)) return i;
+        }
+        return count;
+    };
+    if (workers < 2 || count < 2) return alone();
+
+    // A subject takes some microseconds: each side wakes the other only when it sleeps.
+    std::mutex m;
+    std::condition_variable room, made;  // a slot came free; the item awaited was made
+    size_t next = 0;                     // the next item to be made
+    size_t taken = 0;                    // items taken so far
+    size_t idle = 0;                     // workers waiting for a free slot
+    bool waiting = false;                // the calling thread waits for item `taken`
+    bool stop = false;
+    std::vector<char> ready(window, 0);
+    std::vector<std::exception_ptr> failures(window);
+
+    auto work = [&](size_t worker) {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            while (!stop && next < count && next >= taken + window) {
+                ++idle;
+                room.wait(lock);
+                --idle;
+            }
+            if (stop || next >= count) return;
+            const size_t item = next++;
+            const size_t slot = item % window;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                make(item, worker, slot);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            failures[slot] = std::move(failure);
+            ready[slot] = 1;
+            if (waiting && item == taken) made.notify_one();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    // Every worker has ended before this call returns or throws.
+    struct Join {
+        std::mutex& m;
+        std::condition_variable& room;
+        bool& stop;
+        std::vector<std::thread>& threads;
+        ~Join() {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                stop = true;
+            }
+            room.notify_all();
+            for (std::thread& t : threads) t.join();
+        }
+    } join{m, room, stop, threads};
+    for (size_t w = 0; w < workers; ++w) {
+        try {
+            threads.emplace_back(work, w);
+        } catch (...) {
+            break;  // no more threads to be had
+        }
+    }
+    if (threads.empty()) return alone();
+
+    for (size_t i = 0; i < count; ++i) {
+        const size_t slot = i % window;
+        std::exception_ptr failure;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (!ready[slot]) {
+                waiting = true;
+                made.wait(lock, [&] { return ready[slot] != 0; });
+                waiting = false;
+            }
+            ready[slot] = 0;
+            failure = std::move(failures[slot]);
+            failures[slot] = nullptr;
+        }
+        if (failure) std::rethrow_exception(failure);
+        if (!take(i, slot)) return i;  // its slot is not given out again
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            taken = i + 1;
+            wake = idle > 0;
+        }
+        if (wake) room.notify_one();
+    }
+    return count;
 }
 
 }  // namespace velk

@@ -14,4 +14,19 @@ size_t PartsFor(size_t work, size_t leastEach);
 // of the first of them (in the order of the ranges) is thrown once all have ended.
 void RunInParts(size_t count, size_t parts, const std::function<void(size_t begin, size_t end)>& work);
 
+// Makes items 0 .. count-1 on `workers` threads and hands each to `take` on the calling
+// thread, in the order of the items. Item i is made into slot i % window: at most `window`
+// items stand made or being made ahead of the one taken last, so memory stays flat however
+// many items there are. make(item, worker, slot) runs on one worker (0 .. workers-1) and
+// owns that worker's and that slot's data meanwhile; take(item, slot) owns the slot.
+// When take returns false no later item is taken: the items being made are finished and
+// dropped, and the item that stopped the run is returned (count when every item was taken).
+// With fewer than two workers (or threads that cannot be started) everything runs on the
+// calling thread, one item made and taken at a time. A failure thrown by make is thrown by
+// this call when its item's turn comes; one thrown by take, at once; both after every
+// worker has ended.
+size_t RunInOrder(size_t count, size_t workers, size_t window,
+                  const std::function<void(size_t item, size_t worker, size_t slot)>& make,
+                  const std::function<bool(size_t item, size_t slot)>& take);
+
 }  // namespace velk

@@ -1,11 +1,13 @@
 #include "masters/MasterRun.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "common/Files.h"
+#include "common/Parallel.h"
 #include "entry/SubjectFile.h"
 #include "masters/MasterColumns.h"
 #include "masters/MasterParts.h"
@@ -129,6 +131,124 @@ void CheckGroupMembers(const VariableTable& vars, const GroupOrder& go) {
 
 }  // namespace
 
+// One subject on its way from its lane into the master: the row and what the subject adds
+// to the state of the run. Its strings trade buffers with the lane and the state, so after
+// the first rounds no subject allocates.
+struct MasterRow {
+    std::exception_ptr failure;  // the file could not be read
+    std::string line, path, id, arc, itr;
+    I16 levels[11] = {};
+    Table2<float> sums;  // the subject's serial-position tally
+};
+
+namespace {
+
+// The records that scoring one subject writes, one set per thread, apart from the program
+// state: a subject is read, scored and made into its row here.
+struct Lane {
+    SubjectData subject;
+    MeasureResults results;
+    MeasureScratch scratch;
+    SerialOrder serial;
+    MasterBuild master;
+    Scorer scorer;
+    std::string path;
+
+    explicit Lane(const AppState& s)
+        : subject(s.subject), results(s.results), scratch(s.scratch), serial(s.serial), master(s.master),
+          scorer(s.params, subject, results, scratch, serial, master, s.selection) {
+        master.ArcProblems.clear();
+        master.ItrProblems.clear();
+        serial.SerialPositionSums.Clear();
+        scorer.InitializeMeasures();
+    }
+};
+
+struct Listing {
+    const std::string& folder;
+    const std::vector<std::string>& names;
+    int count;
+};
+
+// Subject file i of the listing (from 1) into the lane's subject, with the id from its name.
+void ReadSubject(const ProjectParams& p, const VariableTable& v, const Listing& l, int i, Lane& lane) {
+    if (i > static_cast<int>(l.names.size()))
+        throw FileError(0, "Subject file " + std::to_string(i) + " of " + std::to_string(l.count) +
+                               " is missing: " + l.folder + " now holds " + std::to_string(l.names.size()) +
+                               " subject files.");
+    lane.path.clear();
+    if (!l.folder.empty()) {
+        lane.path += l.folder;
+        if (l.folder.back() != '/') lane.path += '/';
+    }
+    lane.path += l.names[static_cast<size_t>(i - 1)];
+    std::string id = CheckedSubjectId(p, lane.path);
+    OldData(p, v, lane.subject, lane.path);  // a failed read leaves the subject as it was
+    lane.subject.SubjectId = std::move(id);
+}
+
+// Scores the lane's subject into the row and clears the lane for the next one.
+void ScoreSubject(const AppState& s, bool tally, Lane& lane, MasterRow& row) {
+    if (tally) lane.serial.SerialPositionSums.Clear();
+    lane.scorer.Calculate();
+    MasterOutput(s.params, lane.subject, lane.results, s.selection, s.groups, lane.master);
+    row.line.swap(lane.master.RowLine);
+    row.path.swap(lane.path);
+    row.id = lane.subject.SubjectId;
+    for (int k = 1; k <= s.params.NumVars; ++k) row.levels[k] = lane.subject.SubjectLevel(k);
+    row.arc.swap(lane.master.ArcProblems);
+    row.itr.swap(lane.master.ItrProblems);
+    lane.master.ArcProblems.clear();
+    lane.master.ItrProblems.clear();
+    if (tally) row.sums = lane.serial.SerialPositionSums;
+    EraseSubData(s.params, lane.subject);
+    lane.scorer.InitializeMeasures();
+}
+
+// Adds one subject's entries (a list of its own, begun with the head) to the run's list.
+void AddProblems(std::string& list, const std::string& own, const char* head) {
+    if (own.empty()) return;
+    if (list.empty()) list = own;
+    else list.append(", ").append(own, std::char_traits<char>::length(head), std::string::npos);
+}
+
+}  // namespace
+
+bool MasterRun::FailedWith(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileError& e) {
+        return Failed(e);
+    } catch (const std::exception& e) {
+        return Failed(FileError(0, e.what()));
+    }
+}
+
+// Puts a scored subject into the state of the run and its row into the master, in the
+// order of the listing, as if it had been scored here.
+bool MasterRun::Commit(int i, int count, MasterRow& row, LineFile& master, MasterParts* parts) {
+    MasterBuild& mb = s_.master;
+    s_.shell.WorkPath.swap(row.path);
+    s_.subject.SubjectId.swap(row.id);
+    for (int k = 1; k <= s_.params.NumVars; ++k) s_.subject.SubjectLevel(k) = row.levels[k];
+    AddProblems(mb.ArcProblems, row.arc, Scorer::kArcProblemHead);
+    AddProblems(mb.ItrProblems, row.itr, Scorer::kItrProblemHead);
+    if (s_.selection.chkItemAnalysis == 1) {
+        Table2<float>& sums = s_.serial.SerialPositionSums;
+        for (int t = 0; t <= sums.Hi1() && t <= row.sums.Hi1(); ++t)
+            for (int q = 0; q <= sums.Hi2() && q <= row.sums.Hi2(); ++q)
+                if (row.sums(t, q) != 0.0f) sums(t, q) += row.sums(t, q);
+    }
+    mb.RowLine.swap(row.line);
+    if (!Do([&] { master.Append(mb.RowLine); })) return false;
+    if (parts) {
+        int next = 1;
+        if (!Do([&] { parts->SeparateFiles(mb.RowLine, next); })) return false;
+    }
+    if (hooks_.progress) hooks_.progress(false, i, count);
+    return true;
+}
+
 bool MasterRun::CreateMaster(const std::string& masterPath) {
     ProjectParams& p = s_.params;
     MasterBuild& mb = s_.master;
@@ -158,42 +278,66 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     mb.ArcProblems.clear();
     mb.ItrProblems.clear();
     scorer.InitializeMeasures();
-    size_t next = 0;       // the listing's next name
-    std::string lastRead;  // the name of the last subject file read
-    bool relist = false;
-    for (int i = 1; i <= count; ++i) {
-        const bool read = Do([&] {
-            if (relist) {
-                // A retry reads the folder again (a file put back meanwhile) and goes on after
-                // the last name read.
-                names = ListSubjectFiles(p);
-                next = i == 1 ? 0
-                              : static_cast<size_t>(std::upper_bound(names.begin(), names.end(), lastRead) -
-                                                    names.begin());
-            }
-            relist = true;
-            if (next >= names.size())
-                throw FileError(0, "Subject file " + std::to_string(i) + " of " + std::to_string(count) +
-                                       " is missing: " + folder + " now holds " + std::to_string(names.size()) +
-                                       " subject files.");
-            s_.shell.WorkPath = JoinPath(folder, names[next]);
-            std::string id = CheckedSubjectId(p, s_.shell.WorkPath);
-            OldData(p, s_.vars, s_.subject, s_.shell.WorkPath);  // a failed read leaves the subject as it was
-            s_.subject.SubjectId = std::move(id);
-            relist = false;
-        });
-        if (!read) return false;
-        lastRead = names[next++];
-        scorer.Calculate();
-        MasterOutput(s_);
-        if (!Do([&] { master.Append(mb.RowLine); })) return false;
-        if (parts) {
-            int next = 1;
-            if (!Do([&] { parts->SeparateFiles(mb.RowLine, next); })) return false;
-        }
-        EraseSubData(p, s_.subject);
-        scorer.InitializeMeasures();
-        if (hooks_.progress) hooks_.progress(false, i, count);
+    const Listing listing{folder, names, count};
+    const bool tally = s_.selection.chkItemAnalysis == 1;
+
+    // Subjects are read and scored on several threads and put into the master one by one
+    // in the order of the listing; the rows, the problem lists and the serial-position sums
+    // come out as if one thread had done it all.
+    const size_t workers = workers_ > 0 ? static_cast<size_t>(workers_) : PartsFor(static_cast<size_t>(count), 8);
+    std::vector<std::unique_ptr<Lane>> lanes;
+    for (size_t w = 0; w < workers; ++w) lanes.push_back(std::make_unique<Lane>(s_));
+    std::vector<MasterRow> rows(workers * 4);
+    bool cancelled = false;
+    for (int from = 1; from <= count;) {
+        const size_t left = static_cast<size_t>(count - from + 1);
+        const size_t done = RunInOrder(
+            left, workers, rows.size(),
+            [&](size_t k, size_t w, size_t slot) {
+                MasterRow& row = rows[slot];
+                row.failure = nullptr;
+                try {
+                    ReadSubject(p, s_.vars, listing, from + static_cast<int>(k), *lanes[w]);
+                } catch (...) {
+                    row.failure = std::current_exception();
+                    return;
+                }
+                ScoreSubject(s_, tally, *lanes[w], row);
+            },
+            [&](size_t k, size_t slot) {
+                MasterRow& row = rows[slot];
+                if (row.failure) return false;
+                cancelled = !Commit(from + static_cast<int>(k), count, row, master, parts.get());
+                return !cancelled;
+            });
+        if (cancelled) return false;
+        if (done == left) break;
+
+        // The subject that could not be read: the rows before it are in, the trap gets its
+        // failure, and a Retry reads it again here, from its start.
+        const int failed = from + static_cast<int>(done);
+        MasterRow& row = rows[done % rows.size()];
+        Lane& lane = *lanes[0];
+        if (failed <= static_cast<int>(names.size()))
+            s_.shell.WorkPath = JoinPath(folder, names[static_cast<size_t>(failed - 1)]);
+        if (!FailedWith(row.failure)) return false;
+        if (!Do([&] {
+                if (failed > static_cast<int>(names.size())) {
+                    // The listing ran short: the folder is read again (a file put back
+                    // meanwhile), and the rounds still to come take the names after the last.
+                    const std::vector<std::string> fresh = ListSubjectFiles(p);
+                    const auto after = names.empty() ? fresh.begin()
+                                                     : std::upper_bound(fresh.begin(), fresh.end(), names.back());
+                    names.insert(names.end(), after, fresh.end());
+                }
+                if (failed <= static_cast<int>(names.size()))
+                    s_.shell.WorkPath = JoinPath(folder, names[static_cast<size_t>(failed - 1)]);
+                ReadSubject(p, s_.vars, listing, failed, lane);
+            }))
+            return false;
+        ScoreSubject(s_, tally, lane, row);
+        if (!Commit(failed, count, row, master, parts.get())) return false;
+        from = failed + 1;
     }
     if (!Do([&] {
             if (parts) parts->Commit();
@@ -203,6 +347,8 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     if (hooks_.finished) hooks_.finished(false);
     return true;
 }
+
+void MasterRun::SetWorkers(int workers) { workers_ = workers; }
 
 bool MasterRun::SerialCalc(const std::string& masterPath) {
     return Do([&] {

@@ -1,13 +1,17 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/FileError.h"
+#include "masters/MasterParts.h"
 #include "model/AppState.h"
 #include "project/ProjectFile.h"
 
 namespace velk {
+
+struct MasterRow;
 
 // What a master run tells the screen that wraps it.
 struct MasterRunHooks {
@@ -69,12 +73,19 @@ public:
     // problem lists are added to, not cleared.
     bool Combine(const std::string& masterPath);
 
+    // Threads that read and score subjects in CreateMaster; 0 (the default) chooses by the
+    // processors and the number of subjects, 1 keeps everything on the calling thread.
+    void SetWorkers(int workers);
+
 private:
     template <class Step>
     bool Do(Step step);
     bool Failed(const FileError& e);
+    bool FailedWith(const std::exception_ptr& failure);
+    bool Commit(int i, int count, MasterRow& row, LineFile& master, MasterParts* parts);
     AppState& s_;
     MasterRunHooks hooks_;
+    int workers_ = 0;
 };
 
 }  // namespace velk

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,73 @@ TEST(RunInParts, TheFirstFailingRangeIsReportedAfterAllHaveEnded) {
         EXPECT_EQ(std::string(e.what()), "range 2");
     }
     EXPECT_EQ(finished, 6);
+}
+
+// Items are taken in order, each once, each from the slot it was made into, and never more
+// than the window ahead of the last one taken.
+TEST(RunInOrder, TakesEveryItemInOrderWithinTheWindow) {
+    struct Case {
+        size_t count, workers, window;
+    };
+    for (Case c : {Case{0, 4, 4}, Case{1, 4, 4}, Case{500, 1, 3}, Case{500, 4, 1}, Case{500, 3, 5}, Case{2000, 8, 32}}) {
+        std::vector<size_t> slots(std::max<size_t>(c.window, 1), ~size_t(0));
+        std::atomic<size_t> taken{0};
+        std::atomic<bool> ahead{false}, workerOutOfRange{false};
+        std::vector<size_t> order;
+        const size_t end = RunInOrder(
+            c.count, c.workers, c.window,
+            [&](size_t item, size_t worker, size_t slot) {
+                if (item >= taken + c.window) ahead = true;
+                if (worker >= std::max<size_t>(c.workers, 1)) workerOutOfRange = true;
+                slots[slot] = item;
+            },
+            [&](size_t item, size_t slot) {
+                EXPECT_EQ(slots[slot], item);
+                order.push_back(item);
+                taken = item + 1;
+                return true;
+            });
+        EXPECT_EQ(end, c.count);
+        EXPECT_FALSE(ahead) << c.count << "/" << c.workers << "/" << c.window;
+        EXPECT_FALSE(workerOutOfRange);
+        ASSERT_EQ(order.size(), c.count);
+        for (size_t i = 0; i < c.count; ++i) ASSERT_EQ(order[i], i);
+    }
+}
+
+// A take that says stop ends the run at that item: nothing later is taken and its slot keeps
+// what was made for it; a failure of make comes out at its item's turn, after those before it.
+TEST(RunInOrder, StopsAtTheItemThatSaysSoOrFailed) {
+    for (size_t workers : {1, 4}) {
+        std::vector<size_t> slots(8);
+        std::vector<size_t> order;
+        const size_t end = RunInOrder(
+            1000, workers, 8, [&](size_t item, size_t, size_t slot) { slots[slot] = item; },
+            [&](size_t item, size_t slot) {
+                order.push_back(item);
+                return !(item == 300 && slots[slot] == 300);
+            });
+        EXPECT_EQ(end, 300u);
+        EXPECT_EQ(order.size(), 301u);
+        EXPECT_EQ(slots[300 % 8], 300u);
+
+        order.clear();
+        try {
+            RunInOrder(
+                1000, workers, 8,
+                [&](size_t item, size_t, size_t) {
+                    if (item == 77 || item == 500) throw std::runtime_error("item " + std::to_string(item));
+                },
+                [&](size_t item, size_t) {
+                    order.push_back(item);
+                    return true;
+                });
+            ADD_FAILURE() << "no failure reported";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "item 77");
+        }
+        EXPECT_EQ(order.size(), 77u);
+    }
 }
 
 TEST(PartsFor, SmallJobsStayWhole) {

@@ -3,19 +3,25 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <random>
 
 #include "common/FileError.h"
 #include "common/Files.h"
+#include "entry/SubjectFile.h"
+#include "masters/MasterColumns.h"
 #include "masters/MasterParts.h"
 #include "masters/MasterRun.h"
 #include "masters/NominalGroups.h"
 #include "masters/SerialMaster.h"
+#include "scoring/Scorer.h"
 #include "support/TempFolder.h"
 #include "TestProjects.h"
 #include "support/FailingDisk.h"
 
 namespace velk {
 using test::ReadBytes;
+using testing::AllBoxes;
+using testing::RichProject;
 using testing::SplitFields;
 using test::TempFolder;
 using test::WriteBytes;
@@ -87,7 +93,164 @@ const char* const kHeader =
     "GainsByMin(Test 2 Min 1), GainsByMin(Test 2 Min 2), ItemsWithPattern(NN), ItemsWithPattern(NC), "
     "ItemsWithPattern(CN), ItemsWithPattern(CC)";
 
+// Three tests of six items in two categories with lures, minutes and ratings; 60 subjects
+// with random protocols, some too short for an ARC score or a bi-directional ITR; every
+// measure and the serial-position tally chosen.
+struct ManySubjects {
+    TempFolder dir;
+    AppState s;
+    std::string master;
+    std::vector<std::string> files;
+
+    ManySubjects() {
+        RichProject(s, 3);
+        s.params.PrimaryPath = dir.Path();
+        AllBoxes(s.selection);
+        PrepSerialTables(s.params, s.serial);
+        std::vector<int> order;
+        for (int r = s.serial.PositionCount; r >= 1; --r) order.push_back(r);
+        SetItemOrder(s.params, s.serial, order);
+        s.selection.chkItemAnalysis = 1;
+        std::filesystem::create_directory(dir / "Sdata");
+        std::mt19937 random(7);
+        SubjectData sd = s.subject;
+        for (int n = 1; n <= 60; ++n) {
+            sd.SubjectId = std::to_string(n);
+            sd.SubjectLevel(1) = static_cast<I16>(1 + n % 2);
+            for (int t = 1; t <= 3; ++t) {
+                std::vector<int> items{1, 2, 3, 4, 5, 6};
+                std::shuffle(items.begin(), items.end(), random);
+                const int recalled = static_cast<int>(random() % 7);
+                for (int q = 1; q <= 6; ++q) {
+                    const bool filled = q <= recalled;
+                    sd.RecallItem(t, q) = static_cast<I16>(filled ? items[static_cast<size_t>(q - 1)] : 0);
+                    sd.RecallMinute(t, q) = static_cast<I16>(filled ? 1 : 0);
+                    sd.RecallRating(t, q) = static_cast<I16>(filled ? 1 + random() % 5 : 0);
+                }
+            }
+            files.push_back(dir / ("Sdata/" + SubjectFileName(s.params, sd.SubjectId)));
+            WriteBytes(files.back(), SubjectFileText(s.params, s.vars, sd));
+        }
+        std::sort(files.begin(), files.end());
+        s.master.SubjectCount = static_cast<I16>(files.size());
+        master = MasterFilePath(s.params, dir.Path());
+    }
+
+    // What a run leaves behind that the rest of the program reads.
+    struct Outcome {
+        std::string master, arc, itr, workPath, id;
+        std::vector<float> sums;
+        std::vector<int> progress;
+        bool operator==(const Outcome&) const = default;
+    };
+    Outcome Run(int workers, MasterRunHooks hooks = {}) {
+        Outcome o;
+        auto progress = hooks.progress;
+        hooks.progress = [&](bool combined, int done, int total) {
+            o.progress.push_back(done);
+            if (progress) progress(combined, done, total);
+        };
+        MasterRun run(s, hooks);
+        run.SetWorkers(workers);
+        EXPECT_TRUE(run.CreateMaster(master));
+        o.master = ReadBytes(master);
+        o.arc = s.master.ArcProblems;
+        o.itr = s.master.ItrProblems;
+        o.workPath = s.shell.WorkPath;
+        o.id = s.subject.SubjectId;
+        for (int t = 0; t <= s.serial.SerialPositionSums.Hi1(); ++t)
+            for (int q = 0; q <= s.serial.SerialPositionSums.Hi2(); ++q) {
+                o.sums.push_back(s.serial.SerialPositionSums(t, q));
+                s.serial.SerialPositionSums(t, q) = 0;
+            }
+        return o;
+    }
+
+    // The same, one subject after the other straight through the state, as the run was first written.
+    Outcome Reference() {
+        AppState r = s;
+        Outcome o;
+        Labeler(r);
+        o.master = r.master.HeaderLine + "\r\n";
+        Scorer scorer(r);
+        r.master.ArcProblems.clear();
+        r.master.ItrProblems.clear();
+        scorer.InitializeMeasures();
+        for (size_t i = 0; i < files.size(); ++i) {
+            OldData(r.params, r.vars, r.subject, files[i]);
+            r.subject.SubjectId = GetSnmbr(r.params, files[i]);
+            scorer.Calculate();
+            MasterOutput(r);
+            o.master += r.master.RowLine + "\r\n";
+            EraseSubData(r.params, r.subject);
+            scorer.InitializeMeasures();
+            o.progress.push_back(static_cast<int>(i + 1));
+        }
+        o.arc = r.master.ArcProblems;
+        o.itr = r.master.ItrProblems;
+        o.workPath = files.back();
+        o.id = r.subject.SubjectId;
+        for (int t = 0; t <= r.serial.SerialPositionSums.Hi1(); ++t)
+            for (int q = 0; q <= r.serial.SerialPositionSums.Hi2(); ++q)
+                o.sums.push_back(r.serial.SerialPositionSums(t, q));
+        return o;
+    }
+};
+
 }  // namespace
+
+TEST(MasterRun, SeveralThreadsWriteWhatOneWrites) {
+    ManySubjects t;
+    const ManySubjects::Outcome reference = t.Reference();
+    ASSERT_NE(reference.arc, "");  // the protocols do make both lists
+    ASSERT_NE(reference.itr, "");
+    for (int workers : {1, 2, 3, 8}) EXPECT_TRUE(t.Run(workers) == reference) << workers << " workers";
+}
+
+// The 41st file of the listing fails while later ones are being read ahead: the trap sees
+// it after the 40 rows before it, and with the file's own path; nothing after it counts.
+TEST(MasterRun, ASubjectThatFailsIsReportedInItsTurn) {
+    for (int workers : {1, 4}) {
+        ManySubjects t;
+        const ManySubjects::Outcome whole = t.Run(1);
+        const std::string failing = t.files[40];
+        const std::string text = ReadBytes(failing);
+
+        // Taken away after the listing; put back before the second Retry.
+        int traps = 0, done = 0;
+        MasterRunHooks hooks;
+        hooks.started = [&](bool) { std::filesystem::remove(failing); };
+        hooks.progress = [&](bool, int i, int) { done = i; };
+        hooks.trap = [&](const FileError& e) {
+            ++traps;
+            EXPECT_EQ(e.Number(), 0);  // its folder is there: not "Path not found"
+            EXPECT_EQ(e.Description(), "The subject file " + failing + " is missing.");
+            EXPECT_EQ(t.s.shell.WorkPath, failing);
+            EXPECT_EQ(done, 40);
+            if (traps == 2) WriteBytes(failing, text);
+            return true;
+        };
+        EXPECT_TRUE(t.Run(workers, hooks) == whole) << workers;
+        EXPECT_EQ(traps, 2);
+
+        // Damaged: the message after the 40 rows before it, then the run ends.
+        WriteBytes(failing, text.substr(0, text.size() / 2));
+        traps = 0;
+        hooks.started = nullptr;
+        hooks.trap = [&](const FileError& e) {
+            ++traps;
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            EXPECT_EQ(t.s.shell.WorkPath, failing);
+            return true;
+        };
+        MasterRun run(t.s, hooks);
+        run.SetWorkers(workers);
+        EXPECT_FALSE(run.CreateMaster(t.master));
+        EXPECT_EQ(traps, 1);
+        EXPECT_EQ(done, 40);
+        EXPECT_EQ(t.s.shell.Proceed, 0);
+    }
+}
 
 TEST(MasterRun, IndividualMasterOfASmallProject) {
     SmallProject t;
@@ -377,25 +540,22 @@ TEST(MasterRun, RetryAfterAMissingSubjectFileReadsTheFolderAgain) {
     const std::string whole = ReadBytes(t.master);
     std::filesystem::remove(t.master);
 
-    // Subject 10 goes after the run has listed the folder; subject 2 was gone before.
-    const std::string ten = t.dir / "Sdata/E2E Sub#10.dat", two = t.dir / "Sdata/E2E Sub#2.dat";
-    const std::string tenText = ReadBytes(ten), twoText = ReadBytes(two);
+    // Subject 2 (last in the listing) is gone before the run, so the listing runs short.
+    const std::string two = t.dir / "Sdata/E2E Sub#2.dat";
+    const std::string twoText = ReadBytes(two);
     std::filesystem::remove(two);
     std::vector<std::string> messages;
     MasterRunHooks hooks;
-    hooks.progress = [&](bool, int done, int) {
-        if (done == 1) std::filesystem::remove(ten);
-    };
     hooks.trap = [&](const FileError& e) {
         messages.push_back(std::to_string(e.Number()) + " " + e.Description());
-        WriteBytes(ten, tenText);  // the user puts the files back, then Retry
-        WriteBytes(two, twoText);
+        if (messages.size() == 2) WriteBytes(two, twoText);  // the user puts it back, then Retry
         return true;
     };
     MasterRun run(t.s, hooks);
     ASSERT_TRUE(run.CreateMaster(t.master));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "0 The subject file " + ten + " is missing.");
+    const std::string runsShort =
+        "0 Subject file 3 of 3 is missing: " + t.dir / "Sdata" + " now holds 2 subject files.";
+    EXPECT_EQ(messages, (std::vector<std::string>{runsShort, runsShort}));
     EXPECT_EQ(ReadBytes(t.master), whole);
 }
 
