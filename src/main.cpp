@@ -53,10 +53,6 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(previous);
     for (const auto& [type, text] : Held()) qt_message_output(type, QMessageLogContext(), text);
     Held().clear();
-    // The screens are laid out in twips for a small 8-point face.
-    QFont font = QApplication::font();
-    font.setPointSize(8);
-    QApplication::setFont(font);
     velk::MainWindow w;
     w.Start();
     return app.exec();

@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing: what building and running the program need;
 # with --test also the test and benchmark libraries.
 set -euo pipefail
-pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev)
+pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra)
 if [ "${1:-}" = "--test" ]; then
   pkgs+=(libgtest-dev libbenchmark-dev)
 fi

@@ -22,8 +22,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 [ -x "$velk" ] || [ -n "${VELK:-}" ] || bash tools/build.sh
 
-# A home of its own, where few other folders show in the folder lists.
-tmp=$(mktemp -d /var/tmp/velk-screens.XXXXXX)
+# A home of its own, where few other folders show in the folder lists; a fixed name keeps the
+# pictures the same from run to run.
+tmp=/var/tmp/velk-screens
+rm -rf "$tmp" && mkdir "$tmp"
 home="$tmp/home/researcher"
 mkdir -p "$home" "$out"
 xvfb_pid="" velk_pid=""

@@ -11,10 +11,13 @@ namespace velk {
 
 int ShowFailure(Dialogs& dialogs, int number, const QString& description) {
     switch (number) {
-        case kErrReadPastEnd:
-            dialogs.Say(QStringLiteral("This is not a valid file format.  Please select a different file."), Buttons::Ok,
-                        Icon::Exclamation);
+        case kErrReadPastEnd: {
+            // The file and what is wrong with it go on a line under the fixed text.
+            QString text = QStringLiteral("This is not a valid file format.  Please select a different file.");
+            if (!description.isEmpty()) text += QLatin1Char('\n') + description;
+            dialogs.Say(text, Buttons::Ok, Icon::Exclamation);
             return 1;
+        }
         case kErrDialogCancelled:
             return 0;
         default: {

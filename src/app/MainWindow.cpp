@@ -48,6 +48,8 @@ bool UnfinishedFilesExist(const ProjectParams& params) {
 }
 
 MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent) {
+    UseInterfaceFont();
+    setFont(QApplication::font());  // the window was made before the font was chosen
     setObjectName(QStringLiteral("frmVelk"));
     setWindowTitle(kTitle);
     if (dialogs) {

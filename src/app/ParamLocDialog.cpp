@@ -20,6 +20,7 @@
 
 #include "app/Platform.h"
 #include "app/Shell.h"
+#include "app/Widgets.h"
 #include "common/Files.h"
 #include "entry/AutosaveLock.h"
 #include "project/ProjectFile.h"
@@ -32,32 +33,24 @@ namespace {
 
 const QString kTitle = QStringLiteral("VELK");
 
-std::string S(const QString& q) { return q.toStdString(); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void BringToFront(QWidget* w) {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
-    w->activateWindow();
-}
-
 bool EndsWithParam(const QString& path) { return path.endsWith(QStringLiteral("/Param")); }
 
 // The same folder: the same path once written plainly, or two names of one folder. Letters
 // are compared exactly: "APP/Param" and "app/Param" are two folders here.
 bool SameFolder(const QString& a, const QString& b) {
     auto plain = [](const QString& p) {
-        std::string s = fs::path(S(p)).lexically_normal().string();
+        std::string s = fs::path(S8(p)).lexically_normal().string();
         while (s.size() > 1 && s.back() == '/') s.pop_back();
         return s;
     };
     if (plain(a) == plain(b)) return true;
     std::error_code ec;
-    return fs::equivalent(S(a), S(b), ec) && !ec;
+    return fs::equivalent(S8(a), S8(b), ec) && !ec;
 }
 
 // The nearest folder at or above path that exists.
 QString ExistingFolderAt(const QString& path) {
-    fs::path p(S(path));
+    fs::path p(S8(path));
     std::error_code ec;
     while (!p.empty()) {
         if (fs::is_directory(p, ec)) return Q(p.string());
@@ -89,8 +82,8 @@ ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), she
         QDir().mkpath(home);
         ShowDrive(home);
         ShowFolder(home);
-        txtParamPath_->setText(Q(JoinPath(S(home), "Param")));
-    } else if (FolderExists(S(paramPath))) {
+        txtParamPath_->setText(Q(JoinPath(S8(home), "Param")));
+    } else if (FolderExists(S8(paramPath))) {
         mode_ = Mode::Move;
         ShowDrive(paramPath);
         ShowFolder(paramPath);
@@ -239,7 +232,7 @@ void ParamLocDialog::ShowDrive(const QString& path) {
 void ParamLocDialog::OpenFolder(const QString& path) {
     for (;;) {
         try {
-            if (!FolderExists(S(path))) throw FileError::PathNotFound(S(path));
+            if (!FolderExists(S8(path))) throw FileError::PathNotFound(S8(path));
             ShowFolder(path);
             dirParamPath_Change();
             return;
@@ -258,7 +251,7 @@ void ParamLocDialog::drvParamPath_Change() {
             const QString root = drvParamPath_->currentData().toString();
             // A volume that cannot be read is the drive without a disk.
             QDir dir(root);
-            if (root.isEmpty() || !dir.exists() || !dir.isReadable()) throw FileError::PathNotFound(S(root));
+            if (root.isEmpty() || !dir.exists() || !dir.isReadable()) throw FileError::PathNotFound(S8(root));
             ShowFolder(root);
             dirParamPath_Change();
             return;
@@ -307,7 +300,7 @@ bool ParamLocDialog::Attempt(const std::function<void()>& step) {
 
 // The example project's primary directory: the user's own copy of the "Sample Data" that comes
 // with the program, so that the example can be written to.
-static std::string SampleDataFolder() { return JoinPath(S(UserDataFolder()), "Sample Data"); }
+static std::string SampleDataFolder() { return JoinPath(S8(UserDataFolder()), "Sample Data"); }
 
 void WriteExampleProject(const std::string& paramPath) {
     WriteWholeFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
@@ -315,8 +308,8 @@ void WriteExampleProject(const std::string& paramPath) {
 
 void CopyExampleToSampleData() {
     const std::string sample = SampleDataFolder();
-    MakeDirectories(S(UserDataFolder()));
-    const std::string shipped = JoinPath(S(ProgramFolder()), "Sample Data");
+    MakeDirectories(S8(UserDataFolder()));
+    const std::string shipped = JoinPath(S8(ProgramFolder()), "Sample Data");
     if (FolderExists(shipped))
         CopyFolderOnce(shipped, sample);
     else
@@ -345,11 +338,11 @@ bool ParamLocDialog::CopyFiles(const QString& source, const QString& target, std
     copied.clear();
     std::error_code ec;
     // The same folder under two names: copying onto itself and deleting would lose every file.
-    if (fs::equivalent(S(source), S(target), ec)) return true;
+    if (fs::equivalent(S8(source), S8(target), ec)) return true;
     std::vector<fs::path> files;
     if (!Attempt([&] {
             files.clear();
-            for (const auto& entry : fs::directory_iterator(S(source)))
+            for (const auto& entry : fs::directory_iterator(S8(source)))
                 if (entry.is_regular_file() && entry.path().filename() != kAutosaveLockName)
                     files.push_back(entry.path());
         }))
@@ -364,7 +357,7 @@ bool ParamLocDialog::CopyFiles(const QString& source, const QString& target, std
     };
     std::vector<Pending> pending;
     for (const fs::path& from : files) {
-        Pending p{from, fs::path(S(target)) / from.filename(), {}, nullptr};
+        Pending p{from, fs::path(S8(target)) / from.filename(), {}, nullptr};
         if (!Attempt([&] {
                 p.bytes = ReadWholeFile(from.string());
                 p.file = std::make_unique<ReplacementFile>(p.to.string());
@@ -413,22 +406,22 @@ void ParamLocDialog::RemoveOriginals(const QString& source, const std::vector<Co
         });
     }
     std::error_code ec;
-    fs::remove(fs::path(S(source)) / kAutosaveLockName, ec);
+    fs::remove(fs::path(S8(source)) / kAutosaveLockName, ec);
 }
 
 void ParamLocDialog::cmdSetPath_Click() {
     ShellState& sh = shell_.State().shell;
     Dialogs& dlg = shell_.Dlg();
     const QString registered = ReadParamPathSetting();
-    sh.ParamPath = S(registered);
+    sh.ParamPath = S8(registered);
     const QString box = txtParamPath_->text();
     QString message;
 
     if (registered.isEmpty()) {
-        sh.ParamPath = S(box);
-        if (!FolderExists(S(box))) {
-            if (!Attempt([&] { MakeFolder(S(box)); }) || !CreateExample()) {
-                sh.ParamPath = S(registered);
+        sh.ParamPath = S8(box);
+        if (!FolderExists(S8(box))) {
+            if (!Attempt([&] { MakeFolder(S8(box)); }) || !CreateExample()) {
+                sh.ParamPath = S8(registered);
                 return;
             }
             message = QStringLiteral("'Param' directory successfully created.");
@@ -436,7 +429,7 @@ void ParamLocDialog::cmdSetPath_Click() {
             message = QStringLiteral("'Param' directory successfully registered.");
         }
         if (!SaveLocation(box, false)) {
-            sh.ParamPath = S(registered);
+            sh.ParamPath = S8(registered);
             return;
         }
     } else {
@@ -447,9 +440,9 @@ void ParamLocDialog::cmdSetPath_Click() {
                     Icon::Exclamation, kTitle);
             return;
         }
-        sh.ParamPath = S(box);
+        sh.ParamPath = S8(box);
         // The path box always names a Param folder: the selected one or the one inside the selected folder.
-        if (!FolderExists(S(registered)) && FolderExists(S(box))) {
+        if (!FolderExists(S8(registered)) && FolderExists(S8(box))) {
             Answer a = dlg.Say(QStringLiteral("Do you want to restore this directory to the original 'Param' "
                                               "location at: '") +
                                    registered +
@@ -459,10 +452,10 @@ void ParamLocDialog::cmdSetPath_Click() {
             if (a == Answer::Yes) {
                 source = box;
                 target = registered;
-                sh.ParamPath = S(registered);
+                sh.ParamPath = S8(registered);
             } else if (a == Answer::No) {
                 if (!SaveLocation(box, false)) {
-                    sh.ParamPath = S(registered);
+                    sh.ParamPath = S8(registered);
                     return;
                 }
                 Form_Deactivate();
@@ -471,31 +464,31 @@ void ParamLocDialog::cmdSetPath_Click() {
                 QDir::setCurrent(box);
                 return;
             } else {
-                sh.ParamPath = S(registered);
+                sh.ParamPath = S8(registered);
                 return;
             }
         }
-        const bool madeTarget = !FolderExists(S(target));
-        if (madeTarget && !Attempt([&] { MakeFolder(S(target)); })) {
-            sh.ParamPath = S(registered);
+        const bool madeTarget = !FolderExists(S8(target));
+        if (madeTarget && !Attempt([&] { MakeFolder(S8(target)); })) {
+            sh.ParamPath = S8(registered);
             return;
         }
         // The old folder loses nothing until every copy is whole and the new place is registered.
         std::vector<CopiedFile> copied;
-        const bool hasSource = FolderExists(S(source));
+        const bool hasSource = FolderExists(S8(source));
         if ((hasSource && !CopyFiles(source, target, copied)) || !SaveLocation(Q(sh.ParamPath), true)) {
             TakeBack(copied);
             std::error_code ec;
-            if (madeTarget) fs::remove(S(target), ec);  // only when it is empty again
-            sh.ParamPath = S(registered);
+            if (madeTarget) fs::remove(S8(target), ec);  // only when it is empty again
+            sh.ParamPath = S8(registered);
             return;
         }
         if (hasSource) {
             RemoveOriginals(source, copied);
             std::error_code ec;
-            if (!fs::equivalent(S(source), S(target), ec)) {
-                fs::remove(S(source), ec);
-                if (ec || FolderExists(S(source)))
+            if (!fs::equivalent(S8(source), S8(target), ec)) {
+                fs::remove(S8(source), ec);
+                if (ec || FolderExists(S8(source)))
                     dlg.Say(QStringLiteral("VELK could not delete the old directory."), Buttons::Ok,
                             Icon::Information, kTitle);
             }
@@ -509,7 +502,7 @@ void ParamLocDialog::cmdSetPath_Click() {
 
 void ParamLocDialog::cmdCancel3_Click() {
     ShellState& sh = shell_.State().shell;
-    sh.ParamPath = S(ReadParamPathSetting());
+    sh.ParamPath = S8(ReadParamPathSetting());
     if (FolderExists(sh.ParamPath)) {
         Form_Deactivate();
         return;

@@ -1,7 +1,10 @@
 #include "app/Platform.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -120,6 +123,28 @@ static double Dpi() {
 int Twips(int twips) { return static_cast<int>(std::lround(twips * Dpi() / 1440.0)); }
 
 int PixelsToTwips(int pixels) { return static_cast<int>(std::lround(pixels * 1440.0 / Dpi())); }
+
+void UseInterfaceFont() {
+    static const QString family = [] {
+        // Fontconfig files the condensed face under "DejaVu Sans"; loaded from its file it has a
+        // family of its own.
+        for (const char* file : {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+                                 "/usr/share/fonts/TTF/DejaVuSansCondensed.ttf"}) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            if (id < 0) continue;
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty()) return families.first();
+        }
+        return QString();
+    }();
+    QFont font = QApplication::font();
+    if (!family.isEmpty()) {
+        font.setFamily(family);
+        font.setStretch(QFont::SemiCondensed);
+    }
+    font.setPointSize(8);
+    QApplication::setFont(font);
+}
 
 void FitText(QLabel* label) {
     QFont f = label->font();

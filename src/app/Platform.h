@@ -30,6 +30,10 @@ bool WriteParamPathSetting(const QString& path, QString* why = nullptr);
 bool ReplaceStartupSection(const QString& path, QString* why = nullptr);
 void DeleteStartupSection();
 
+// The application font the twip geometry was laid out for: a narrow sans at 8 points
+// (Debian's fonts-dejavu). Set once, before the first window is built.
+void UseInterfaceFont();
+
 // Twips to pixels at the screen's logical resolution (15 twips a pixel at 96 DPI).
 int Twips(int twips);
 // Places a widget by Left, Top, Width, Height in twips.

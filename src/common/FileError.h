@@ -21,7 +21,10 @@ public:
     int Number() const { return number_; }
     std::string Description() const { return what(); }
 
+    // A damaged file (62): the description is the file's name (without its folder) and why,
+    // "Example Sub#7.dat, line 12: item 70 is outside 1..66"; line 0 leaves the line out.
     static FileError BadFormat(const std::string& file, const std::string& why);
+    static FileError BadFormatAt(const std::string& file, long line, const std::string& why);
     static FileError PathNotFound(const std::string& path);
     static FileError Overflow(const std::string& where = "");
     static FileError Cancelled();

@@ -1,5 +1,6 @@
 #include "common/QuotedRecords.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/FileError.h"
@@ -8,8 +9,8 @@
 
 namespace velk {
 
-QuotedRecordReader::QuotedRecordReader(std::string content, std::string fileName)
-    : content_(std::move(content)), fileName_(std::move(fileName)) {}
+QuotedRecordReader::QuotedRecordReader(std::string content, std::string label)
+    : content_(std::move(content)), fileName_(std::move(label)) {}
 
 QuotedRecordReader QuotedRecordReader::FromFile(const std::string& path) {
     return QuotedRecordReader(ReadWholeFile(path), path);
@@ -33,6 +34,7 @@ bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
         afterComma_ = false;
         while (pos_ < n && (content_[pos_] == ' ' || content_[pos_] == '\t')) ++pos_;
         if (pos_ >= n || IsLineEnd(content_[pos_])) {
+            fieldStart_ = pos_;
             if (pos_ < n && content_[pos_] == '\r') ++pos_;
             if (pos_ < n && content_[pos_] == '\n') ++pos_;
             return true;
@@ -40,6 +42,7 @@ bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     }
     // Blanks and line ends before a field are skipped.
     while (pos_ < n && (content_[pos_] == ' ' || content_[pos_] == '\t' || IsLineEnd(content_[pos_]))) ++pos_;
+    fieldStart_ = pos_;
     if (pos_ >= n) return false;
     if (content_[pos_] == '"') {
         quoted = true;
@@ -71,30 +74,39 @@ bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     return true;
 }
 
-std::string QuotedRecordReader::ReadText() {
+long QuotedRecordReader::LineOfLastField() const {
+    const size_t end = std::min(fieldStart_, content_.size());
+    return 1 + static_cast<long>(std::count(content_.begin(), content_.begin() + static_cast<long>(end), '\n'));
+}
+
+FileError QuotedRecordReader::Damaged(const std::string& why) const {
+    return FileError::BadFormatAt(fileName_, LineOfLastField(), why);
+}
+
+std::string QuotedRecordReader::ReadText(std::string_view what) {
     std::string field;
     bool quoted;
-    if (!NextRaw(field, quoted)) throw FileError::BadFormat(fileName_, "ends too early");
+    if (!NextRaw(field, quoted)) throw FileError::BadFormat(fileName_, "the file ends before " + std::string(what));
     return field;
 }
 
-int16_t QuotedRecordReader::ReadInt16() {
-    std::string field = ReadText();
-    bool blank = field.find_first_not_of(" \t") == std::string::npos;
-    if (blank) return 0;
-    if (!IsWholeNumberText(field)) throw FileError::BadFormat(fileName_, "\"" + field + "\" is not a number");
-    double v = LeadingNumber(field);
+int16_t QuotedRecordReader::Checked16(const std::string& field, double v, std::string_view what) const {
     if (!std::isfinite(v) || std::nearbyint(v) < -32768.0 || std::nearbyint(v) > 32767.0)
-        throw FileError::BadFormat(fileName_, field + " is out of range");
+        throw Damaged(std::string(what) + " " + field + " is out of range");
     return ToInt16(v);
 }
 
-int16_t QuotedRecordReader::ReadLeadingInt16() {
-    std::string field = ReadText();
-    double v = LeadingNumber(field);
-    if (!std::isfinite(v) || std::nearbyint(v) < -32768.0 || std::nearbyint(v) > 32767.0)
-        throw FileError::BadFormat(fileName_, field + " is out of range");
-    return ToInt16(v);
+int16_t QuotedRecordReader::ReadInt16(std::string_view what) {
+    std::string field = ReadText(what);
+    bool blank = field.find_first_not_of(" \t") == std::string::npos;
+    if (blank) return 0;
+    if (!IsWholeNumberText(field)) throw Damaged(std::string(what) + " \"" + field + "\" is not a number");
+    return Checked16(field, LeadingNumber(field), what);
+}
+
+int16_t QuotedRecordReader::ReadLeadingInt16(std::string_view what) {
+    std::string field = ReadText(what);
+    return Checked16(field, LeadingNumber(field), what);
 }
 
 void QuotedRecordReader::SkipLine() {

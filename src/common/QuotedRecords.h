@@ -3,39 +3,50 @@
 #include <string>
 #include <string_view>
 
+#include "common/FileError.h"
+
 namespace velk {
 
 // Reader of the quoted comma-separated records (project, subject, autosave and
 // serial order files). Commas and line ends separate fields alike; a field that
 // begins with a double quote runs to the next one; blanks before a field are skipped.
-// Reading past the end throws FileError 62 naming the file.
+// A damaged file throws FileError 62 naming the file (label) and, where it helps, the line
+// of the field; what (say "item") names the field in the message.
 class QuotedRecordReader {
 public:
-    QuotedRecordReader(std::string content, std::string fileName);
-    static QuotedRecordReader FromFile(const std::string& path);  // throws 76 when missing
+    QuotedRecordReader(std::string content, std::string label);
+    static QuotedRecordReader FromFile(const std::string& path);  // label = path; 76 when missing
 
     bool AtEnd() const;
-    // Next field as text (quotes removed, unquoted fields trimmed).
-    std::string ReadText();
+    // Next field as text (quotes removed, unquoted fields trimmed). Past the end: "the file
+    // ends before <what>".
+    std::string ReadText(std::string_view what = "the rest of its records");
     // Next field as a strict number: empty reads 0, anything else that is not a number
     // is a damaged file (62). Then converted to 16 bits (overflow is a damaged file too).
-    int16_t ReadInt16();
+    int16_t ReadInt16(std::string_view what = "a number");
     // Next field by its leading number (0 when it begins with none), to 16 bits.
-    int16_t ReadLeadingInt16();
+    int16_t ReadLeadingInt16(std::string_view what = "a number");
     // Skips the rest of the current line.
     void SkipLine();
     // Back to the start of the content.
     void Rewind() {
         pos_ = 0;
+        fieldStart_ = 0;
         afterComma_ = false;
     }
     const std::string& FileName() const { return fileName_; }
+    // Line (from 1) where the last field read begins.
+    long LineOfLastField() const;
+    // A damaged file at the last field read: "<file>, line N: why".
+    FileError Damaged(const std::string& why) const;
 
 private:
     bool NextRaw(std::string& out, bool& quoted);
+    int16_t Checked16(const std::string& field, double v, std::string_view what) const;
     std::string content_;
     std::string fileName_;
     size_t pos_ = 0;
+    size_t fieldStart_ = 0;
     bool afterComma_ = false;  // a line end right after a comma ends an empty field
 };
 

@@ -59,43 +59,49 @@ void WriteAutosave(const std::string& paramPath, const ProjectParams& p, const V
 }
 
 std::string AutosaveProjectFile(const std::string& path) {
-    QuotedRecordReader r = QuotedRecordReader::FromFile(path);
-    std::string name = r.ReadText();
+    QuotedRecordReader r(ReadWholeFile(path), kAutosaveLabel);
+    std::string name = r.ReadText("the project's name");
     if (!IsSafeFileNamePart(name) || name.find_first_of("\"\r\n") != std::string::npos)
-        throw FileError::BadFormat(path, "\"" + name + "\" is not a project file name");
+        throw r.Damaged("\"" + name + "\" is not a project file name");
     return name;
 }
 
 void ReadAutosave(const ProjectParams& p, const VariableTable& v, SubjectData& sd, const std::string& path) {
     if (!Sized(p, sd)) throw FileError(0, "The subject's tables are not sized for this project");
     const int T = p.NumTests, N = p.NumItems, K = p.NumVars;
-    QuotedRecordReader r = QuotedRecordReader::FromFile(path);
-    auto value = [&](int lo, int hi, const char* what) -> I16 {
-        I16 x = r.ReadLeadingInt16();
-        if (x < lo || x > hi)
-            throw FileError::BadFormat(path, std::string(what) + " " + std::to_string(x) + " is out of range");
+    QuotedRecordReader r(ReadWholeFile(path), kAutosaveLabel);
+    // 0 is a blank; anything else must lie in 1..hi.
+    auto value = [&](int hi, const char* what) -> I16 {
+        I16 x = r.ReadLeadingInt16(what);
+        if (x < 0 || x > hi) {
+            const std::string shown = std::string(what) + " " + std::to_string(x);
+            throw r.Damaged(hi < 1 ? shown + " where the project records none"
+                                   : shown + " is outside 1.." + std::to_string(hi));
+        }
         return x;
     };
 
-    r.ReadText();  // the project, read by the caller
-    const std::string id = r.ReadText();
+    r.ReadText("the project's name");  // read by the caller
+    const std::string id = r.ReadText("the subject id");
     I16 levels[11] = {};
     for (int k = 1; k <= K; ++k) {
-        r.ReadText();
-        levels[k] = value(0, v.NumLevels(k), "level");
+        r.ReadText("the level of \"" + v.VarName(k) + "\"");
+        levels[k] = value(v.NumLevels(k), "level");
     }
     const bool three = ThreeValueRecords(p);
     const int minuteHi = p.NumMinutes < 0 ? 0 : p.NumMinutes;
+    const int ratingHi = p.RateMax < 0 ? 0 : p.RateMax;
     const size_t cells = static_cast<size_t>(T) * static_cast<size_t>(N);
     std::vector<I16> item(cells), minute(cells), rating(cells);
     I16 counts[16] = {};
     for (int t = 1; t <= T; ++t) {
         for (int i = 0; i < N; ++i) {
-            r.ReadText();  // the stored position: values are placed by reading order
+            // The stored position is skipped: values are placed by reading order.
+            r.ReadText("test " + std::to_string(t) + ", position " + std::to_string(i + 1));
             const size_t at = static_cast<size_t>(t - 1) * static_cast<size_t>(N) + static_cast<size_t>(i);
-            item[at] = value(0, N, "item");
-            minute[at] = value(0, minuteHi, "minute");
-            if (!three) rating[at] = value(0, 32767, "rating");
+            item[at] = value(N, "item");
+            minute[at] = value(minuteHi, "minute");
+            if (!three) rating[at] = value(ratingHi, "rating");
             if (item[at] >= 1) ++counts[t];
         }
     }

@@ -23,6 +23,9 @@ std::string AutosaveText(const ProjectParams& p, const VariableTable& v, const S
 void WriteAutosave(const std::string& paramPath, const ProjectParams& p, const VariableTable& v,
                    const SubjectData& sd);
 
+// How the messages name the autosave file: the user knows it as the protocol kept by autosave.
+inline constexpr const char* kAutosaveLabel = "The autosaved protocol";
+
 // The project file named in the autosave file at path (its first field). It must be a plain
 // file name, so that it stays inside the Param folder: anything else is a damaged file (62).
 std::string AutosaveProjectFile(const std::string& path);
@@ -31,8 +34,9 @@ std::string AutosaveProjectFile(const std::string& path);
 // SubjectLevel(1..NumVars) and the recall tables; RecallCount(t) is added to. Values are read
 // by their leading number (0 when a field holds none), half to even. A value out of its range
 // (a level outside 0..NumLevels(k), an item outside 0..NumItems, a minute outside
-// 0..NumMinutes, a negative rating, beyond 16 bits) or a file that ends too early is a damaged
-// file (62, naming it); nothing of sd is changed then. The recall tables must be sized.
+// 0..NumMinutes, a rating outside 0..RateMax, beyond 16 bits) or a file that ends too early is
+// a damaged file (62, naming it as the autosaved protocol, with the line); nothing of sd is
+// changed then. The recall tables must be sized.
 void ReadAutosave(const ProjectParams& p, const VariableTable& v, SubjectData& sd, const std::string& path);
 
 }  // namespace velk

@@ -41,8 +41,8 @@ IdResult IdRule(const std::string& boxText) {
     const size_t n = CharCount(r.id);
     if (n < 1 || n > 20)
         r.verdict = IdVerdict::BadLength;
-    else if (!IsValidSubjectId(r.id))
-        r.verdict = IdVerdict::Unsafe;
+    else if (!IsValidSubjectId(r.id) || !IsSafeVariableName(r.id))
+        r.verdict = IdVerdict::Unsafe;  // a comma would also shift the subject's row of a master
     else
         r.verdict = IdVerdict::Accepted;
     return r;
@@ -50,8 +50,8 @@ IdResult IdRule(const std::string& boxText) {
 
 std::string IdRefusalMessage(IdVerdict verdict) {
     if (verdict == IdVerdict::Unsafe)
-        return "Invalid Format.  The subject identifier becomes part of a file name: it cannot hold a / or a \\ "
-               "or a double quote, and it cannot be \".\" or \"..\".";
+        return "Invalid Format.  The subject identifier becomes part of a file name and of a master: it cannot "
+               "hold a / or a \\, a comma, a double quote or a line break, and it cannot be \".\" or \"..\".";
     return "Invalid Format.";
 }
 

@@ -23,8 +23,9 @@ struct IdResult {
 };
 
 // The id rule: the box's text less leading and trailing blanks, 1 to 20 characters. The id
-// becomes part of a file name and is stored between quotes, so a path separator, "." or "..",
-// a double quote or a line end is refused too.
+// becomes part of a file name, is stored between quotes and heads a row of a master, so a path
+// separator, "." or "..", a comma, a double quote or a line end (any control character) is
+// refused too.
 IdResult IdRule(const std::string& boxText);
 
 // The message of a refused id.

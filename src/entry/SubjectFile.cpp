@@ -1,5 +1,6 @@
 #include "entry/SubjectFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,7 @@ public:
             while (p_ < end_ && (*p_ == ' ' || *p_ == '\t')) ++p_;
             afterComma_ = false;
             if (p_ >= end_ || *p_ == '\r' || *p_ == '\n') {
+                fieldStart_ = p_;
                 out = std::string_view();
                 if (p_ < end_ && *p_ == '\r') ++p_;
                 if (p_ < end_ && *p_ == '\n') ++p_;
@@ -57,6 +59,7 @@ public:
             }
         }
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) ++p_;
+        fieldStart_ = p_;
         if (p_ >= end_) return false;
         if (*p_ == '"') {
             const char* start = p_ + 1;
@@ -94,13 +97,26 @@ public:
         if (p_ < end_ && *p_ == '\n') ++p_;
     }
 
+    // Line (from 1) where the last field read begins; counted only when a message needs it.
+    long LineOfLastField(const char* begin) const {
+        return 1 + static_cast<long>(std::count(begin, fieldStart_, '\n'));
+    }
+
 private:
     const char* p_;
     const char* end_;
+    const char* fieldStart_ = p_;
     bool afterComma_ = false;
 };
 
 enum class Conv { Ok, NoNumber, Overflow };
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+std::string OutOfRange(const char* what, std::string_view field, int hi) {
+    if (hi < 1) return std::string(what) + " " + std::string(field) + " where the project records none";
+    return std::string(what) + " " + std::string(field) + " is outside 1.." + std::to_string(hi);
+}
 
 // The field's leading number to 16 bits, half to even; an empty field is 0.
 Conv FieldValue(std::string_view f, int& out) {
@@ -234,36 +250,47 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
 
     FieldScanner in(buffer.data(), buffer.data() + buffer.size());
     std::string_view field;
+    int atTest = 0, atPosition = 0, atVariable = 0;  // where the reading is, for the message
     auto next = [&]() {
-        if (!in.Next(field)) throw FileError::BadFormat(path, "ends too early");
+        if (in.Next(field)) return;
+        if (atTest > 0)
+            throw FileError::BadFormat(path, "the file ends before test " + std::to_string(atTest) + ", position " +
+                                                 std::to_string(atPosition));
+        throw FileError::BadFormat(path, "the file ends before the level of " + Quote(v.VarName(atVariable)));
     };
-    auto number = [&](int lo, int hi, const char* what) -> I16 {
+    // 0 is a blank; anything else must lie in 1..hi.
+    auto number = [&](int hi, const char* what) -> I16 {
         next();
         int value = 0;
         Conv c = FieldValue(field, value);
         if (c == Conv::NoNumber)
-            throw FileError::BadFormat(path, std::string(what) + " \"" + std::string(field) + "\" is not a number");
-        if (c == Conv::Overflow || value < lo || value > hi)
-            throw FileError::BadFormat(path, std::string(what) + " " + std::string(field) + " is out of range");
+            throw FileError::BadFormatAt(path, in.LineOfLastField(buffer.data()),
+                                         std::string(what) + " \"" + std::string(field) + "\" is not a number");
+        if (c == Conv::Overflow || value < 0 || value > hi)
+            throw FileError::BadFormatAt(path, in.LineOfLastField(buffer.data()), OutOfRange(what, field, hi));
         return static_cast<I16>(value);
     };
 
     in.SkipLine();
     for (int k = 1; k <= K; ++k) {
+        atVariable = k;
         next();  // the variable's name
-        levels[k] = number(0, v.NumLevels(k), "level");
+        levels[k] = number(v.NumLevels(k), "level");
     }
     const int minuteHi = p.NumMinutes < 0 ? 0 : p.NumMinutes;
+    const int ratingHi = p.RateMax < 0 ? 0 : p.RateMax;
     I16* item = values.data();
     I16* minute = item + cells;
     I16* rating = minute + cells;
     for (int t = 1; t <= T; ++t) {
+        atTest = t;
         for (int i = 0; i < N; ++i) {
+            atPosition = i + 1;
             next();  // the stored position: values are placed by reading order
             const size_t at = static_cast<size_t>(t - 1) * static_cast<size_t>(N) + static_cast<size_t>(i);
-            item[at] = number(0, N, "item");
-            minute[at] = number(0, minuteHi, "minute");
-            if (!three) rating[at] = number(0, 32767, "rating");
+            item[at] = number(N, "item");
+            minute[at] = number(minuteHi, "minute");
+            if (!three) rating[at] = number(ratingHi, "rating");
             if (item[at] >= 1) ++counts[t];
         }
     }

@@ -24,9 +24,10 @@ std::string SubjectFileText(const ProjectParams& p, const VariableTable& v, cons
 
 // Reads the subject file at path into sd: SubjectLevel(1..NumVars) and the recall tables for
 // t = 1..NumTests, p = 1..NumItems; RecallCount(t) is added to. SubjectId is not touched.
-// A damaged file (an item outside 0..NumItems, a minute outside 0..NumMinutes, a negative
-// rating, a level outside 0..NumLevels(k), a field that holds no number, a file that ends too
-// early) throws FileError 62 naming the file; a missing file 76. On a failure sd is unchanged.
+// A damaged file (an item outside 0..NumItems, a minute outside 0..NumMinutes, a rating
+// outside 0..RateMax, a level outside 0..NumLevels(k), a field that holds no number, a file
+// that ends too early) throws FileError 62 naming the file, the line and the value; a missing
+// file 76. On a failure sd is unchanged.
 // The recall tables must be sized for the project (ReDimArrays).
 void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, const std::string& path);
 

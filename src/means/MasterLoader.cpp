@@ -155,28 +155,41 @@ I16 CountMasterColumns(std::string_view content, const std::string& path) {
     return CheckedCount(static_cast<long>(std::count(first.begin(), first.end(), ',')) + 1, path, "columns");
 }
 
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the text ends once its trailing blank lines (and blanks) are left out.
+size_t EndOfLastFilledLine(std::string_view text) {
+    size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1])) --end;
+    return end;
+}
+}  // namespace
+
 I16 CountMasterRows(const std::string& path) {
     std::ifstream in = OpenMaster(path);
     static constexpr size_t kChunk = 1 << 20;
     std::string chunk(kChunk, '\0');
     long lineEnds = 0;
+    long lineEndsBeforeLastFilled = 0;  // blank lines at the end are no subjects
     bool any = false;
-    char last = '\n';
     while (in) {
         in.read(chunk.data(), static_cast<std::streamsize>(kChunk));
         size_t got = static_cast<size_t>(in.gcount());
         if (got == 0) break;
         any = true;
-        lineEnds += CountLineEnds(std::string_view(chunk.data(), got));
-        last = chunk[got - 1];
+        std::string_view part(chunk.data(), got);
+        size_t filled = EndOfLastFilledLine(part);
+        if (filled > 0) lineEndsBeforeLastFilled = lineEnds + CountLineEnds(part.substr(0, filled));
+        lineEnds += CountLineEnds(part);
     }
     if (!any) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
-    return CheckedCount(lineEnds + (last != '\n' ? 1 : 0) - 1, path, "rows");
+    return CheckedCount(lineEndsBeforeLastFilled, path, "rows");
 }
 
 I16 CountMasterRows(std::string_view content, const std::string& path) {
     if (content.empty()) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
-    return CheckedCount(CountLineEnds(content) + (content.back() != '\n' ? 1 : 0) - 1, path, "rows");
+    return CheckedCount(CountLineEnds(content.substr(0, EndOfLastFilledLine(content))), path, "rows");
 }
 
 void LoadTheBigOne(const std::string& path, int subjectCount, int columnCount, LoadedMaster& out) {
@@ -218,8 +231,12 @@ void LoadTheBigOne(std::string content, const std::string& path, int subjectCoun
         std::vector<uint32_t> ends;  // the commas of one line, then the line's end
         for (size_t k = first; k < last; ++k) {
             size_t commas = FindCommas(base, lineBegin[k], lineEnd[k], ends);
-            if (commas < static_cast<size_t>(columnCount - 1))
-                throw FileError::BadFormat(name, "line " + std::to_string(k + 1) + " has fewer fields than its header");
+            if (commas < static_cast<size_t>(columnCount - 1) || columnCount == 1) [[unlikely]] {
+                const bool blank = std::all_of(base + lineBegin[k], base + lineEnd[k], IsBlank);
+                if (blank && k > 0) throw FileError::BadFormatAt(name, static_cast<long>(k) + 1, "the line is blank");
+                if (commas < static_cast<size_t>(columnCount - 1))
+                    throw FileError::BadFormatAt(name, static_cast<long>(k) + 1, "it has fewer fields than its header");
+            }
             // Commas beyond the header's stay in the last cell, which ends with the line.
             ends[static_cast<size_t>(columnCount - 1)] = lineEnd[k];
             table.SetRowCells(static_cast<int>(k) + 1, lineBegin[k], ends.data());

@@ -28,14 +28,15 @@ std::string ReadMasterFile(const std::string& path);
 I16 CountMasterColumns(const std::string& path);
 I16 CountMasterColumns(std::string_view content, const std::string& path);
 
-// Second counting pass: every line after the first, empty ones included.
+// Second counting pass: every line after the first, empty ones included, up to the last line
+// that holds more than blanks (blank lines at the end are no subjects).
 I16 CountMasterRows(const std::string& path);
 I16 CountMasterRows(std::string_view content, const std::string& path);
 
 // Reads the master at path into out.MasterTable, sized rows 0..subjectCount + 1 and
-// columns 0..columnCount. A file with fewer lines than that, or a line with fewer fields
-// than columnCount, is not a valid master (62, naming the file and the line); out is
-// changed only when the whole file was read.
+// columns 0..columnCount. A file with fewer lines than that, a blank line among the rows or a
+// line with fewer fields than columnCount is not a valid master (62, naming the file and the
+// line); out is changed only when the whole file was read.
 void LoadTheBigOne(const std::string& path, int subjectCount, int columnCount, LoadedMaster& out);
 
 // The same for a text already read by ReadMasterFile; the table keeps it as its buffer.

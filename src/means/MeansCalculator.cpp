@@ -59,12 +59,14 @@ bool AddExactly(const CellDecimal& c, Int128* column, size_t stride, int64_t cel
         }
         scale = c.fraction;
     }
+    // Both terms stay within the bound (the sum within a little more), so neither the
+    // product nor the sum can leave 128 bits.
     const int shift = scale - c.fraction;
-    if (shift > 38) return false;
-    Int128 add, next;
-    if (__builtin_mul_overflow(c.digits, PowerOfTen(shift), &add) || __builtin_add_overflow(sum, add, &next) ||
-        Magnitude(next) > kSumBound)
-        return false;
+    if (shift > 35) return false;
+    const Int128 factor = PowerOfTen(shift);
+    if (Magnitude(c.digits) > kSumBound / factor) return false;
+    const Int128 next = sum + c.digits * factor;
+    if (Magnitude(next) > kSumBound) return false;
     sum = next;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "common/Files.h"
 #include "common/Numbers.h"
 #include "common/QuotedRecords.h"
+#include "project/WizardChecks.h"
 
 namespace velk {
 
@@ -60,6 +61,11 @@ std::string ProjectText(const ProjectParams& p, const VariableTable& v, bool bac
     return w.Str();
 }
 
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
@@ -69,59 +75,123 @@ std::string Target(const std::string& folder, const std::string& name) {
     return JoinPath(folder, name);
 }
 
+std::string Num(long v) { return std::to_string(v); }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
 // Counts read from line 1 bound the blocks that follow.
-void CheckBlockCounts(const ProjectParams& p, const std::string& file) {
+void CheckBlockCounts(const ProjectParams& p, const QuotedRecordReader& r) {
     if (p.NumVars < 0 || p.NumVars > 10)
-        throw FileError::BadFormat(file, "number of variables " + std::to_string(p.NumVars) + " is not 0 to 10");
+        throw FileError::BadFormatAt(r.FileName(), 1, "the number of variables " + Num(p.NumVars) + " is outside 0..10");
     if (p.NumTests < 1 || p.NumTests > 15)
-        throw FileError::BadFormat(file, "number of tests " + std::to_string(p.NumTests) + " is not 1 to 15");
+        throw FileError::BadFormatAt(r.FileName(), 1, "the number of tests " + Num(p.NumTests) + " is outside 1..15");
 }
 
 void ReadVariableBlocks(QuotedRecordReader& r, const ProjectParams& p, VariableTable& v) {
     for (int k = 1; k <= p.NumVars; ++k) {
-        I16 levels = r.ReadInt16();
-        if (levels < 0 || levels > 11)
-            throw FileError::BadFormat(r.FileName(), "variable " + std::to_string(k) + " has " +
-                                                         std::to_string(levels) + " levels");
+        const std::string what = "the number of levels of variable " + Num(k);
+        I16 levels = r.ReadInt16(what);
+        // The variables editor gives every variable 1 to 10 levels.
+        if (levels < 1 || levels > 10) throw r.Damaged(what + ", " + Num(levels) + ", is outside 1..10");
         v.NumLevels(k) = levels;
     }
     for (int k = 1; k <= p.NumVars; ++k) {
-        v.VarName(k) = r.ReadText();
-        for (int l = 1; l <= v.NumLevels(k); ++l) v.LevelName(k, l) = r.ReadText();
+        v.VarName(k) = r.ReadText("the name of variable " + Num(k));
+        // A comma or a line end would split the variable's column of every master.
+        if (TrimBlanks(v.VarName(k)).empty()) throw r.Damaged("variable " + Num(k) + " has no name");
+        if (!IsSafeVariableName(v.VarName(k)))
+            throw r.Damaged("the variable name " + Quoted(v.VarName(k)) + " holds a comma or a control character");
+        for (int l = 1; l <= v.NumLevels(k); ++l) {
+            v.LevelName(k, l) = r.ReadText("level " + Num(l) + " of " + Quoted(v.VarName(k)));
+            if (TrimBlanks(v.LevelName(k, l)).empty())
+                throw r.Damaged("level " + Num(l) + " of " + Quoted(v.VarName(k)) + " has no name");
+            if (!IsSafeQuotedText(v.LevelName(k, l)))
+                throw r.Damaged("the level name " + Quoted(v.LevelName(k, l)) + " holds a control character");
+        }
     }
 }
 
-void Validate(const ProjectParams& p, const std::string& file) {
-    CheckBlockCounts(p, file);
-    auto nonNegative = [&](I16 value, const char* name) {
-        if (value < 0) throw FileError::BadFormat(file, std::string(name) + " is negative");
-    };
-    nonNegative(p.NumItems, "the number of items");
-    nonNegative(p.NumCat, "the number of categories");
-    nonNegative(p.ItemsPerCat, "the number of items per category");
-    nonNegative(p.NumMinutes, "the number of minutes");
-    if (static_cast<long>(p.NumMinutes) * p.NumTests > 32767)
-        throw FileError::BadFormat(file, "minutes times tests exceeds 32767");
-    // Scoring finds an item's category by division; categories must cover the list exactly.
-    if (p.CatYes == 1 || p.FalseMem == 1) {
-        if (p.NumCat < 1 || p.ItemsPerCat < 1 ||
-            static_cast<long>(p.NumCat) * p.ItemsPerCat != static_cast<long>(p.NumItems))
-            throw FileError::BadFormat(file, "the categories do not divide the items");
+void ReadRatingsBlock(QuotedRecordReader& r, ProjectParams& p, bool upperCase) {
+    bool any = false;
+    for (int t = 1; t <= p.NumTests; ++t) {
+        std::string answer = r.ReadText("the rating answer of test " + Num(t));
+        if (upperCase) answer = Upper(answer);
+        if (answer != "Y" && answer != "N")
+            throw r.Damaged("the rating answer of test " + Num(t) + " is " + Quoted(answer) + ", not \"Y\" or \"N\"");
+        any = any || answer == "Y";
+        p.TestRated(t) = answer;
     }
-    if (!IsSafeFileNamePart(p.Abbr)) throw FileError::BadFormat(file, "the file prefix \"" + p.Abbr + "\"");
-    if (!IsSafeFileNamePart(p.PrmFile))
-        throw FileError::BadFormat(file, "the project name \"" + p.PrmFile + "\"");
+    if (!any) throw r.Damaged("ratings are recorded but no test is rated");
+}
+
+// A data directory as the wizard takes it (an absolute path without a trailing separator),
+// or as an older layout builds it (a drive letter, a colon and a folder).
+bool IsDataDirectory(const std::string& path) {
+    if (path.empty() || !IsSafeQuotedText(path)) return false;
+    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
+        return path.size() == 2 || path[2] == '\\';
+    return IsAbsoluteFolderPath(path) && StripTrailing(path, false) == path;
+}
+
+// Everything the wizard would have refused. Line 1 holds every field checked here.
+void Validate(const ProjectParams& p, const std::string& file) {
+    auto refuse = [&](const std::string& why) { return FileError::BadFormatAt(file, 1, why); };
+    auto flag = [&](I16 value, const char* name) {
+        if (value != 0 && value != 1) throw refuse(std::string(name) + " is " + Num(value) + ", not 0 or 1");
+    };
+    flag(p.CatYes, "the categorized flag");
+    flag(p.MinYes, "the minutes flag");
+    flag(p.RateYes, "the ratings flag");
+    flag(p.FalseMem, "the false-memory flag");
+    if (p.FalseMem == 1 && p.CatYes != 1) throw refuse("a false-memory list must be categorized");
+
+    // NumItems counts one critical lure per category on top of the study items.
+    const long study = static_cast<long>(p.NumItems) - (p.FalseMem == 1 ? p.NumCat : 0);
+    if (p.CatYes == 1) {
+        if (p.NumCat < 1 || p.NumCat > 5000)
+            throw refuse("the number of categories " + Num(p.NumCat) + " is outside 1..5000");
+        if (study < 1 || study > 999)
+            throw refuse("the number of study items " + Num(study) + " is outside 1..999");
+        if (study % p.NumCat != 0 || p.ItemsPerCat != study / p.NumCat + p.FalseMem)
+            throw refuse("the categories do not divide the items (" + Num(p.NumItems) + " items, " + Num(p.NumCat) +
+                         " categories of " + Num(p.ItemsPerCat) + ")");
+    } else {
+        if (p.NumCat != 0) throw refuse("the number of categories " + Num(p.NumCat) + " in a list without categories");
+        if (study < 1 || study > 999) throw refuse("the number of items " + Num(study) + " is outside 1..999");
+        // A count left from an earlier category answer is kept, and never used.
+        if (p.ItemsPerCat < 0 || p.ItemsPerCat > 1000)
+            throw refuse("the number of items per category " + Num(p.ItemsPerCat) + " is outside 0..1000");
+    }
+    if (p.MinYes == 1 ? p.NumMinutes < 1 || p.NumMinutes > 6000 : p.NumMinutes != 0)
+        throw refuse("the number of minutes " + Num(p.NumMinutes) + " is outside " + (p.MinYes == 1 ? "1..6000" : "0..0"));
+    if (static_cast<long>(p.NumMinutes) * p.NumTests > 32767) throw refuse("minutes times tests exceeds 32767");
+    if (p.RateYes == 1 ? p.RateMax < 1 || p.RateMax > 1000 : p.RateMax != 0)
+        throw refuse("the maximum rating " + Num(p.RateMax) + " is outside " + (p.RateYes == 1 ? "1..1000" : "0..0"));
+
+    if (p.Abbr.empty() || CharCount(p.Abbr) > 20 || !IsSafeTitleOrPrefix(p.Abbr))
+        throw refuse("the file prefix " + Quoted(p.Abbr) + " cannot name a file");
+    if (!IsDataDirectory(p.PrimaryPath))
+        throw refuse("the primary directory " + Quoted(p.PrimaryPath) + " is not a full path");
+    if (p.BackupPath != "(none)" && !IsDataDirectory(p.BackupPath))
+        throw refuse("the backup directory " + Quoted(p.BackupPath) + " is not a full path");
+    if (p.BackupPath == p.PrimaryPath) throw refuse("the primary and backup directories are the same");
+    if (!p.OrigBackupPath.empty() &&
+        (p.VersionTag != kVersionBackup || (p.OrigBackupPath != "(none)" && !IsDataDirectory(p.OrigBackupPath))))
+        throw refuse("field 8 holds " + Quoted(p.OrigBackupPath));
+    if (p.PrmFile.size() <= 4 || !IsSafeTitleOrPrefix(p.Title()) ||
+        (StartsWith(p.VersionTag, "VB") && p.PrmFile.compare(p.PrmFile.size() - 4, 4, ".prm") != 0))
+        throw refuse("the project name " + Quoted(p.PrmFile) + " is not a title followed by .prm");
 }
 
 // Fields 1 to 7 mean the same in every layout.
 void ReadDesignFields(QuotedRecordReader& r, ProjectParams& p) {
-    p.NumTests = r.ReadInt16();
-    p.NumItems = r.ReadInt16();
-    p.CatYes = r.ReadInt16();
-    p.NumCat = r.ReadInt16();
-    p.ItemsPerCat = r.ReadInt16();
-    p.MinYes = r.ReadInt16();
-    p.NumMinutes = r.ReadInt16();
+    p.NumTests = r.ReadInt16("the number of tests");
+    p.NumItems = r.ReadInt16("the number of items");
+    p.CatYes = r.ReadInt16("the categorized flag");
+    p.NumCat = r.ReadInt16("the number of categories");
+    p.ItemsPerCat = r.ReadInt16("the number of items per category");
+    p.MinYes = r.ReadInt16("the minutes flag");
+    p.NumMinutes = r.ReadInt16("the number of minutes");
 }
 
 // Older layouts store a folder with its closing character; the drive goes in front.
@@ -130,11 +200,6 @@ std::string OldFolder(const std::string& drive, std::string folder) {
     std::string path = drive + ":\\" + folder;
     while (!path.empty() && (path.back() == ' ' || path.back() == '\\')) path.pop_back();
     return path;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 }  // namespace
@@ -178,87 +243,99 @@ bool SaveParam(AppState& s, const RetryTrap& trap) {
     return true;
 }
 
-void ParamGuts(ProjectParams& p, VariableTable& v, const std::string& workFile) {
+void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& workFile) {
+    // Read into fresh records: nothing of an earlier project mixes in, and a failed read
+    // leaves every field empty, so a half-read file never passes for an open project.
+    ProjectParams p;
+    VariableTable v;
     try {
         QuotedRecordReader r = QuotedRecordReader::FromFile(workFile);
         // The oldest layout has the text prefix where the others have the top of the rating scale.
-        for (int i = 1; i <= 10; ++i) r.ReadText();
-        std::string field11 = r.ReadText();
+        for (int i = 1; i <= 10; ++i) r.ReadText("field 11 of line 1");
+        std::string field11 = r.ReadText("field 11 of line 1");
         if (!field11.empty() && !IsWholeNumberText(field11)) {
-            p.VersionTag.clear();
             BackCompat(p, v, workFile);
         } else {
             r.Rewind();
             ReadDesignFields(r, p);
-            p.OrigBackupPath = r.ReadText();
-            r.ReadText();
-            p.RateYes = r.ReadInt16();
-            p.RateMax = r.ReadInt16();
-            r.ReadText();
-            p.NumVars = r.ReadInt16();
-            p.Abbr = r.ReadText();
-            p.PrimaryPath = r.ReadText();
-            p.BackupPath = r.ReadText();
-            p.PrmFile = r.ReadText();
-            p.FalseMem = r.ReadInt16();
-            r.ReadText();
-            p.VersionTag = r.ReadText();
-            CheckBlockCounts(p, workFile);
+            p.OrigBackupPath = r.ReadText("field 8 of line 1");
+            r.ReadText("field 9 of line 1");
+            p.RateYes = r.ReadInt16("the ratings flag");
+            p.RateMax = r.ReadInt16("the maximum rating");
+            r.ReadText("field 12 of line 1");
+            p.NumVars = r.ReadInt16("the number of variables");
+            p.Abbr = r.ReadText("the file prefix");
+            p.PrimaryPath = r.ReadText("the primary directory");
+            p.BackupPath = r.ReadText("the backup directory");
+            p.PrmFile = r.ReadText("the project name");
+            p.FalseMem = r.ReadInt16("the false-memory flag");
+            r.ReadText("field 19 of line 1");
+            p.VersionTag = r.ReadText("the layout marker");
+            const bool older = StartsWith(p.VersionTag, "Sc");
+            if (!older && p.VersionTag != kVersionCurrent && p.VersionTag != kVersionBackup)
+                throw FileError::BadFormatAt(workFile, 1, "the layout marker " + Quoted(p.VersionTag) + " is not known");
+            CheckBlockCounts(p, r);
             if (p.NumVars >= 1 || p.RateYes == 1) {
                 r.Rewind();
                 r.SkipLine();
                 if (p.NumVars >= 1) ReadVariableBlocks(r, p, v);
-                if (p.RateYes == 1)
-                    for (int t = 1; t <= p.NumTests; ++t) p.TestRated(t) = r.ReadText();
+                if (p.RateYes == 1) ReadRatingsBlock(r, p, older);
             }
-            if (StartsWith(p.VersionTag, "Sc")) BackCompat(p, v, workFile);
+            if (older) BackCompat(p, v, workFile);
         }
         Validate(p, workFile);
     } catch (...) {
         // Half a project must not pass for an open one, nor leave names for the next to find.
-        p = ProjectParams{};
-        v.Clear();
+        params = ProjectParams{};
+        vars.Clear();
         throw;
     }
+    params = std::move(p);
+    vars = std::move(v);
 }
 
 void BackCompat(ProjectParams& p, VariableTable& v, const std::string& workFile) {
     QuotedRecordReader r = QuotedRecordReader::FromFile(workFile);
     int primaryFlag = 0, backupFlag = 0;
     std::string backupFolder, primaryFolder, drive;
+    ReadDesignFields(r, p);
+    primaryFlag = r.ReadInt16("the primary-directory flag");
+    backupFlag = r.ReadInt16("the backup-directory flag");
     if (StartsWith(p.VersionTag, "Sc")) {
-        ReadDesignFields(r, p);
-        primaryFlag = r.ReadInt16();
-        backupFlag = r.ReadInt16();
-        p.RateYes = r.ReadInt16();
-        p.RateMax = r.ReadInt16();
-        r.ReadText();
-        p.NumVars = r.ReadInt16();
-        p.Abbr = r.ReadText();
-        backupFolder = r.ReadText();
-        primaryFolder = r.ReadText();
-        drive = r.ReadText();
-        p.FalseMem = r.ReadInt16();
-        r.ReadText();
-        p.VersionTag = r.ReadText();
-        CheckBlockCounts(p, workFile);
+        p.RateYes = r.ReadInt16("the ratings flag");
+        p.RateMax = r.ReadInt16("the maximum rating");
+        r.ReadText("field 12 of line 1");
+        p.NumVars = r.ReadInt16("the number of variables");
+        p.Abbr = r.ReadText("the file prefix");
+        backupFolder = r.ReadText("the backup folder");
+        primaryFolder = r.ReadText("the primary folder");
+        drive = r.ReadText("the backup drive");
+        p.FalseMem = r.ReadInt16("the false-memory flag");
+        r.ReadText("field 19 of line 1");
+        p.VersionTag = r.ReadText("the layout marker");
+        CheckBlockCounts(p, r);
         for (int t = 1; t <= p.NumTests; ++t) p.TestRated(t) = Upper(p.TestRated(t));
     } else {
-        ReadDesignFields(r, p);
-        primaryFlag = r.ReadInt16();
-        backupFlag = r.ReadInt16();
-        p.NumVars = r.ReadInt16();
-        p.Abbr = r.ReadText();
-        backupFolder = r.ReadText();
-        primaryFolder = r.ReadText();
-        drive = r.ReadText();
-        CheckBlockCounts(p, workFile);
+        p.NumVars = r.ReadInt16("the number of variables");
+        p.Abbr = r.ReadText("the file prefix");
+        backupFolder = r.ReadText("the backup folder");
+        primaryFolder = r.ReadText("the primary folder");
+        drive = r.ReadText("the backup drive");
+        CheckBlockCounts(p, r);
         if (p.NumVars >= 1) ReadVariableBlocks(r, p, v);
         p.FalseMem = 0;
         p.RateYes = 0;
+        p.RateMax = 0;
         p.VersionTag = kVersionOldest;
     }
-    p.PrimaryPath = primaryFlag == 1 ? OldFolder("C", primaryFolder) : "(none)";
+    // Fields 8 and 9 are flags here; the wizard of those layouts required a primary directory.
+    if (primaryFlag != 1) throw FileError::BadFormatAt(workFile, 1, "the primary-directory flag is " + Num(primaryFlag) + ", not 1");
+    if (backupFlag != 0 && backupFlag != 1)
+        throw FileError::BadFormatAt(workFile, 1, "the backup-directory flag is " + Num(backupFlag) + ", not 0 or 1");
+    if (backupFlag == 1 && (drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(drive[0]))))
+        throw FileError::BadFormatAt(workFile, 1, "the backup drive " + Quoted(drive) + " is not a drive letter");
+    p.OrigBackupPath.clear();
+    p.PrimaryPath = OldFolder("C", primaryFolder);
     p.BackupPath = backupFlag == 1 ? OldFolder(Upper(drive), backupFolder) : "(none)";
     size_t slash = workFile.find_last_of('/');
     p.PrmFile = slash == std::string::npos ? workFile : workFile.substr(slash + 1);

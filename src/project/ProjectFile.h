@@ -32,8 +32,11 @@ std::string ProjectBackupFileText(const ProjectParams& p, const VariableTable& v
 bool SaveParam(AppState& s, const RetryTrap& trap);
 
 // Reads the project file named by workFile into params and vars, converting the older
-// layouts (BackCompat). Throws FileError (62 for a damaged file, naming it; 76 when missing);
-// after a failure every field of params and vars is empty, as with no project open.
+// layouts (BackCompat). Whatever the wizard can write reads back, and nothing else does: a
+// value the wizard would refuse (a count or flag out of its range, a variable name with a
+// comma, a relative data directory, an unknown layout marker ...) makes the file damaged.
+// Throws FileError (62 for a damaged file, naming it, the line and the reason; 76 when
+// missing); after a failure params and vars are cleared (PrmFile "": no project open).
 // Does not size the per-project tables (the caller runs ReDimArrays after a complete read).
 void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& workFile);
 

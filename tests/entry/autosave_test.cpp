@@ -116,20 +116,27 @@ TEST(Autosave, DamagedFilesAreRefusedAndLeaveTheSubjectAlone) {
     struct Case {
         const char* name;
         std::string text;
+        std::string why;  // the file is named as the autosaved protocol
     };
     const std::string head = "\"Tiny Study.prm\"\r\n\"S 7\"\r\n";
     const std::string rest = "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n3,0,0,0\r\n";
+    const std::string vars = "\"Group\",1\r\n\"Age\",1\r\n";
+    const std::string L5 = "The autosaved protocol, line 5: ";
     const Case cases[] = {
-        {"level above its variable", head + "\"Group\",4\r\n\"Age\",1\r\n1,1,1,1\r\n" + rest},
-        {"negative level", head + "\"Group\",-1\r\n\"Age\",1\r\n1,1,1,1\r\n" + rest},
-        {"item above the list", head + "\"Group\",1\r\n\"Age\",1\r\n1,4,1,1\r\n" + rest},
-        {"negative item", head + "\"Group\",1\r\n\"Age\",1\r\n1,-2,1,1\r\n" + rest},
-        {"minute above the test", head + "\"Group\",1\r\n\"Age\",1\r\n1,1,5,1\r\n" + rest},
-        {"negative rating", head + "\"Group\",1\r\n\"Age\",1\r\n1,1,1,-1\r\n" + rest},
-        {"beyond 16 bits", head + "\"Group\",1\r\n\"Age\",1\r\n1,1,1,99999\r\n" + rest},
-        {"one record short", head + "\"Group\",1\r\n\"Age\",1\r\n1,1,1,1\r\n2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n"},
-        {"only the project", "\"Tiny Study.prm\"\r\n"},
-        {"empty", ""},
+        {"level above its variable", head + "\"Group\",4\r\n\"Age\",1\r\n1,1,1,1\r\n" + rest,
+         "The autosaved protocol, line 3: level 4 is outside 1..3"},
+        {"negative level", head + "\"Group\",1\r\n\"Age\",-1\r\n1,1,1,1\r\n" + rest,
+         "The autosaved protocol, line 4: level -1 is outside 1..2"},
+        {"item above the list", head + vars + "1,4,1,1\r\n" + rest, L5 + "item 4 is outside 1..3"},
+        {"negative item", head + vars + "1,-2,1,1\r\n" + rest, L5 + "item -2 is outside 1..3"},
+        {"minute above the test", head + vars + "1,1,5,1\r\n" + rest, L5 + "minute 5 is outside 1..4"},
+        {"negative rating", head + vars + "1,1,1,-1\r\n" + rest, L5 + "rating -1 is outside 1..5"},
+        {"rating above the scale", head + vars + "1,1,1,6\r\n" + rest, L5 + "rating 6 is outside 1..5"},
+        {"beyond 16 bits", head + vars + "1,1,1,99999\r\n" + rest, L5 + "rating 99999 is out of range"},
+        {"one record short", head + vars + "1,1,1,1\r\n2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n",
+         "The autosaved protocol: the file ends before test 2, position 2"},
+        {"only the project", "\"Tiny Study.prm\"\r\n", "The autosaved protocol: the file ends before the subject id"},
+        {"empty", "", "The autosaved protocol: the file ends before the project's name"},
     };
     TempFolder dir;
     for (const Case& c : cases) {
@@ -145,7 +152,7 @@ TEST(Autosave, DamagedFilesAreRefusedAndLeaveTheSubjectAlone) {
             ADD_FAILURE() << "accepted";
         } catch (const FileError& e) {
             EXPECT_EQ(e.Number(), kErrReadPastEnd);
-            EXPECT_NE(e.Description().find(path), std::string::npos);
+            EXPECT_EQ(e.Description(), c.why);
         }
         EXPECT_EQ(r.subject.SubjectId, "before");
         EXPECT_EQ(r.subject.SubjectLevel(1), 2);

@@ -51,6 +51,12 @@ TEST(IdRule, LengthAfterTrimmingAndFileNameSafety) {
         {"..", IdVerdict::Unsafe, ".."},
         {" . ", IdVerdict::Unsafe, "."},
         {"say \"hi\"", IdVerdict::Unsafe, "say \"hi\""},
+        // A comma or a line end would split the subject's row of a master.
+        {"1,2", IdVerdict::Unsafe, "1,2"},
+        {",", IdVerdict::Unsafe, ","},
+        {"S1\r\nS2", IdVerdict::Unsafe, "S1\r\nS2"},
+        {"S1\n", IdVerdict::Unsafe, "S1\n"},
+        {"S\t1", IdVerdict::Unsafe, "S\t1"},
     };
     for (const Case& c : cases) {
         IdResult r = IdRule(c.typed);
@@ -59,6 +65,7 @@ TEST(IdRule, LengthAfterTrimmingAndFileNameSafety) {
     }
     EXPECT_EQ(IdRefusalMessage(IdVerdict::BadLength), "Invalid Format.");
     EXPECT_NE(IdRefusalMessage(IdVerdict::Unsafe).find("file name"), std::string::npos);
+    EXPECT_NE(IdRefusalMessage(IdVerdict::Unsafe).find("a comma"), std::string::npos);
 }
 
 TEST(LevelRule, ShortTextsOnlyAndStoredHalfToEven) {

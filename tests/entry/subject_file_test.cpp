@@ -161,22 +161,29 @@ TEST(SubjectFile, OldDataRefusesDamagedFilesAndLeavesTheSubjectAlone) {
         std::string level;
         std::string firstRecord;
         std::string rest;
+        std::string why;
     };
     const std::string rest = "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n3,0,0,0\r\n";
+    const std::string L3 = "bad.dat, line 3: ";
     const Case cases[] = {
-        {"item above the list", "1", "1,4,1,1", rest},
-        {"negative item", "1", "1,-1,1,1", rest},
-        {"minute above the test", "1", "1,1,5,1", rest},
-        {"negative minute", "1", "1,1,-1,1", rest},
-        {"negative rating", "1", "1,1,1,-2", rest},
-        {"rating beyond 16 bits", "1", "1,1,1,40000", rest},
-        {"level above the variable", "4", "1,1,1,1", rest},
-        {"negative level", "-1", "1,1,1,1", rest},
-        {"word as an item", "1", "1,two,1,1", rest},
-        {"word as a level", "high", "1,1,1,1", rest},
-        {"one record short", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n"},
-        {"last value missing", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n3,0,0"},
-        {"nothing after the header", "", "", ""},
+        {"item above the list", "1", "1,4,1,1", rest, L3 + "item 4 is outside 1..3"},
+        {"negative item", "1", "1,-1,1,1", rest, L3 + "item -1 is outside 1..3"},
+        {"minute above the test", "1", "1,1,5,1", rest, L3 + "minute 5 is outside 1..4"},
+        {"negative minute", "1", "1,1,-1,1", rest, L3 + "minute -1 is outside 1..4"},
+        {"negative rating", "1", "1,1,1,-2", rest, L3 + "rating -2 is outside 1..5"},
+        {"rating above the scale", "1", "1,1,1,6", rest, L3 + "rating 6 is outside 1..5"},
+        {"rating beyond 16 bits", "1", "1,1,1,40000", rest, L3 + "rating 40000 is outside 1..5"},
+        {"rating on a later line", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,100\r\n3,0,0,0\r\n",
+         "bad.dat, line 7: rating 100 is outside 1..5"},
+        {"level above the variable", "4", "1,1,1,1", rest, "bad.dat, line 2: level 4 is outside 1..3"},
+        {"negative level", "-1", "1,1,1,1", rest, "bad.dat, line 2: level -1 is outside 1..3"},
+        {"word as an item", "1", "1,two,1,1", rest, L3 + "item \"two\" is not a number"},
+        {"word as a level", "high", "1,1,1,1", rest, "bad.dat, line 2: level \"high\" is not a number"},
+        {"one record short", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n",
+         "bad.dat: the file ends before test 2, position 3"},
+        {"last value missing", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n3,0,0",
+         "bad.dat: the file ends before test 2, position 3"},
+        {"nothing after the header", "", "", "", "bad.dat: the file ends before the level of \"Group\""},
     };
     TempFolder dir;
     for (const Case& c : cases) {
@@ -193,7 +200,7 @@ TEST(SubjectFile, OldDataRefusesDamagedFilesAndLeavesTheSubjectAlone) {
             ADD_FAILURE() << "accepted";
         } catch (const FileError& e) {
             EXPECT_EQ(e.Number(), kErrReadPastEnd);
-            EXPECT_NE(e.Description().find(path), std::string::npos) << e.Description();
+            EXPECT_EQ(e.Description(), c.why);
         }
         EXPECT_EQ(s.subject.SubjectLevel(1), 1);
         EXPECT_EQ(s.subject.RecallItem(1, 1), 2);

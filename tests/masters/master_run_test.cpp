@@ -384,8 +384,7 @@ TEST(MasterRun, ShortSubjectFileEndsTheRunAndKeepsTheEarlierMaster) {
     hooks.trap = [&](const FileError& e) {
         ++traps;
         EXPECT_EQ(e.Number(), kErrReadPastEnd);
-        EXPECT_NE(e.Description().find(damaged), std::string::npos) << e.Description();
-        EXPECT_NE(e.Description().find("ends too early"), std::string::npos) << e.Description();
+        EXPECT_EQ(e.Description(), "E2E Sub#10.dat: the file ends before test 2, position 6");
         return true;  // the message has only OK: no retry follows
     };
     hooks.finished = [&](bool) { ++finished; };

@@ -101,6 +101,8 @@ TEST(MasterLoader, SplitsEveryLineAsAPlainScanDoes) {
             }
             if (r > 0 && pick(4) == 0)
                 for (int k = 1 + pick(3); k > 0; --k) line.back() += "," + std::string(static_cast<size_t>(pick(3)), 'y');
+            // A row of one blank cell would be a blank line, which is refused.
+            if (r > 0 && columns == 1 && line[0].find_first_not_of(' ') == std::string::npos) line[0] += 'x';
             for (int c = 0; c < columns; ++c) text += (c ? "," : "") + line[static_cast<size_t>(c)];
             if (r < rows || pick(2)) text += pick(2) ? "\r\n" : "\n";
             cells.push_back(line);
@@ -142,8 +144,8 @@ TEST(MasterLoader, ABigMasterReportsItsFirstFault) {
         const char* reported;
     };
     const Case cases[] = {
-        {{150, 29000}, 29999, "line 150 has"},    // the first of two short lines far apart
-        {{29000}, 30000, "line 29000 has"},       // a short line before the file's early end
+        {{150, 29000}, 29999, "line 150: it has"},    // the first of two short lines far apart
+        {{29000}, 30000, "line 29000: it has"},       // a short line before the file's early end
         {{}, 30000, "ends before line 30001"},
     };
     for (const Case& c : cases) {
@@ -161,8 +163,9 @@ TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
     const Case cases[] = {
         {"A, B, C", 3, 0},
         {"A, B, C\r\n", 3, 0},
-        {"A, B, C\r\n\r\n", 3, 1},         // an empty last line is a row
-        {"A\r\n\r\ns, 1\r\n", 1, 2},       // an empty line inside too
+        {"A, B, C\r\n\r\n", 3, 0},         // blank lines at the end are no rows
+        {"A, B\r\ns, 1\r\n\r\n \r\n\n", 2, 1},
+        {"A\r\n\r\ns, 1\r\n", 1, 2},       // an empty line inside is one
         {"A, B\r\ns, 1\r\nt, 2", 2, 2},    // no line end after the last row
         {"\r\nx\r\n", 1, 1},               // an empty header is one field
     };
@@ -173,6 +176,20 @@ TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
         EXPECT_EQ(CountMasterColumns(c.content, path), c.columns) << c.content;
         EXPECT_EQ(CountMasterRows(c.content, path), c.rows) << c.content;
     }
+}
+
+TEST(MasterLoader, BlankLinesAtTheEndAreNoSubjects) {
+    TempFolder folder;
+    const std::string text = "Sub ID's, Group, Net\r\ns1,  1,  7\r\ns2,  2,  5\r\n\r\n  \r\n\r\n";
+    const std::string path = folder.Write("A Master.txt", text);
+    const int rows = CountMasterRows(text, path), columns = CountMasterColumns(text, path);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(CountMasterRows(path), 2);
+    LoadedMaster m;
+    LoadTheBigOne(path, rows, columns, m);
+    EXPECT_EQ(m.SubjectCount, 2);
+    EXPECT_EQ(m.MasterTable(3, 1), "s2");
+    EXPECT_EQ(m.MasterTable(3, 3), "  5");
 }
 
 TEST(MasterLoader, FailuresCarryTheDialogsNumbers) {
@@ -189,7 +206,8 @@ TEST(MasterLoader, FailuresCarryTheDialogsNumbers) {
     EXPECT_EQ(ErrorNumberOf([&] { LoadTheBigOne(missing, 0, 1, m); }), kErrPathNotFound);
     EXPECT_EQ(ErrorNumberOf([&] { ReadMasterFile(missing); }), kErrPathNotFound);
 
-    std::string tallText = "A\r\n" + std::string(32768, '\n');
+    std::string tallText = "A\r\n";
+    for (int i = 0; i < 32768; ++i) tallText += "s\n";
     std::string tall = folder.Write("T Master.txt", tallText);
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(tall); }), kErrOverflow);
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterRows(tallText, tall); }), kErrOverflow);
@@ -206,11 +224,14 @@ TEST(MasterLoader, RefusesRowsItCannotFillAndKeepsThePreviousTable) {
     struct Case {
         const char* content;
         int rows, columns;
+        const char* why;
     };
     const Case cases[] = {
-        {"A, B, C\r\ns1,  1,  2\r\ns2,  3\r\n", 2, 3},  // fewer fields than the header
-        {"A, B, C\r\n\r\ns1,  1,  2\r\n", 2, 3},        // an empty line among the rows
-        {"A, B\r\ns1,  1\r\n", 2, 2},                    // shorter than counted
+        {"A, B, C\r\ns1,  1,  2\r\ns2,  3\r\n", 2, 3, "B Master.txt, line 3: it has fewer fields than its header"},
+        {"A, B, C\r\n\r\ns1,  1,  2\r\n", 2, 3, "B Master.txt, line 2: the line is blank"},
+        {"A, B, C\r\ns1,  1,  2\r\n  \t\r\ns2,  1,  2\r\n", 3, 3, "B Master.txt, line 3: the line is blank"},
+        {"A\r\n\r\ns1\r\n", 2, 1, "B Master.txt, line 2: the line is blank"},  // one column
+        {"A, B\r\ns1,  1\r\n", 2, 2, "B Master.txt: it ends before line 3"},          // shorter than counted
     };
     for (const Case& c : cases) {
         std::string path = folder.Write("B Master.txt", c.content);
@@ -219,7 +240,7 @@ TEST(MasterLoader, RefusesRowsItCannotFillAndKeepsThePreviousTable) {
             ADD_FAILURE() << "loaded " << c.content;
         } catch (const FileError& e) {
             EXPECT_EQ(e.Number(), kErrReadPastEnd);
-            EXPECT_NE(e.Description().find("B Master.txt"), std::string::npos) << e.Description();
+            EXPECT_EQ(e.Description(), c.why);
         }
         EXPECT_EQ(m.SubjectCount, 1);
         EXPECT_EQ(m.MasterTable(2, 1), "kept");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "common/Files.h"
@@ -44,10 +45,10 @@ void SmallProject(ProjectParams& p, VariableTable& v, bool withVars, bool withRa
         v.VarName(1) = "Sex";
         v.LevelName(1, 1) = "Female";
         v.LevelName(1, 2) = "Male";
-        v.VarName(2) = "Delay, long";  // a comma inside a quoted text
+        v.VarName(2) = "Delay";
         v.LevelName(2, 1) = "None";
         v.LevelName(2, 2) = "1 Hour";
-        v.LevelName(2, 3) = "";
+        v.LevelName(2, 3) = "1 Day, later";  // a comma inside a quoted text
     }
 }
 
@@ -113,7 +114,7 @@ TEST(ProjectFile, LayoutOfLineOneAndTheBlocks) {
     SmallProject(p, v, true, false);
     EXPECT_EQ(ProjectFileText(p, v),
               "2,12,1,3,4,1,5,,,0,0,,2,\"REC\",\"/data/rec\",\"(none)\",\"Recall Study.prm\",1,,\"VB Version\"\r\n"
-              "2\r\n3\r\n\"Sex\"\r\n\"Female\"\r\n\"Male\"\r\n\"Delay, long\"\r\n\"None\"\r\n\"1 Hour\"\r\n\"\"\r\n");
+              "2\r\n3\r\n\"Sex\"\r\n\"Female\"\r\n\"Male\"\r\n\"Delay\"\r\n\"None\"\r\n\"1 Hour\"\r\n\"1 Day, later\"\r\n");
 }
 
 TEST(ProjectFile, ExampleProjectBytes) {
@@ -225,7 +226,6 @@ TEST(ProjectFile, OlderLayoutFoldersLoseTheirLastCharacterThenTrailingBlanksAndB
         {1, "DATA\\EXP\\", 0, "", "", "C:\\DATA\\EXP", "(none)"},
         {1, "", 1, "BACK\\ ", "d", "C:", "D:\\BACK"},
         {1, "DATA", 1, "B\\  ", "e", "C:\\DAT", "E:\\B"},
-        {0, "DATA\\", 2, "BACK\\", "d", "(none)", "(none)"},
         {1, "X\\ \\\\", 1, "", "f", "C:\\X", "F:"},
     };
     TempFolder dir;
@@ -269,34 +269,81 @@ std::string BuildFile(const Damage& d) {
     return line + "\r\n" + d.tail;
 }
 
-TEST(ProjectFile, DamagedFilesAreRefusedAndLeaveNoProjectOpen) {
+TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
+    // The base file: 2 tests, 12 items in 3 categories with false memory, minutes, ratings,
+    // one variable of two levels; lines 2 to 7 are the blocks.
     const std::string goodTail = "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n";
+    const std::string noRatings = "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n";
+    const std::string L1 = "Damaged.prm, line 1: ";
     const std::vector<Damage> cases = {
-        {"prm with a slash", {{17, "\"../evil.prm\""}}, goodTail, "project name"},
-        {"prm in a folder", {{17, "\"sub/x.prm\""}}, goodTail, "project name"},
-        {"prm dot dot", {{17, "\"..\""}}, goodTail, "project name"},
-        {"prm dot", {{17, "\".\""}}, goodTail, "project name"},
-        {"prm empty", {{17, "\"\""}}, goodTail, "project name"},
-        {"abbr with a slash", {{14, "\"../x\""}}, goodTail, "file prefix"},
-        {"abbr empty", {{14, "\"\""}}, goodTail, "file prefix"},
-        {"eleven variables", {{13, "11"}}, goodTail, "variables"},
-        {"negative variables", {{13, "-1"}}, goodTail, "variables"},
-        {"twelve levels", {}, "12\r\n\"G\"\r\n", "levels"},
-        {"negative levels", {}, "-1\r\n\"G\"\r\n\"Y\"\r\n\"N\"\r\n", "levels"},
-        {"sixteen rated tests", {{1, "16"}}, goodTail, "tests"},
-        {"no tests", {{1, "0"}}, goodTail, "tests"},
-        {"negative items", {{2, "-12"}, {3, "0"}, {4, "0"}, {5, "0"}, {18, "0"}}, goodTail, "items is negative"},
-        {"negative categories", {{4, "-3"}}, goodTail, "categories is negative"},
-        {"negative items per category", {{5, "-4"}}, goodTail, "per category is negative"},
-        {"negative minutes", {{7, "-5"}}, goodTail, "minutes is negative"},
-        {"minutes times tests too big", {{7, "16384"}}, goodTail, "minutes times tests"},
-        {"categories that do not divide the items", {{5, "3"}}, goodTail, "divide"},
-        {"false memory without categories", {{3, "0"}, {4, "0"}, {5, "0"}}, goodTail, "divide"},
-        {"a word in a number field", {{2, "twelve"}}, goodTail, "not a number"},
-        {"a number field too big", {{2, "40000"}}, goodTail, "out of range"},
-        {"a word as a level count", {}, "two\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n", "not a number"},
-        {"ends in the names block", {}, "2\r\n\"G\"\r\n\"A\"\r\n", "ends too early"},
-        {"ends before the ratings", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n", "ends too early"},
+        {"prm with a slash", {{17, "\"../evil.prm\""}}, goodTail, L1 + "the project name \"../evil.prm\" is not a title followed by .prm"},
+        {"prm in a folder", {{17, "\"sub/x.prm\""}}, goodTail, L1 + "the project name \"sub/x.prm\" is not a title followed by .prm"},
+        {"prm dot dot", {{17, "\"..\""}}, goodTail, L1 + "the project name \"..\" is not a title followed by .prm"},
+        {"prm of just .prm", {{17, "\".prm\""}}, goodTail, L1 + "the project name \".prm\" is not a title followed by .prm"},
+        {"prm empty", {{17, "\"\""}}, goodTail, L1 + "the project name \"\" is not a title followed by .prm"},
+        {"prm of another kind", {{17, "\"Study.txt\""}}, goodTail, L1 + "the project name \"Study.txt\" is not a title followed by .prm"},
+        {"abbr with a slash", {{14, "\"../x\""}}, goodTail, L1 + "the file prefix \"../x\" cannot name a file"},
+        {"abbr empty", {{14, "\"\""}}, goodTail, L1 + "the file prefix \"\" cannot name a file"},
+        {"abbr of 21 characters", {{14, "\"ABCDEFGHIJKLMNOPQRSTU\""}}, goodTail,
+         L1 + "the file prefix \"ABCDEFGHIJKLMNOPQRSTU\" cannot name a file"},
+        {"eleven variables", {{13, "11"}}, goodTail, L1 + "the number of variables 11 is outside 0..10"},
+        {"negative variables", {{13, "-1"}}, goodTail, L1 + "the number of variables -1 is outside 0..10"},
+        {"sixteen tests", {{1, "16"}}, goodTail, L1 + "the number of tests 16 is outside 1..15"},
+        {"no tests", {{1, "0"}}, goodTail, L1 + "the number of tests 0 is outside 1..15"},
+        {"eleven levels", {}, "11\r\n\"G\"\r\n", "Damaged.prm, line 2: the number of levels of variable 1, 11, is outside 1..10"},
+        {"no levels", {}, "0\r\n\"G\"\r\n\"Y\"\r\n\"N\"\r\n", "Damaged.prm, line 2: the number of levels of variable 1, 0, is outside 1..10"},
+        {"a comma in a variable name", {}, "2\r\n\"G,H\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 3: the variable name \"G,H\" holds a comma or a control character"},
+        {"a line end in a variable name", {}, "2\r\n\"G\r\nH\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 3: the variable name \"G\r\nH\" holds a comma or a control character"},
+        {"a variable without a name", {}, "2\r\n\"  \"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 3: variable 1 has no name"},
+        {"a line end in a level name", {}, "2\r\n\"G\"\r\n\"A\nB\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 4: the level name \"A\nB\" holds a control character"},
+        {"a level without a name", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"\"\r\n\"Y\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 5: level 2 of \"G\" has no name"},
+        {"a rating answer other than Y or N", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"y\"\r\n",
+         "Damaged.prm, line 7: the rating answer of test 2 is \"y\", not \"Y\" or \"N\""},
+        {"ratings but no rated test", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"N\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 7: ratings are recorded but no test is rated"},
+        {"no items", {{2, "0"}, {3, "0"}, {4, "0"}, {5, "0"}, {18, "0"}}, goodTail, L1 + "the number of items 0 is outside 1..999"},
+        {"32767 items", {{2, "32767"}, {3, "0"}, {4, "0"}, {5, "0"}, {18, "0"}}, goodTail,
+         L1 + "the number of items 32767 is outside 1..999"},
+        {"1000 study items", {{2, "1002"}, {4, "2"}, {5, "501"}}, goodTail, L1 + "the number of study items 1000 is outside 1..999"},
+        {"negative categories", {{4, "-3"}}, goodTail, L1 + "the number of categories -3 is outside 1..5000"},
+        {"categories that do not divide the items", {{5, "3"}}, goodTail,
+         L1 + "the categories do not divide the items (12 items, 3 categories of 3)"},
+        {"categories without a categorized list", {{3, "0"}, {18, "0"}}, goodTail,
+         L1 + "the number of categories 3 in a list without categories"},
+        {"false memory without categories", {{3, "0"}, {4, "0"}, {5, "0"}}, goodTail, L1 + "a false-memory list must be categorized"},
+        {"negative items per category, uncategorized", {{3, "0"}, {4, "0"}, {5, "-4"}, {18, "0"}}, goodTail,
+         L1 + "the number of items per category -4 is outside 0..1000"},
+        {"categorized flag 2", {{3, "2"}}, goodTail, L1 + "the categorized flag is 2, not 0 or 1"},
+        {"minutes flag -1", {{6, "-1"}}, goodTail, L1 + "the minutes flag is -1, not 0 or 1"},
+        {"ratings flag 2", {{10, "2"}}, goodTail, L1 + "the ratings flag is 2, not 0 or 1"},
+        {"false-memory flag 3", {{18, "3"}}, goodTail, L1 + "the false-memory flag is 3, not 0 or 1"},
+        {"no minutes with minutes", {{7, "0"}}, goodTail, L1 + "the number of minutes 0 is outside 1..6000"},
+        {"6001 minutes", {{7, "6001"}}, goodTail, L1 + "the number of minutes 6001 is outside 1..6000"},
+        {"minutes without the minutes flag", {{6, "0"}}, goodTail, L1 + "the number of minutes 5 is outside 0..0"},
+        {"minutes times tests too big", {{1, "15"}, {7, "6000"}, {10, "0"}, {11, "0"}}, noRatings,
+         L1 + "minutes times tests exceeds 32767"},
+        {"negative maximum rating", {{11, "-5"}}, goodTail, L1 + "the maximum rating -5 is outside 1..1000"},
+        {"huge maximum rating", {{11, "30000"}}, goodTail, L1 + "the maximum rating 30000 is outside 1..1000"},
+        {"maximum rating without ratings", {{10, "0"}}, noRatings, L1 + "the maximum rating 5 is outside 0..0"},
+        {"relative primary directory", {{15, "\"data/rec\""}}, goodTail, L1 + "the primary directory \"data/rec\" is not a full path"},
+        {"primary directory with a trailing slash", {{15, "\"/data/rec/\""}}, goodTail,
+         L1 + "the primary directory \"/data/rec/\" is not a full path"},
+        {"relative backup directory", {{16, "\"../bk\""}}, goodTail, L1 + "the backup directory \"../bk\" is not a full path"},
+        {"the same directory twice", {{16, "\"/data/rec\""}}, goodTail, L1 + "the primary and backup directories are the same"},
+        {"field 8 in a project file", {{8, "\"/old\""}}, goodTail, L1 + "field 8 holds \"/old\""},
+        {"unknown layout marker", {{20, "\"VB Versio\""}}, goodTail, L1 + "the layout marker \"VB Versio\" is not known"},
+        {"a word in a number field", {{2, "twelve"}}, goodTail, L1 + "the number of items \"twelve\" is not a number"},
+        {"a number field too big", {{2, "40000"}}, goodTail, L1 + "the number of items 40000 is out of range"},
+        {"a word as a level count", {}, "two\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 2: the number of levels of variable 1 \"two\" is not a number"},
+        {"ends in the names block", {}, "2\r\n\"G\"\r\n\"A\"\r\n", "Damaged.prm: the file ends before level 2 of \"G\""},
+        {"ends before the ratings", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n",
+         "Damaged.prm: the file ends before the rating answer of test 2"},
     };
     TempFolder dir;
     for (const Damage& d : cases) {
@@ -305,14 +352,14 @@ TEST(ProjectFile, DamagedFilesAreRefusedAndLeaveNoProjectOpen) {
         ProjectParams p;
         VariableTable v;
         p.PrmFile = "Previous.prm";
+        p.NumTests = 3;
         v.VarName(3) = "Previous";
         try {
             ParamGuts(p, v, path);
             ADD_FAILURE() << "accepted";
         } catch (const FileError& e) {
             EXPECT_EQ(e.Number(), kErrReadPastEnd);
-            EXPECT_NE(e.Description().find(d.why), std::string::npos) << e.Description();
-            EXPECT_NE(e.Description().find(path), std::string::npos) << e.Description();
+            EXPECT_EQ(e.Description(), d.why);
         }
         // Nothing read before the failure stays, nor anything from before the read.
         EXPECT_EQ(p.PrmFile, "");
@@ -330,6 +377,104 @@ TEST(ProjectFile, DamagedFilesAreRefusedAndLeaveNoProjectOpen) {
     VariableTable v;
     ParamGuts(p, v, dir.Write("Good.prm", BuildFile({"good", {}, goodTail, ""})));
     EXPECT_EQ(p.PrmFile, "Study.prm");
+}
+
+TEST(ProjectFile, EveryProjectTheWizardCanWriteReadsBack) {
+    struct Case {
+        const char* name;
+        std::function<void(ProjectParams&, VariableTable&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"smallest", [](ProjectParams& p, VariableTable&) {
+             p.NumTests = 1;
+             p.NumItems = 1;
+             p.CatYes = p.NumCat = p.ItemsPerCat = p.FalseMem = 0;
+             p.MinYes = p.NumMinutes = 0;
+             p.RateYes = p.RateMax = 0;
+             p.Abbr = "A";
+             p.PrmFile = "T.prm";
+             p.PrimaryPath = "/";
+         }},
+        {"largest", [](ProjectParams& p, VariableTable& v) {
+             p.NumTests = 15;
+             p.NumItems = 1000;  // 999 study items in one category, and its lure
+             p.NumCat = 1;
+             p.ItemsPerCat = 1000;
+             p.NumMinutes = 2184;  // 2184 x 15 = 32760
+             p.RateMax = 1000;
+             for (int t = 1; t <= 15; ++t) p.TestRated(t) = t == 15 ? "Y" : "N";
+             p.Abbr = "ABCDEFGHIJKLMNOPQRST";
+             p.BackupPath = "/backup/rec";
+             p.NumVars = 10;
+             for (int k = 1; k <= 10; ++k) {
+                 v.VarName(k) = "Var " + std::to_string(k);
+                 v.NumLevels(k) = 10;
+                 for (int l = 1; l <= 10; ++l) v.LevelName(k, l) = "Level, " + std::to_string(l);
+             }
+         }},
+        {"999 categories with lures", [](ProjectParams& p, VariableTable&) {
+             p.NumItems = 1998;
+             p.NumCat = 999;
+             p.ItemsPerCat = 2;
+         }},
+        {"uncategorized with a count left from an earlier answer", [](ProjectParams& p, VariableTable&) {
+             p.CatYes = p.NumCat = p.FalseMem = 0;
+             p.ItemsPerCat = 4;
+         }},
+        {"6000 minutes on 5 tests", [](ProjectParams& p, VariableTable&) {
+             p.NumTests = 5;
+             p.NumMinutes = 6000;
+             p.RateYes = p.RateMax = 0;
+         }},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectParams p;
+        VariableTable v;
+        SmallProject(p, v, true, true);
+        c.change(p, v);
+        ProjectParams q;
+        VariableTable qv;
+        ParamGuts(q, qv, dir.Write("Wizard.prm", ProjectFileText(p, v)));
+        ExpectSameProject(p, v, q, qv);
+    }
+}
+
+TEST(ProjectFile, OlderLayoutsWithValuesTheirWizardWouldRefuseAreDamaged) {
+    struct Case {
+        const char* name;
+        std::string line;  // with "Sc" marker when it has twenty fields
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"no primary directory", "1,10,0,0,0,1,3,0,0,0,\"P\",\"\",\"DATA\\\",\"\"\r\n",
+         "P.prm, line 1: the primary-directory flag is 0, not 1"},
+        {"backup flag 2", "1,10,0,0,0,1,3,1,2,0,0,,0,\"P\",\"B\\\",\"DATA\\\",\"d\",0,,\"Sc\"\r\n",
+         "P.prm, line 1: the backup-directory flag is 2, not 0 or 1"},
+        {"a backup drive that is no letter", "1,10,0,0,0,1,3,1,1,0,\"P\",\"B\\\",\"DATA\\\",\"../\"\r\n",
+         "P.prm, line 1: the backup drive \"../\" is not a drive letter"},
+        {"oldest layout with 0 items", "1,0,0,0,0,1,3,1,0,0,\"P\",\"\",\"DATA\\\",\"\"\r\n",
+         "P.prm, line 1: the number of items 0 is outside 1..999"},
+        {"Sc layout with a rating answer of X", "1,10,0,0,0,1,3,1,0,1,7,,0,\"P\",\"\",\"DATA\\\",\"\",0,,\"Sc\"\r\n\"x\"\r\n",
+         "P.prm, line 2: the rating answer of test 1 is \"X\", not \"Y\" or \"N\""},
+        {"oldest layout with a comma in a variable name", "1,10,0,0,0,1,3,1,0,1,\"P\",\"\",\"DATA\\\",\"\",1\r\n\"A,B\"\r\n\"L\"\r\n",
+         "P.prm, line 2: the variable name \"A,B\" holds a comma or a control character"},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectParams p;
+        VariableTable v;
+        try {
+            ParamGuts(p, v, dir.Write("P.prm", c.line));
+            ADD_FAILURE() << "accepted";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            EXPECT_EQ(e.Description(), c.why);
+        }
+        EXPECT_EQ(p.PrmFile, "");
+    }
 }
 
 TEST(ProjectFile, TruncatedAndMissingFiles) {

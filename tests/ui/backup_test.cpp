@@ -345,7 +345,7 @@ void BackupTest::restoreDamagedFileOffersDialogAgain() {
     b.f.dlg.FileNext(damaged);
     b.f.dlg.FileNext(std::nullopt);
     b.f.Menu("mnuRestore")->trigger();
-    QCOMPARE(b.f.dlg.Messages(), (QStringList{b.f.dlg.Messages().first(), kFormat}));
+    QCOMPARE(b.f.dlg.Messages(), (QStringList{b.f.dlg.Messages().first(), kFormat + "\nDamaged.prm: the file ends before field 11 of line 1"}));
     int dialogs = 0;
     for (const auto& c : b.f.dlg.Calls()) dialogs += c.kind == QStringLiteral("open");
     QCOMPARE(dialogs, 2);

@@ -705,7 +705,8 @@ private slots:
         WriteFile(primary_ + "/EX Master.txt", "earlier master\r\n");
         OpenScreen();
         W<QPushButton>("cmdCreateMaster")->click();
-        QCOMPARE(dlg_->Messages().first(), QString("This is not a valid file format.  Please select a different file."));
+        QCOMPARE(dlg_->Messages().first(), QString("This is not a valid file format.  Please select a different file.\n"
+                                                   "EX Sub#2.dat: the file ends before the level of \"Group\""));
         // The run ends there: the earlier master stays as it was, nothing else is written, the screen stays.
         QCOMPARE(ReadAll(primary_ + "/EX Master.txt"), QByteArray("earlier master\r\n"));
         QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), QStringList{"EX Master.txt"});

@@ -293,6 +293,17 @@ void EntryReopenTest::readOldDataReopensASubject() {
     QVERIFY(d.Shown("fraSubInfo"));
     QVERIFY(!d.Shown("fraInput"));
 
+    // An id with a comma is refused before any file is looked for, even one that exists.
+    QFile::copy(d.primary + "/Sdata/RS Sub#S1.dat", d.primary + "/Sdata/RS Sub#S1,2.dat");
+    d.dlg.Clear();
+    d.TypeEnter("txtSub", "S1,2");
+    QCOMPARE(d.dlg.Messages().size(), 1);
+    QVERIFY(d.dlg.Messages()[0].startsWith("Invalid Format.  The subject identifier"));
+    QVERIFY(d.dlg.Messages()[0].contains("a comma"));
+    QVERIFY(!d.Shown("fraInput"));
+    QVERIFY(d.f.Require<QLineEdit>("txtSub")->text().isEmpty());
+    d.dlg.Clear();
+
     d.TypeEnter("txtSub", " S1 ");
     ExpectWorkedProtocolOnScreen(d);
     QCOMPARE(d.S().subject.SubjectId, std::string("S1"));
@@ -315,7 +326,8 @@ void EntryReopenTest::readOldDataReopensASubject() {
     d.Menu("mnuOld")->trigger();
     d.dlg.Clear();
     d.TypeEnter("txtSub", "S2");
-    QCOMPARE(d.dlg.Messages(), QStringList{"This is not a valid file format.  Please select a different file."});
+    QCOMPARE(d.dlg.Messages(), QStringList{"This is not a valid file format.  Please select a different file.\n"
+                                           "RS Sub#S2.dat, line 2: level 9 is outside 1..2"});
     QVERIFY(d.Shown("fraSubInfo"));
     QVERIFY(!d.Shown("fraInput"));
 
@@ -436,11 +448,16 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
     const QString format = "This is not a valid file format.  Please select a different file.";
     const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
     const std::vector<Case> cases = {
-        {"level out of range", QString(autosave).replace("\"Group\",2", "\"Group\",7"), format},
-        {"item out of range", QString(autosave).replace("1,3,1,0", "1,6,1,0"), format},
-        {"ends too early", autosave.left(autosave.indexOf("1,2,1,4")), format},
+        // A damaged file is named as the autosaved protocol.
+        {"level out of range", QString(autosave).replace("\"Group\",2", "\"Group\",7"),
+         format + "\nThe autosaved protocol, line 3: level 7 is outside 1..2"},
+        {"item out of range", QString(autosave).replace("1,3,1,0", "1,6,1,0"),
+         format + "\nThe autosaved protocol, line 4: item 6 is outside 1..5"},
+        {"ends too early", autosave.left(autosave.indexOf("1,2,1,4")),
+         format + "\nThe autosaved protocol: the file ends before test 2, position 1"},
         {"project outside the Param folder",
-         QString(autosave).replace("\"Recall Study.prm\"", "\"../Recall Study.prm\""), format},
+         QString(autosave).replace("\"Recall Study.prm\"", "\"../Recall Study.prm\""),
+         format + "\nThe autosaved protocol, line 1: \"../Recall Study.prm\" is not a project file name"},
         {"project gone", QString(autosave).replace("\"Recall Study.prm\"", "\"Gone.prm\""), path},
     };
     for (const Case& c : cases) {

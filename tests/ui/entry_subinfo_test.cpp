@@ -144,6 +144,7 @@ void EntrySubInfoTest::idRule_data() {
     QTest::newRow("blanks only") << QStringLiteral("   ") << kInvalid;
     QTest::newRow("a path") << QStringLiteral("../S1") << QStringLiteral("file name");
     QTest::newRow("a double quote") << QStringLiteral("S\"1") << QStringLiteral("file name");
+    QTest::newRow("a comma") << QStringLiteral("S1,2") << QStringLiteral("a comma");
 }
 
 void EntrySubInfoTest::idRule() {
@@ -371,11 +372,13 @@ void EntrySubInfoTest::unfinishedSubjectOfTheSameIdIsWarned() {
 }
 
 void EntrySubInfoTest::existenceTestFailureGoesToTheErrorDialog() {
-    // A file name too long for the file system: the test cannot be made.
+    // "Sdata" is a link to itself: the test cannot be made.
     ProjectFields p;
-    p.abbr = QString(250, 'a');
     Screen w(p);
     QVERIFY(w.dlg.Unexpected().isEmpty());
+    const QString sdata = w.f.PrimaryFor(QStringLiteral("Recall")) + QStringLiteral("/Sdata");
+    QVERIFY(QDir(sdata).removeRecursively());
+    QVERIFY(QFile::link(sdata, sdata));
     w.dlg.AnswerNext(Answer::Retry);
     w.dlg.AnswerNext(Answer::Cancel);
     w.TypeEnter("txtSub", "S1");

@@ -308,7 +308,7 @@ private slots:
         // A row short of fields: the format message, then the file dialog again.
         QString shortRow = Write("ABC Master.txt", "Sub ID's, Group, Age, Net(Test 1)\r\nS1,  1,  1\r\n");
         Examine({shortRow, std::nullopt});
-        QCOMPARE(dlg->Messages(), QStringList{kBadFormat});
+        QCOMPARE(dlg->Messages(), QStringList{kBadFormat + "\nABC Master.txt, line 2: it has fewer fields than its header"});
         QCOMPARE(OpenDialogs(), 2);
         QVERIFY(!Examine()->isVisible());
 

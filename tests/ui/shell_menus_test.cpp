@@ -71,7 +71,8 @@ void ShellMenusTest::dialogTrap_data() {
     const QString format = "This is not a valid file format.  Please select a different file.";
     const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
     const int rc = int(Buttons::RetryCancel);
-    QTest::newRow("62 format") << 62 << -1 << format << int(Buttons::Ok) << 1;
+    // The description (file and reason) goes on a line under the fixed text.
+    QTest::newRow("62 format") << 62 << -1 << format + "\nDisk not ready" << int(Buttons::Ok) << 1;
     QTest::newRow("76 retry") << 76 << int(Answer::Retry) << path << rc << 1;
     QTest::newRow("76 cancel") << 76 << int(Answer::Cancel) << path << rc << 0;
     QTest::newRow("32755 cancelled dialog") << 32755 << -1 << QString() << -1 << 0;

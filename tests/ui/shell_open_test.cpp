@@ -259,7 +259,7 @@ void ShellOpenTest::tablesTooLargeLeaveNoProject() {
     f.dlg.FileNext(huge);
     f.dlg.FileNext(std::nullopt);
     f.win->mnuOpen_Click();
-    QCOMPARE(f.dlg.Messages(), QStringList{kFormat});
+    QCOMPARE(f.dlg.Messages(), QStringList{kFormat + "\nHuge.prm, line 1: minutes times tests exceeds 32767"});
     QCOMPARE(f.dlg.Calls().size(), size_t(3));
     QVERIFY(!f.State().params.IsOpen());
     QCOMPARE(f.Find<QLabel>("lblProject")->text(), QStringLiteral("(none)"));
@@ -294,7 +294,7 @@ void ShellOpenTest::failedReadLeavesNothingBehind() {
     f.dlg.AnswerNext(Answer::Ok);
     f.dlg.FileNext(std::nullopt);
     f.win->mnuOpen_Click();
-    QCOMPARE(f.dlg.Messages(), QStringList{kFormat});
+    QCOMPARE(f.dlg.Messages(), QStringList{kFormat + "\nCut.prm: the file ends before the name of variable 2"});
 
     const AppState& s = f.State();
     QVERIFY(!s.params.IsOpen());

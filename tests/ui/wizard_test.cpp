@@ -544,6 +544,7 @@ void WizardTest::wizardClosesAnOpenProject() {
     Wizard w;
     ProjectFields fields;
     fields.rateYes = 1;
+    fields.rateMax = 5;
     fields.numTests = 3;
     QVERIFY(w.f.OpenProject(w.f.WriteProject(QStringLiteral("Opened"), fields)));
     QVERIFY(w.Menu("mnuView")->isEnabled());
