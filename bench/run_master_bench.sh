@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Times `velk-master --measures all` over a generated project of 10,000 subjects against
-# reading all of its subject files with cat, and compares the peak memory of runs over
-# 1,000 and 10,000 subjects. Usage: bench/run_master_bench.sh [BUILD_DIR]
+# Times `velk-master --measures all` over generated projects of 10,000 and 30,000 subjects
+# against reading all of their subject files with cat, side by side: the medians of 7 runs
+# of each, taken in turn. Prints the ratio per size and the peak memory of runs over 1,000,
+# 10,000 and 30,000 subjects. Not run by CI.
+# Usage: bench/run_master_bench.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -9,36 +11,39 @@ tool="$build/bench/velk-master"
 [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+sizes=(10000 30000)
+runs=7
 
-python3 bench/make_bench_project.py "$tmp/p1k" 1000
-python3 bench/make_bench_project.py "$tmp/p10k" 10000
+python3 bench/make_bench_project.py "$tmp/p1000" 1000
+for n in "${sizes[@]}"; do python3 bench/make_bench_project.py "$tmp/p$n" "$n"; done
 
 now() { date +%s.%N; }
-best_of() {  # best_of N command...: the shortest wall time of N runs, in seconds
-    local n=$1; shift
-    local best=""
-    for _ in $(seq "$n"); do
-        local a b t
-        a=$(now); "$@" >/dev/null; b=$(now)
-        t=$(echo "$b - $a" | bc -l)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-    done
-    echo "$best"
+wall() {  # wall time of one run of a command, in seconds
+    local a b
+    a=$(now); "$@" >/dev/null; b=$(now)
+    echo "$b - $a" | bc -l
 }
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 read_all() { find "$1/Sdata" -name '*.dat' -exec cat {} + >/dev/null; }
-
-read_all "$tmp/p10k"  # warm the cache
-cat_time=$(best_of 5 read_all "$tmp/p10k")
-master_time=$(best_of 5 "$tool" "$tmp/p10k/Bench.prm" --measures all)
-ratio=$(echo "$master_time / $cat_time" | bc -l)
-
 rss() { /usr/bin/time -v "$tool" "$1/Bench.prm" --measures all 2>&1 >/dev/null | awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}'; }
-rss1k=$(rss "$tmp/p1k")
-rss10k=$(rss "$tmp/p10k")
-columns=$(head -1 "$tmp/p10k/BENCH Master.txt" | awk -F', ' '{print NF}')
 
-printf 'subjects: 10000, master columns: %s\n' "$columns"
-printf 'cat of all subject files: %.3f s\n' "$cat_time"
-printf 'velk-master --measures all: %.3f s\n' "$master_time"
-printf 'ratio: %.2f (target <= 2)\n' "$ratio"
-printf 'max RSS: 1,000 subjects %s KB, 10,000 subjects %s KB\n' "$rss1k" "$rss10k"
+for n in "${sizes[@]}"; do
+    p="$tmp/p$n"
+    read_all "$p"  # warm the cache
+    "$tool" "$p/Bench.prm" --measures all >/dev/null
+    cats=() masters=()
+    for _ in $(seq "$runs"); do
+        cats+=("$(wall read_all "$p")")
+        masters+=("$(wall "$tool" "$p/Bench.prm" --measures all)")
+    done
+    cat_time=$(median "${cats[@]}")
+    master_time=$(median "${masters[@]}")
+    columns=$(head -1 "$p/BENCH Master.txt" | awk -F', ' '{print NF}')
+    printf 'subjects: %d, master columns: %s\n' "$n" "$columns"
+    printf '  cat of all subject files:    %.3f s (median of %d)\n' "$cat_time" "$runs"
+    printf '  velk-master --measures all:  %.3f s (median of %d)\n' "$master_time" "$runs"
+    printf '  ratio: %.2f (target <= 1.0)\n' "$(echo "$master_time / $cat_time" | bc -l)"
+done
+printf 'max RSS: 1,000 subjects %s KB' "$(rss "$tmp/p1000")"
+for n in "${sizes[@]}"; do printf ', %d subjects %s KB' "$n" "$(rss "$tmp/p$n")"; done
+printf '\n'

@@ -72,6 +72,9 @@ size_t RunInOrder(size_t count, size_t workers, size_t window,
     std::vector<char> ready(window, 0);
     std::vector<std::exception_ptr> failures(window);
 
+    // Workers take runs of consecutive items and hand each run over whole: a wake-up of the
+    // calling thread then pays for several items.
+    const size_t run = std::clamp<size_t>(window / (2 * workers), 1, 16);
     auto work = [&](size_t worker) {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
@@ -81,19 +84,22 @@ size_t RunInOrder(size_t count, size_t workers, size_t window,
                 --idle;
             }
             if (stop || next >= count) return;
-            const size_t item = next++;
-            const size_t slot = item % window;
+            const size_t first = next;
+            const size_t last = std::min({count, first + run, taken + window});
+            next = last;
             lock.unlock();
-            std::exception_ptr failure;
-            try {
-                make(item, worker, slot);
-            } catch (...) {
-                failure = std::current_exception();
+            for (size_t item = first; item < last; ++item) {
+                std::exception_ptr failure;
+                try {
+                    make(item, worker, item % window);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                failures[item % window] = std::move(failure);  // its slot is this worker's until it is ready
             }
             lock.lock();
-            failures[slot] = std::move(failure);
-            ready[slot] = 1;
-            if (waiting && item == taken) made.notify_one();
+            for (size_t item = first; item < last; ++item) ready[item % window] = 1;
+            if (waiting && taken >= first && taken < last) made.notify_one();
         }
     };
 
@@ -143,7 +149,7 @@ size_t RunInOrder(size_t count, size_t workers, size_t window,
         {
             std::lock_guard<std::mutex> lock(m);
             taken = i + 1;
-            wake = idle > 0;
+            wake = idle > 0 && taken + window >= std::min(count, next + run);  // room for a whole run
         }
         if (wake) room.notify_one();
     }

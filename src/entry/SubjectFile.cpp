@@ -1,12 +1,16 @@
 #include "entry/SubjectFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/Files.h"
 #include "common/Numbers.h"
@@ -156,14 +160,25 @@ Conv FieldValue(std::string_view f, int& out) {
 }
 
 void ReadFileInto(const std::string& path, std::string& buffer) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw OpenFailure("The subject file", path, errno);
-    buffer.clear();
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) buffer.append(chunk, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw OpenFailure("The subject file", path, errno);
+    // Straight into the buffer kept from the last file: a master run reads thousands of them.
+    size_t got = 0;
+    bool failed = false;
+    for (;;) {
+        if (buffer.size() < got + 16384) buffer.resize(std::max(got + 16384, buffer.size() * 2));
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            failed = n < 0;
+            break;
+        }
+    }
+    ::close(fd);
+    buffer.resize(got);
     if (failed) throw FileError(0, "Cannot read " + path);
 }
 
