@@ -12,6 +12,7 @@
 
 #include "app/Grid.h"
 #include "support/EntryDriver.h"
+#include "support/ShellFixture.h"
 
 using namespace velk;
 
@@ -75,6 +76,14 @@ QStringList Cut(QWidget* root) {
                 if (!text.isEmpty() && hfm.horizontalAdvance(text) + 4 > g->ColWidth(c))
                     cut << Where(g) + QStringLiteral(" column %1: ").arg(c) + text;
             }
+            if (!g->isVisible()) continue;
+            const QFontMetrics cfm(g->font());
+            for (int r = 1; r < g->Rows(); ++r)
+                for (int c = 0; c < g->Cols(); ++c) {
+                    const QString text = g->TextMatrix(r, c).trimmed();
+                    if (!text.isEmpty() && cfm.horizontalAdvance(text) + 4 > g->ColWidth(c))
+                        cut << Where(g) + QStringLiteral(" row %1 column %2: ").arg(r).arg(c) + text;
+                }
         }
     }
     return cut;
@@ -86,6 +95,7 @@ class TextsFitTest : public QObject {
     Q_OBJECT
 private slots:
     void everyScreenShowsItsCaptionsWhole();
+    void screensFilledWithAProjectOfTenVariables();
 };
 
 void TextsFitTest::everyScreenShowsItsCaptionsWhole() {
@@ -110,6 +120,60 @@ void TextsFitTest::everyScreenShowsItsCaptionsWhole() {
 
     cut.removeDuplicates();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+}
+
+// The screens whose captions come from the project: ten variables, each named in "Which
+// Means?", the panes of a loaded master and their means, Create Master and both order editors.
+void TextsFitTest::screensFilledWithAProjectOfTenVariables() {
+    ShellFixture f;
+    ProjectFields fields;
+    fields.abbr = QStringLiteral("Ten");
+    QStringList header{QStringLiteral("Sub ID's")};
+    for (int v = 1; v <= 10; ++v) {
+        const QString name = QStringLiteral("Condition %1").arg(v);
+        fields.variables << QStringList{name, QStringLiteral("Control"), QStringLiteral("Treatment")};
+        header << name;
+    }
+    header << QStringLiteral("Net(Test 1)") << QStringLiteral("Net(Test 2)");
+    const QString prm = f.WriteProject(QStringLiteral("Ten Variables"), fields);
+    QVERIFY(f.OpenProject(prm));
+    QStringList cut;
+
+    QByteArray master = header.join(QStringLiteral(", ")).toUtf8() + "\r\n";
+    for (int s = 1; s <= 4; ++s) {
+        QByteArray row = "S" + QByteArray::number(s);
+        for (int v = 1; v <= 10; ++v) row += ",  " + QByteArray::number(1 + (s + v) % 2);
+        master += row + ",  " + QByteArray::number(s) + ",  " + QByteArray::number(s + 1) + "\r\n";
+    }
+    const QString path = f.PrimaryFor(QStringLiteral("Ten Variables")) + QStringLiteral("/Ten Master.txt");
+    ShellFixture::WriteFile(path, master);
+    ShellFixture::WriteFile(f.PrimaryFor(QStringLiteral("Ten Variables")) + QStringLiteral("/Sdata/.keep"));
+
+    f.dlg.FileNext(path);
+    f.Menu(QStringLiteral("mnuExamine"))->trigger();
+    QWidget* examine = f.Require(QStringLiteral("fraExamine"));
+    QVERIFY(examine->isVisible());
+    cut << Cut(examine);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdAverageOver")), Qt::LeftButton);
+    QVERIFY(f.Require(QStringLiteral("fraWhich"))->isVisible());
+    cut << Cut(examine);
+    for (int v = 2; v <= 10; v += 2) f.Require<QCheckBox>(QStringLiteral("chkWhich_%1").arg(v))->setChecked(false);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCalculate")), Qt::LeftButton);
+    QVERIFY(!f.Require(QStringLiteral("fraWhich"))->isVisible());
+    QCOMPARE(f.Require<Grid>(QStringLiteral("grdIV"))->TextMatrix(1, 2), QStringLiteral("XXXXXXX"));
+    cut << Cut(examine);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancelMeans")), Qt::LeftButton);
+
+    QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
+    cut << Cut(f.win.get());
+    for (const char* prep : {"PrepItemOrder", "PrepCombOrder"}) {
+        QVERIFY(f.win->CallCommand(QString::fromLatin1(prep)));
+        cut << Cut(f.Require(QStringLiteral("fraOrder")));
+    }
+
+    cut.removeDuplicates();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
 }
 
 QTEST_MAIN(TextsFitTest)
