@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -219,14 +220,17 @@ std::vector<std::string> ListByPrefix(const std::string& folder, const std::stri
     std::vector<std::string> names;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return names;
+    // The name is looked at in place: a data folder can hold tens of thousands of files.
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ec2;
-        if (!it->is_regular_file(ec2)) continue;
-        std::string name = it->path().filename().string();
+        const std::string& full = it->path().native();
+        const size_t slash = full.find_last_of('/');
+        const std::string_view name = std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1);
         if (name.size() < prefix.size() + suffix.size()) continue;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-        names.push_back(name);
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2)) continue;
+        names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
