@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,6 +36,22 @@ bool FolderExists(const std::string& path) {
 }
 
 static std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+FileError OpenFailure(const std::string& what, const std::string& path, int err) {
+    if (err == ENOENT || err == ENOTDIR) {
+        const fs::path folder = fs::path(path).parent_path();
+        if (folder.empty() || FolderExists(folder.string())) return FileError(0, what + " " + path + " is missing.");
+        // The nearest part of the path that exists tells a missing folder from a file in the way.
+        fs::path at = folder;
+        std::error_code ec;
+        while (at.has_parent_path() && at != at.parent_path() && !fs::exists(at, ec)) at = at.parent_path();
+        if (fs::exists(at, ec) && !fs::is_directory(at, ec))
+            return FileError(0, what + " " + path + " cannot be opened: " + at.string() +
+                                    " is a file where a folder is needed.");
+        return FileError::PathNotFound(path);
+    }
+    return FileError(0, what + " " + path + " cannot be opened: " + std::strerror(err));
+}
 
 std::string ReadWholeFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -203,14 +220,17 @@ std::vector<std::string> ListByPrefix(const std::string& folder, const std::stri
     std::vector<std::string> names;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return names;
+    // The name is looked at in place: a data folder can hold tens of thousands of files.
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ec2;
-        if (!it->is_regular_file(ec2)) continue;
-        std::string name = it->path().filename().string();
+        const std::string& full = it->path().native();
+        const size_t slash = full.find_last_of('/');
+        const std::string_view name = std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1);
         if (name.size() < prefix.size() + suffix.size()) continue;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-        names.push_back(name);
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2)) continue;
+        names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -7,9 +7,10 @@ namespace velk {
 
 void AppendMasterCount(std::string& out, long value, bool signPosition) {
     char buf[24];
-    char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    if (signPosition && value >= 0) out += ' ';
-    out.append(buf, static_cast<size_t>(end - buf));
+    char* at = buf;
+    if (signPosition && value >= 0) *at++ = ' ';
+    at = std::to_chars(at, buf + sizeof buf, value).ptr;
+    out.append(buf, static_cast<size_t>(at - buf));
 }
 
 void AppendMasterSingle(std::string& out, float value, bool signPosition) {

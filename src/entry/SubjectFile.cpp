@@ -159,12 +159,11 @@ Conv FieldValue(std::string_view f, int& out) {
     return Conv::Ok;
 }
 
-void ReadFileInto(const std::string& path, std::string& buffer) {
+// The file's bytes into the front of buffer, which keeps its size from file to file; returns
+// how many there are.
+size_t ReadFileInto(const std::string& path, std::string& buffer) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (!FileExists(path)) throw FileError::PathNotFound(path);
-        throw FileError(0, "Cannot read " + path);
-    }
+    if (fd < 0) throw OpenFailure("The subject file", path, errno);
     // Straight into the buffer kept from the last file: a master run reads thousands of them.
     size_t got = 0;
     bool failed = false;
@@ -181,8 +180,8 @@ void ReadFileInto(const std::string& path, std::string& buffer) {
         }
     }
     ::close(fd);
-    buffer.resize(got);
     if (failed) throw FileError(0, "Cannot read " + path);
+    return got;
 }
 
 bool FolderHoldsFile(const std::string& folder) {
@@ -259,14 +258,14 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
     // The master run reads thousands of subjects: one buffer and one scratch area per thread.
     thread_local std::string buffer;
     thread_local std::vector<I16> values;
-    ReadFileInto(path, buffer);
+    const size_t length = ReadFileInto(path, buffer);
     const bool three = ThreeValueRecords(p);
     const size_t cells = static_cast<size_t>(T) * static_cast<size_t>(N);
     values.resize(cells * 3);
     I16 levels[11] = {};
     I16 counts[16] = {};
 
-    FieldScanner in(buffer.data(), buffer.data() + buffer.size());
+    FieldScanner in(buffer.data(), buffer.data() + length);
     std::string_view field;
     int atTest = 0, atPosition = 0, atVariable = 0;  // where the reading is, for the message
     auto next = [&]() {
