@@ -37,29 +37,28 @@ bool FolderExists(const std::string& path) {
 
 static std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
+FileError UnreachableFolder(const std::string& action, const std::string& path) {
+    // The nearest part of the path that exists tells a missing folder from a file in the way.
+    fs::path at = fs::path(path).parent_path();
+    std::error_code ec;
+    while (!at.empty() && at.has_parent_path() && at != at.parent_path() && !fs::exists(at, ec)) at = at.parent_path();
+    if (!at.empty() && fs::exists(at, ec) && !fs::is_directory(at, ec))
+        return FileError(0, action + " " + path + ": " + at.string() + " is a file where a folder is needed.");
+    return FileError::PathNotFound(path);
+}
+
 FileError OpenFailure(const std::string& what, const std::string& path, int err) {
     if (err == ENOENT || err == ENOTDIR) {
-        const fs::path folder = fs::path(path).parent_path();
-        if (folder.empty() || FolderExists(folder.string())) return FileError(0, what + " " + path + " is missing.");
-        // The nearest part of the path that exists tells a missing folder from a file in the way.
-        fs::path at = folder;
-        std::error_code ec;
-        while (at.has_parent_path() && at != at.parent_path() && !fs::exists(at, ec)) at = at.parent_path();
-        if (fs::exists(at, ec) && !fs::is_directory(at, ec))
-            return FileError(0, what + " " + path + " cannot be opened: " + at.string() +
-                                    " is a file where a folder is needed.");
-        return FileError::PathNotFound(path);
+        const std::string folder = ParentOf(path);
+        if (folder.empty() || FolderExists(folder)) return FileError(0, what + " " + path + " is missing.");
+        return UnreachableFolder(what, path);
     }
     return FileError(0, what + " " + path + " cannot be opened: " + std::strerror(err));
 }
 
 std::string ReadWholeFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        int err = errno;
-        if (!FolderExists(ParentOf(path)) || !fs::exists(path)) throw FileError::PathNotFound(path);
-        throw FileError(0, "Cannot read " + path + ": " + std::strerror(err));
-    }
+    if (!f) throw OpenFailure("The file", path, errno);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
     // The size is only a hint: one byte more lets the first read see the end, and a file
     // that grows meanwhile is read on to its end.
@@ -119,7 +118,7 @@ bool IsTemporaryName(const std::string& name) {
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
     const std::string parent = ParentOf(path);
-    if (!parent.empty() && !FolderExists(parent)) throw FileError::PathNotFound(path);
+    if (!parent.empty() && !FolderExists(parent)) throw UnreachableFolder("Cannot write", path);
     for (int attempt = 0;; ++attempt) {
         temp_ = JoinPath(parent, TemporaryName(path));
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -236,12 +235,24 @@ std::vector<std::string> ListByPrefix(const std::string& folder, const std::stri
     return names;
 }
 
+namespace {
+// Why folder (a part of path) could not be made: 76 only when a folder above it is missing.
+FileError FolderNotCreated(const std::string& path, const std::string& folder, const std::error_code& ec) {
+    std::error_code ignored;
+    if (fs::exists(folder, ignored) && !fs::is_directory(folder, ignored))
+        return FileError(0, "Cannot create the folder " + path + ": " + folder + " is a file where a folder is needed.");
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+        return UnreachableFolder("Cannot create the folder", folder);
+    return FileError(0, "Cannot create the folder " + folder + ": " + (ec ? ec.message() : std::string("unknown failure")));
+}
+}  // namespace
+
 void MakeFolder(const std::string& path) {
     if (FolderExists(path)) return;
     std::error_code ec;
-    if (!FolderExists(ParentOf(path))) throw FileError::PathNotFound(path);
+    if (!FolderExists(ParentOf(path))) throw UnreachableFolder("Cannot create the folder", path);
     fs::create_directory(path, ec);
-    if (ec) throw FileError(0, "Cannot create folder " + path + ": " + ec.message());
+    if (ec) throw FolderNotCreated(path, path, ec);
     // The new folder's entry reaches the disk before any file is put into it.
     SyncFolder(ParentOf(path));
 }
@@ -265,8 +276,7 @@ void MakeDirectories(const std::string& path) {
     for (size_t i = first; i < prefixes.size(); ++i) {
         std::error_code ec;
         fs::create_directory(prefixes[i], ec);
-        if (ec || !FolderExists(prefixes[i].string()))
-            throw FileError(kErrPathNotFound, "Path not found: " + prefixes[i].string());
+        if (ec || !FolderExists(prefixes[i].string())) throw FolderNotCreated(path, prefixes[i].string(), ec);
         SyncFolder(prefixes[i].parent_path().string());
     }
 }
@@ -274,7 +284,7 @@ void MakeDirectories(const std::string& path) {
 void CopyFolderOnce(const std::string& from, const std::string& to) {
     if (FolderExists(to)) return;
     if (!FolderExists(from)) throw FileError::PathNotFound(from);
-    if (!FolderExists(ParentOf(to))) throw FileError::PathNotFound(to);
+    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + from + " to", to);
     const fs::path part = fs::path(to).parent_path() / ("." + fs::path(to).filename().string() + ".part~");
     std::error_code ec;
     fs::remove_all(part, ec);  // what an earlier broken-off copy left
@@ -298,7 +308,7 @@ void DeleteFile(const std::string& path) {
     std::error_code ec;
     if (!fs::remove(path, ec)) {
         if (ec) throw FileError(0, "Cannot delete " + path + ": " + ec.message());
-        throw FileError(kErrPathNotFound, "File not found: " + path);
+        throw OpenFailure("The file", path, ENOENT);
     }
 }
 

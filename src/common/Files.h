@@ -21,11 +21,17 @@ bool FolderExists(const std::string& path);
 // the path. what names the kind of file ("The subject file").
 FileError OpenFailure(const std::string& what, const std::string& path, int err);
 
-// Whole file as bytes; FileError 76 when the file or its folder is missing.
+// A path whose folder is not there: 76 when a folder of it is missing; when a file stands
+// where one of its folders should be, action, the path and that file are described instead.
+FileError UnreachableFolder(const std::string& action, const std::string& path);
+
+// Whole file as bytes. FileError 76 only when a folder of the path is missing; a missing file
+// in an existing folder, a permission denied or a file in the way is described with the path.
 std::string ReadWholeFile(const std::string& path);
 
 // Replaces the file whole through a ReplacementFile: a failure, a crash or a power cut leaves
-// the old file or the new one, never half of one. 76 when the folder is missing.
+// the old file or the new one, never half of one. 76 when a folder of the path is missing;
+// a file in the way, a permission denied or a full disk is described with the path.
 void WriteWholeFile(const std::string& path, const std::string& content);
 
 // True when name is one that ReplacementFile gives its temporary files.
@@ -80,6 +86,8 @@ std::vector<std::string> ListByPrefix(const std::string& folder, const std::stri
                                       const std::string& suffix);
 
 // Creates the folder and every missing folder above it; more than 15 components is a failure.
+// A folder that cannot be made is described with its path (a file in the way, a permission
+// denied, a full disk); 76 only when the file system says a folder above it is missing.
 void MakeDirectories(const std::string& path);
 
 // Creates one folder level (its parent must exist); nothing when it exists.
@@ -90,7 +98,8 @@ void MakeFolder(const std::string& path);
 // taken for a whole one. The copies are writable by their owner. FileError on failure.
 void CopyFolderOnce(const std::string& from, const std::string& to);
 
-// Deletes a file; FileError when it cannot be deleted (missing included).
+// Deletes a file; FileError when it cannot be deleted: 76 when its folder is missing, a
+// description of the path when the file is missing or cannot be removed.
 void DeleteFile(const std::string& path);
 
 // True when text can stand as (part of) a file name inside a folder: not empty,

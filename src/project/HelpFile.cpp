@@ -64,7 +64,11 @@ HelpFile HelpFile::Parse(const std::string& text) {
     return help;
 }
 
-HelpFile HelpFile::Load(const std::string& path) { return Parse(ReadWholeFile(path)); }
+HelpFile HelpFile::Load(const std::string& path) {
+    // The viewer tells a help file that is not there from one that cannot be read.
+    if (!FileExists(path) && !FolderExists(path)) throw FileError::PathNotFound(path);
+    return Parse(ReadWholeFile(path));
+}
 
 const HelpTopic* HelpFile::Find(int number) const {
     for (const HelpTopic& t : topics_)

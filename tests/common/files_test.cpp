@@ -95,7 +95,7 @@ TEST(ReadWholeFile, EveryByteOrAFailure) {
         }
         return -1;
     };
-    EXPECT_EQ(errorNumber(dir / "missing"), kErrPathNotFound);
+    EXPECT_EQ(errorNumber(dir / "missing"), 0);  // its folder is there: described, not "path not found"
     EXPECT_EQ(errorNumber(dir / "gone/missing"), kErrPathNotFound);
     EXPECT_NE(errorNumber(dir.Path()), -1);  // a folder is not read as an empty file
 }

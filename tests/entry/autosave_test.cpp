@@ -162,7 +162,7 @@ TEST(Autosave, DamagedFilesAreRefusedAndLeaveTheSubjectAlone) {
     AppState r;
     Project(r);
     try {
-        ReadAutosave(r.params, r.vars, r.subject, dir / "none.txt");
+        ReadAutosave(r.params, r.vars, r.subject, dir / "gone/none.txt");
         ADD_FAILURE();
     } catch (const FileError& e) {
         EXPECT_EQ(e.Number(), kErrPathNotFound);

@@ -101,7 +101,7 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
          "Line 3, column 4 of this master (Net(Test 1)) holds \"1e400\""},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Bad Master.txt"), 1,
          "Line 2 of this master (q1) gives the level \"7\" for the variable Experimenter"},
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Gone Master.txt"), 1, "Path not found."},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Gone Master.txt"), 1, "Example Gone Master.txt is missing."},
         {Quoted(p.dir / "none.prm") + " " + Quoted(p.master), 1, "cannot read the project"},
         {Quoted(p.prm) + " " + Quoted(p.master) + " --by 1", 2, "one 0 or 1 for each of the project's 2 variables"},
         {Quoted(p.prm) + " " + Quoted(p.master) + " --by 12", 2, "one 0 or 1"},

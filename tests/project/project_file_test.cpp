@@ -500,6 +500,13 @@ TEST(ProjectFile, TruncatedAndMissingFiles) {
         ParamGuts(p, v, dir / "Missing.prm");
         ADD_FAILURE();
     } catch (const FileError& e) {
+        EXPECT_EQ(e.Number(), 0);
+        EXPECT_EQ(e.Description(), "The file " + (dir / "Missing.prm") + " is missing.");
+    }
+    try {
+        ParamGuts(p, v, dir / "Gone/Missing.prm");
+        ADD_FAILURE();
+    } catch (const FileError& e) {
         EXPECT_EQ(e.Number(), kErrPathNotFound);
     }
 }

@@ -152,8 +152,9 @@ void EntryReopenTest::missingBackupCopyStopsAfterTheSave() {
     d.dlg.Clear();
     for (Answer a : {Answer::Retry, Answer::Cancel, Answer::Ok}) d.dlg.AnswerNext(a);
     d.Click("cmdFinished");
-    const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
-    QCOMPARE(d.dlg.Messages(), (QStringList{path, path, "Completed subject saved."}));
+    // The folder is there, the file is not: the message names it.
+    const QString missing = "The file " + d.backup + "/Sdata/Unfinished/RS Sub#S1.dat is missing.";
+    QCOMPARE(d.dlg.Messages(), (QStringList{missing, missing, "Completed subject saved."}));
     QCOMPARE(d.dlg.Calls()[0].message.buttons, Buttons::RetryCancel);
     QCOMPARE(EntryDriver::ReadFile(d.primary + "/Sdata/RS Sub#S1.dat"), WorkedSubjectFile("S1"));
     QCOMPARE(EntryDriver::ReadFile(d.backup + "/Sdata/RS Sub#S1.dat"), WorkedSubjectFile("S1"));
@@ -446,7 +447,6 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
         QString message;
     };
     const QString format = "This is not a valid file format.  Please select a different file.";
-    const QString path = "Path not found.  Please verify that the correct disk is in the drive.";
     const std::vector<Case> cases = {
         // A damaged file is named as the autosaved protocol.
         {"level out of range", QString(autosave).replace("\"Group\",2", "\"Group\",7"),
@@ -458,7 +458,8 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
         {"project outside the Param folder",
          QString(autosave).replace("\"Recall Study.prm\"", "\"../Recall Study.prm\""),
          format + "\nThe autosaved protocol, line 1: \"../Recall Study.prm\" is not a project file name"},
-        {"project gone", QString(autosave).replace("\"Recall Study.prm\"", "\"Gone.prm\""), path},
+        {"project gone", QString(autosave).replace("\"Recall Study.prm\"", "\"Gone.prm\""),
+         "The file <param>/Gone.prm is missing."},
     };
     for (const Case& c : cases) {
         qInfo() << c.name;
@@ -471,7 +472,7 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
         d.dlg.AnswerNext(Answer::Yes);
         d.dlg.AnswerNext(Answer::Cancel);  // for a Retry/Cancel box
         d.f.win->Form_Activate();
-        QCOMPARE(d.dlg.Messages(), (QStringList{kRestore, c.message}));
+        QCOMPARE(d.dlg.Messages(), (QStringList{kRestore, QString(c.message).replace("<param>", d.f.param)}));
         // Nothing changed: the open project stays, no grid, and the file waits for the next offer.
         QCOMPARE(d.S().params.PrmFile, std::string("Other.prm"));
         QVERIFY(!d.Shown("fraInput"));

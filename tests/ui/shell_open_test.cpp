@@ -245,7 +245,7 @@ void ShellOpenTest::damagedFileOffersDialogAgain() {
     QStringList seen;
     for (const auto& c : f.dlg.Calls()) seen << (c.kind == "open" ? "open" : c.message.text.left(20));
     QCOMPARE(seen, (QStringList{"open", kFormat.left(20), "open", kFormat.left(20), "open",
-                                QStringLiteral("Path not found.  Ple"), "open"}));
+                                QStringLiteral("The file ") + missing.left(11), "open"}));
     QCOMPARE(f.State().params.PrmFile, std::string("Good.prm"));
     QVERIFY(!QApplication::overrideCursor());
 }

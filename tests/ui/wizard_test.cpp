@@ -686,8 +686,9 @@ void WizardTest::doneWhenSavingFails() {
     w.Answer(Answer::Yes);     // the parameters are correct
     w.Answer(Answer::Cancel);  // the error dialog
     w.Click(QStringLiteral("cmdEntered1"));
-    QCOMPARE(w.dlg.Messages().last(),
-             QStringLiteral("Path not found.  Please verify that the correct disk is in the drive."));
+    // A file stands where the folder should be: the message says so.
+    QCOMPARE(w.dlg.Messages().last(), "Cannot create the folder " + primary + "/Sdata: " + primary +
+                                          " is a file where a folder is needed.");
     QCOMPARE(w.dlg.Messages().size(), 2);
     QCOMPARE(w.Step(), 8);
     QVERIFY(w.Shown(QStringLiteral("fraParam")));
