@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
         } catch (const FileError& e) {
             Fail("cannot form the groups: " + e.Description());
         }
+        if (CompleteGroupCount(s.vars, s.groups) == 0) Fail(NoGroupMessage(s.vars, s.groups));
         if (!run.Combine(masterPath)) Fail("the combined master was not completed");
         std::printf("Wrote %s\n", CombinedMasterPath(p, masterPath).c_str());
     }

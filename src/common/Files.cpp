@@ -37,6 +37,22 @@ bool FolderExists(const std::string& path) {
 
 static std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
+FileError OpenFailure(const std::string& what, const std::string& path, int err) {
+    if (err == ENOENT || err == ENOTDIR) {
+        const fs::path folder = fs::path(path).parent_path();
+        if (folder.empty() || FolderExists(folder.string())) return FileError(0, what + " " + path + " is missing.");
+        // The nearest part of the path that exists tells a missing folder from a file in the way.
+        fs::path at = folder;
+        std::error_code ec;
+        while (at.has_parent_path() && at != at.parent_path() && !fs::exists(at, ec)) at = at.parent_path();
+        if (fs::exists(at, ec) && !fs::is_directory(at, ec))
+            return FileError(0, what + " " + path + " cannot be opened: " + at.string() +
+                                    " is a file where a folder is needed.");
+        return FileError::PathNotFound(path);
+    }
+    return FileError(0, what + " " + path + " cannot be opened: " + std::strerror(err));
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {

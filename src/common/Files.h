@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/FileError.h"
+
 namespace velk {
 
 // Joins a folder and a name: A & "\" & B.
@@ -12,6 +14,12 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+
+// Why a file could not be opened (err: the errno of the failure). Number 76 only when a
+// folder of its path is missing; a missing file in an existing folder, a file standing where
+// a folder is needed, a permission denied and the like each get their own description with
+// the path. what names the kind of file ("The subject file").
+FileError OpenFailure(const std::string& what, const std::string& path, int err);
 
 // Whole file as bytes; FileError 76 when the file or its folder is missing.
 std::string ReadWholeFile(const std::string& path);

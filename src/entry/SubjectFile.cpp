@@ -163,10 +163,7 @@ Conv FieldValue(std::string_view f, int& out) {
 // how many there are.
 size_t ReadFileInto(const std::string& path, std::string& buffer) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (!FileExists(path)) throw FileError::PathNotFound(path);
-        throw FileError(0, "Cannot read " + path);
-    }
+    if (fd < 0) throw OpenFailure("The subject file", path, errno);
     // Straight into the buffer kept from the last file: a master run reads thousands of them.
     size_t got = 0;
     bool failed = false;

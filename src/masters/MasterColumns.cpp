@@ -328,4 +328,11 @@ void Labeler(AppState& s) { Labeler(s.params, s.vars, s.selection, s.groups, s.m
 
 void MasterOutput(AppState& s) { MasterOutput(s.params, s.subject, s.results, s.selection, s.groups, s.master); }
 
+std::string MasterFieldFault(const std::string& text) {
+    if (text.find(',') != std::string::npos) return "a comma";
+    if (text.find('"') != std::string::npos) return "a double quote";
+    if (text.find_first_of("\r\n") != std::string::npos) return "a line end";
+    return "";
+}
+
 }  // namespace velk

@@ -22,6 +22,10 @@ void MasterOutput(const ProjectParams& params, const SubjectData& subject, const
 void Labeler(AppState& s);
 void MasterOutput(AppState& s);
 
+// What keeps text from standing as one field of a master line ("a comma", "a double
+// quote", "a line end": it would shift or break the row); "" when nothing does.
+std::string MasterFieldFault(const std::string& text);
+
 // Name of recall pattern i for numTests tests: one letter per test, test 1 first,
 // "C" when bit (numTests - t) of i is set, else "N".
 std::string PatternName(int pattern, int numTests);

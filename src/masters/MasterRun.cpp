@@ -1,8 +1,10 @@
 #include "masters/MasterRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "common/Files.h"
 #include "common/Parallel.h"
@@ -81,6 +83,52 @@ void CheckAbbr(const ProjectParams& p) {
         throw FileError::BadFormat(p.PrmFile, "the file prefix \"" + p.Abbr + "\" cannot name a file");
 }
 
+// A variable name or subject id that would split or break a master row is refused before
+// any file of the run is written.
+void CheckVariableNames(const ProjectParams& p, const VariableTable& v) {
+    for (int k = 1; k <= p.NumVars && k <= 10; ++k) {
+        const std::string fault = MasterFieldFault(v.VarName(k));
+        if (!fault.empty())
+            throw FileError::BadFormat(p.PrmFile, "the variable name \"" + v.VarName(k) + "\" holds " + fault +
+                                                      ", which would split the master's header");
+    }
+}
+
+std::string CheckedSubjectId(const ProjectParams& p, const std::string& path) {
+    std::string id = GetSnmbr(p, path);
+    const std::string fault = MasterFieldFault(id);
+    if (!fault.empty())
+        throw FileError::BadFormat(path, "the subject id \"" + id + "\" holds " + fault +
+                                             ", which would split its master row");
+    return id;
+}
+
+// The members of the groups that will be pooled: each id once, each fit for a master field.
+void CheckGroupMembers(const VariableTable& vars, const GroupOrder& go) {
+    if (CompleteGroupCount(vars, go) == 0) throw FileError(0, NoGroupMessage(vars, go));
+    const std::string order = "the group order";
+    std::set<std::string> seen;
+    const int L = GroupLevelCount(vars, go), k = go.SubjectsPerGroup;
+    for (int l = 1; l <= L; ++l) {
+        for (int g = 1; g <= go.SlotsPerLevel / k; ++g) {
+            bool complete = true;
+            for (int slot = (g - 1) * k + 1; slot <= g * k; ++slot)
+                complete = complete && !go.GroupSlots(l, slot, 1).empty();
+            if (!complete) break;
+            for (int slot = (g - 1) * k + 1; slot <= g * k; ++slot) {
+                const std::string& raw = go.GroupSlots(l, slot, 1);
+                const std::string id = raw.substr(std::min(raw.size(), raw.find_first_not_of(' ')));
+                const std::string fault = MasterFieldFault(id);
+                if (!fault.empty())
+                    throw FileError::BadFormat(order, "the subject id \"" + id + "\" holds " + fault +
+                                                          ", which would split its master row");
+                if (!seen.insert(id).second)
+                    throw FileError::BadFormat(order, "subject \"" + id + "\" is named twice");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // One subject on its way from its lane into the master: the row and what the subject adds
@@ -134,7 +182,7 @@ void ReadSubject(const ProjectParams& p, const VariableTable& v, const Listing& 
         if (l.folder.back() != '/') lane.path += '/';
     }
     lane.path += l.names[static_cast<size_t>(i - 1)];
-    std::string id = GetSnmbr(p, lane.path);
+    std::string id = CheckedSubjectId(p, lane.path);
     OldData(p, v, lane.subject, lane.path);  // a failed read leaves the subject as it was
     lane.subject.SubjectId = std::move(id);
 }
@@ -205,7 +253,17 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     ProjectParams& p = s_.params;
     MasterBuild& mb = s_.master;
     mb.CombinedMode = 0;
-    if (!Do([&] { CheckAbbr(p); })) return false;
+    const std::string folder = JoinPath(p.PrimaryPath, "Sdata");
+    const int count = mb.SubjectCount;
+    std::vector<std::string> names;
+    if (!Do([&] {
+            CheckAbbr(p);
+            CheckVariableNames(p, s_.vars);
+            names = ListSubjectFiles(p);
+            for (size_t n = 0; n < names.size() && n < static_cast<size_t>(count); ++n)
+                CheckedSubjectId(p, JoinPath(folder, names[n]));
+        }))
+        return false;
     if (!Do([&] { Labeler(s_); })) return false;
     LineFile master(masterPath);
     if (!Do([&] { master.Create(mb.HeaderLine); })) return false;
@@ -214,15 +272,12 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
         parts = std::make_unique<MasterParts>(p, false, mb.ColumnCount);
         if (!Do([&] { parts->SeparateLabels(mb.HeaderLine); })) return false;
     }
-    const std::string folder = JoinPath(p.PrimaryPath, "Sdata");
-    const std::vector<std::string> names = ListSubjectFiles(p);
     if (hooks_.started) hooks_.started(false);
 
     Scorer scorer(s_);
     mb.ArcProblems.clear();
     mb.ItrProblems.clear();
     scorer.InitializeMeasures();
-    const int count = mb.SubjectCount;
     const Listing listing{folder, names, count};
     const bool tally = s_.selection.chkItemAnalysis == 1;
 
@@ -267,6 +322,14 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
             s_.shell.WorkPath = JoinPath(folder, names[static_cast<size_t>(failed - 1)]);
         if (!FailedWith(row.failure)) return false;
         if (!Do([&] {
+                if (failed > static_cast<int>(names.size())) {
+                    // The listing ran short: the folder is read again (a file put back
+                    // meanwhile), and the rounds still to come take the names after the last.
+                    const std::vector<std::string> fresh = ListSubjectFiles(p);
+                    const auto after = names.empty() ? fresh.begin()
+                                                     : std::upper_bound(fresh.begin(), fresh.end(), names.back());
+                    names.insert(names.end(), after, fresh.end());
+                }
                 if (failed <= static_cast<int>(names.size()))
                     s_.shell.WorkPath = JoinPath(folder, names[static_cast<size_t>(failed - 1)]);
                 ReadSubject(p, s_.vars, listing, failed, lane);
@@ -312,6 +375,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
             if (k < 2) throw FileError(0, "Subjects per group must be a number greater than 1.");
             if (L > go.levelHi || S > go.slotHi || S < 0)
                 throw FileError(0, "The group order does not fit the project's levels.");
+            CheckGroupMembers(s_.vars, go);
         }))
         return false;
     const std::string path = CombinedMasterPath(p, masterPath);

@@ -149,6 +149,30 @@ void AsIsGroupSlots(const std::vector<std::string>& ids, const std::vector<int>&
     }
 }
 
+int CompleteGroupCount(const VariableTable& vars, const GroupOrder& go) {
+    const int L = GroupLevelCount(vars, go), k = go.SubjectsPerGroup, S = go.SlotsPerLevel;
+    if (k < 1 || L > go.levelHi || S > go.slotHi) return 0;
+    int groups = 0;
+    for (int l = 1; l <= L; ++l) {
+        for (int g = 1; g <= S / k; ++g) {
+            bool complete = true;
+            for (int slot = (g - 1) * k + 1; slot <= g * k; ++slot)
+                complete = complete && !go.GroupSlots(l, slot, 1).empty();
+            if (!complete) break;
+            ++groups;
+        }
+    }
+    return groups;
+}
+
+std::string NoGroupMessage(const VariableTable& vars, const GroupOrder& go) {
+    const std::string k = std::to_string(go.SubjectsPerGroup);
+    const int v = go.SeparatingVariable;
+    const std::string why = v >= 1 && v <= 10 ? "no level of " + vars.VarName(v) + " has " + k + " subjects"
+                                              : "there are fewer than " + k + " subjects";
+    return "No group of " + k + " subjects could be formed: " + why + ".  No combined master was written.";
+}
+
 void ReadMasterRowsForGroups(const std::string& path, int v, std::vector<std::string>& ids,
                              std::vector<int>& levels) {
     ids.clear();

@@ -32,6 +32,13 @@ std::string MemberFilePath(const ProjectParams& params, const std::string& id);
 void AsIsGroupSlots(const std::vector<std::string>& ids, const std::vector<int>& levels, const VariableTable& vars,
                     GroupOrder& groups);
 
+// The number of groups the pooling forms from the slot table: per level, the runs of
+// SubjectsPerGroup filled slots from slot 1 on, up to the first incomplete one.
+int CompleteGroupCount(const VariableTable& vars, const GroupOrder& groups);
+
+// Said instead of writing a combined master that would hold its header only.
+std::string NoGroupMessage(const VariableTable& vars, const GroupOrder& groups);
+
 // Number of levels the pooling walks: NumLevels(SeparatingVariable), or 1 without one.
 int GroupLevelCount(const VariableTable& vars, const GroupOrder& groups);
 

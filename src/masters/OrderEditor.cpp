@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/MasterNumbers.h"
 #include "common/Numbers.h"
+#include "masters/MasterColumns.h"
 #include "masters/NominalGroups.h"
 #include "masters/OrderFiles.h"
 #include "masters/SerialMaster.h"
@@ -752,6 +754,28 @@ void OrderEditor::LoadSerial() {
     }
 }
 
+// The slots of a saved order name subjects that can be pooled: each once, each with a subject
+// file, each id fit for a master field. The first fault, or "".
+std::string OrderEditor::SavedOrderFault(const std::vector<std::string>& values) const {
+    std::set<std::string> seen;
+    for (size_t n = 1; n < values.size(); ++n) {
+        const std::string& raw = values[n];
+        const std::string id = raw.substr(std::min(raw.size(), raw.find_first_not_of(' ')));
+        if (id.empty() || id == kNoSlot) continue;
+        const std::string lead = "The saved order cannot be loaded: ";
+        const std::string fault = MasterFieldFault(id);
+        if (!fault.empty()) return lead + "the subject id \"" + id + "\" holds " + fault + ".";
+        if (!seen.insert(id).second) return lead + "it names subject \"" + id + "\" twice.";
+        bool file = false;
+        try {
+            file = FileExists(MemberFilePath(s_.params, id));
+        } catch (const FileError&) {
+        }
+        if (!file) return lead + "subject \"" + id + "\" has no subject file.";
+    }
+    return "";
+}
+
 void OrderEditor::LoadCombined() {
     GroupOrder& go = s_.groups;
     std::string path;
@@ -777,6 +801,11 @@ void OrderEditor::LoadCombined() {
     if (CellValue(values[0]) != go.SubjectsPerGroup) {
         Tell("The saved order was for a different number of subjects per group and cannot be loaded.",
              OrderIcon::Exclamation);
+        return;
+    }
+    const std::string refused = SavedOrderFault(values);
+    if (!refused.empty()) {
+        Tell(refused, OrderIcon::Exclamation);
         return;
     }
     size_t next = 1;

@@ -169,6 +169,7 @@ private:
     void SaveCombined();
     void LoadSerial();
     void LoadCombined();
+    std::string SavedOrderFault(const std::vector<std::string>& values) const;
     // The slot's grid row, 1-based.
     int SlotRow(int level, int slot) const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -207,11 +208,22 @@ TEST(SubjectFile, OldDataRefusesDamagedFilesAndLeavesTheSubjectAlone) {
     }
     AppState s;
     TinyProject(s);
-    try {
-        OldData(s.params, s.vars, s.subject, dir / "missing.dat");
-        ADD_FAILURE();
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.Number(), kErrPathNotFound);
+    // "Path not found" only when a folder is missing; a missing file in its folder, or a file
+    // where a folder should be, says so with the path.
+    struct Missing { std::string path; int number; std::string says; };
+    const std::string plain = dir / "missing.dat";
+    std::ofstream(dir / "plain", std::ios::binary) << "x";
+    for (const Missing& m : {Missing{plain, 0, plain + " is missing"},
+                             Missing{dir / "gone/missing.dat", kErrPathNotFound, ""},
+                             Missing{dir / "plain/missing.dat", 0, "plain is a file where a folder is needed"}}) {
+        try {
+            OldData(s.params, s.vars, s.subject, m.path);
+            ADD_FAILURE() << m.path;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), m.number) << m.path;
+            EXPECT_NE(e.Description().find(m.says), std::string::npos) << e.Description();
+            EXPECT_NE(e.Description().find(m.path), std::string::npos) << e.Description();
+        }
     }
 }
 

@@ -223,7 +223,8 @@ TEST(MasterRun, ASubjectThatFailsIsReportedInItsTurn) {
         hooks.progress = [&](bool, int i, int) { done = i; };
         hooks.trap = [&](const FileError& e) {
             ++traps;
-            EXPECT_EQ(e.Number(), kErrPathNotFound);
+            EXPECT_EQ(e.Number(), 0);  // its folder is there: not "Path not found"
+            EXPECT_EQ(e.Description(), "The subject file " + failing + " is missing.");
             EXPECT_EQ(t.s.shell.WorkPath, failing);
             EXPECT_EQ(done, 40);
             if (traps == 2) WriteBytes(failing, text);
@@ -493,6 +494,96 @@ TEST(MasterRun, FilesThatVanishedOrCannotNameASubjectAreReported) {
         MasterRun run(t.s, hooks);
         EXPECT_FALSE(run.CreateMaster(t.master));
         EXPECT_EQ(number, kErrReadPastEnd);
+    }
+}
+
+TEST(MasterRun, IdsAndNamesThatWouldSplitARowAreRefusedBeforeAnyFileIsWritten) {
+    struct Case { std::string file; std::string variable; std::string says; };
+    const Case cases[] = {
+        {"E2E Sub#1,2.dat", "Group", "\"1,2\" holds a comma"},
+        {"E2E Sub#1\"2.dat", "Group", "holds a double quote"},
+        {"E2E Sub#1\n2.dat", "Group", "holds a line end"},
+        {"", "Group, Age", "the variable name \"Group, Age\" holds a comma"},
+    };
+    for (const Case& c : cases) {
+        SmallProject t;
+        if (!c.file.empty()) {
+            std::filesystem::copy_file(t.dir / "Sdata/E2E Sub#2.dat", t.dir / ("Sdata/" + c.file));
+            t.s.master.SubjectCount = 4;
+        }
+        t.s.vars.VarName(1) = c.variable;
+        WriteBytes(t.master, "earlier master\r\n");
+        std::vector<std::string> messages;
+        MasterRunHooks hooks;
+        hooks.trap = [&](const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            messages.push_back(e.Description());
+            return true;
+        };
+        MasterRun run(t.s, hooks);
+        EXPECT_FALSE(run.CreateMaster(t.master)) << c.says;
+        ASSERT_EQ(messages.size(), 1u) << c.says;
+        EXPECT_NE(messages[0].find(c.says), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find(c.file.empty() ? t.s.params.PrmFile : c.file), 0u)
+            << messages[0];
+        EXPECT_EQ(ReadBytes(t.master), "earlier master\r\n");
+        EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Master.txt", "Sdata"}));
+    }
+}
+
+TEST(MasterRun, RetryAfterAMissingSubjectFileReadsTheFolderAgain) {
+    SmallProject t;
+    MasterRun clean(t.s, {});
+    ASSERT_TRUE(clean.CreateMaster(t.master));
+    const std::string whole = ReadBytes(t.master);
+    std::filesystem::remove(t.master);
+
+    // Subject 2 (last in the listing) is gone before the run, so the listing runs short.
+    const std::string two = t.dir / "Sdata/E2E Sub#2.dat";
+    const std::string twoText = ReadBytes(two);
+    std::filesystem::remove(two);
+    std::vector<std::string> messages;
+    MasterRunHooks hooks;
+    hooks.trap = [&](const FileError& e) {
+        messages.push_back(std::to_string(e.Number()) + " " + e.Description());
+        if (messages.size() == 2) WriteBytes(two, twoText);  // the user puts it back, then Retry
+        return true;
+    };
+    MasterRun run(t.s, hooks);
+    ASSERT_TRUE(run.CreateMaster(t.master));
+    const std::string runsShort =
+        "0 Subject file 3 of 3 is missing: " + t.dir / "Sdata" + " now holds 2 subject files.";
+    EXPECT_EQ(messages, (std::vector<std::string>{runsShort, runsShort}));
+    EXPECT_EQ(ReadBytes(t.master), whole);
+}
+
+TEST(MasterRun, GroupOrdersThatCannotBePooledAreRefusedBeforeTheCombinedMasterIsTouched) {
+    struct Case { int k; std::vector<std::string> slots; std::string says; };
+    const Case cases[] = {
+        {4, {"1", "10", "2"}, "No group of 4 subjects could be formed: there are fewer than 4 subjects."},
+        {2, {"1", "1", "2"}, "subject \"1\" is named twice"},
+        {2, {"1", "10,2", "2"}, "the subject id \"10,2\" holds a comma"},
+    };
+    for (const Case& c : cases) {
+        SmallProject t;
+        GroupOrder& go = t.s.groups;
+        go.SubjectsPerGroup = static_cast<I16>(c.k);
+        go.ResizeSlots(1, 3);
+        go.SlotsPerLevel = 3;
+        for (int s = 1; s <= 3; ++s) go.GroupSlots(1, s, 1) = c.slots[static_cast<size_t>(s - 1)];
+        const std::string combined = t.dir / "E2E Combined Master.txt";
+        WriteBytes(combined, "earlier combined master\r\n");
+        std::string message;
+        MasterRunHooks hooks;
+        hooks.trap = [&](const FileError& e) {
+            message = e.Description();
+            return false;
+        };
+        MasterRun run(t.s, hooks);
+        EXPECT_FALSE(run.Combine(t.master));
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(ReadBytes(combined), "earlier combined master\r\n");
+        EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Combined Master.txt", "Sdata"}));
     }
 }
 

@@ -110,11 +110,14 @@ struct Bench {
         lm.SubjectCount = static_cast<I16>(rows.size());
         lm.ColumnCount = 3;
     }
-    // n subjects "S1".."Sn" whose levels are given.
+    // n subjects "S1".."Sn" whose levels are given, each with a subject file.
     void Subjects(const std::vector<int>& levels) {
         std::vector<std::pair<std::string, std::string>> rows;
-        for (size_t i = 0; i < levels.size(); ++i)
+        std::filesystem::create_directories(dir / "Sdata");
+        for (size_t i = 0; i < levels.size(); ++i) {
             rows.emplace_back("S" + std::to_string(i + 1), " " + std::to_string(levels[i]));
+            WriteBytes(dir / ("Sdata/EX Sub#S" + std::to_string(i + 1) + ".dat"), "");
+        }
         Master(rows);
     }
     void Groups(int k, int separating) {
@@ -758,6 +761,27 @@ TEST(GroupOrderEditor, SaveAndLoad) {
     WriteBytes(path, " 2 \r\nS4,x\r\nS1\r\n\r\nS2\r\nS5\r\n\r\n");
     b.Ed().cmdLoadOrder_Click();
     EXPECT_EQ(b.LastTold(), altered);
+}
+
+TEST(GroupOrderEditor, LoadRefusesAnOrderThatCannotBePooled) {
+    struct Case { std::string file; std::string says; };
+    const std::string lead = "The saved order cannot be loaded: ";
+    const Case cases[] = {
+        {" 2 \r\nS4\r\nS4\r\n\r\nS2\r\nS5\r\n\r\n", lead + "it names subject \"S4\" twice."},
+        {" 2 \r\nS4\r\nS9\r\n\r\nS2\r\nS5\r\n\r\n", lead + "subject \"S9\" has no subject file."},
+        {" 2 \r\nS4\r\n\"S1,S3\"\r\n\r\nS2\r\nS5\r\n\r\n", lead + "the subject id \"S1,S3\" holds a comma."},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.Subjects({1, 2, 1, 1, 2});
+        b.Groups(2, 1);
+        WriteBytes(b.dir / "EX Combine Order.dat", c.file);
+        b.Ed().cmdLoadOrder_Click();
+        EXPECT_EQ(b.LastTold(), c.says);
+        EXPECT_EQ(b.told.back().icon, OrderIcon::Exclamation);
+        EXPECT_EQ(b.Col(3), (Column{"", "", X, "", "", X}));  // the grid as Start Over leaves it
+        EXPECT_EQ(b.s.groups.GroupSlots(1, 1, 1), "S1");
+    }
 }
 
 }  // namespace velk

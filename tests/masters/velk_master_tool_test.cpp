@@ -98,6 +98,7 @@ TEST(VelkMasterTool, FailuresExitWithAMessage) {
         {Quoted(sample.prm) + " --combine 0", "greater than 1"},
         {Quoted(sample.prm) + " --combine 0 --separate 1", "greater than 1"},
         {Quoted(sample.prm) + " --separate 1", "--separate needs --combine"},
+        {Quoted(sample.prm) + " --combine 25", "No group of 25 subjects could be formed: there are fewer than 25"},
         {Quoted(sample.prm) + " --serial-order " + Quoted(sample.dir / "missing order.dat"), "serial order"},
         {Quoted(sample.prm) + " --dest " + Quoted(sample.dir / "no such folder"), "not completed"},
     };
@@ -113,6 +114,29 @@ TEST(VelkMasterTool, FailuresExitWithAMessage) {
     EXPECT_EQ(master.substr(0, master.find("\r\n")),
               "Sub ID's, Experimenter, Interval, Net(Test 1), Net(Test 2), Net(Test 3), Losses(Test 1 to 2), "
               "Losses(Test 2 to 3), Gains(Test 1 to 2), Gains(Test 2 to 3)");
+}
+
+TEST(VelkMasterTool, RefusesIdsAndVariableNamesThatWouldSplitAMasterRow) {
+    {
+        SampleCopy sample;
+        std::filesystem::copy_file(sample.data + "/Sdata/Example Sub#101.dat", sample.data + "/Sdata/Example Sub#1,2.dat");
+        Result r = RunTool(Quoted(sample.prm));
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("Example Sub#1,2.dat"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("holds a comma"), std::string::npos) << r.output;
+        EXPECT_FALSE(FileExists(sample.data + "/Example Master.txt"));
+    }
+    {
+        SampleCopy sample;
+        std::string prm = ReadBytes(sample.prm);
+        const size_t at = prm.find("\"Experimenter\"");
+        ASSERT_NE(at, std::string::npos);
+        WriteBytes(sample.prm, prm.replace(at, 14, "\"Experi,menter\""));
+        Result r = RunTool(Quoted(sample.prm));
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("Experi,menter"), std::string::npos) << r.output;
+        EXPECT_FALSE(FileExists(sample.data + "/Example Master.txt"));
+    }
 }
 
 TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {

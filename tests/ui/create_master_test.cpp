@@ -23,6 +23,7 @@
 #include "app/Platform.h"
 #include "entry/ProjectTables.h"
 #include "masters/MasterRun.h"
+#include "masters/NominalGroups.h"
 #include "masters/SerialMaster.h"
 #include "masters/ui/CreateMasterScreen.h"
 #include "masters/ui/FolderChooser.h"
@@ -802,6 +803,7 @@ private slots:
         win_->RegisterCommand("PrepCombOrder", [&] {
             ++prepared;
             QCOMPARE(St().loaded.MasterTable.Hi1(), 4);  // the master was loaded first
+            AsIsGroupSlots({"1", "2", "3"}, {1, 2, 1}, St().vars, St().groups);
         });
         OpenScreen();
         Chk("chkCombine")->setChecked(true);
@@ -820,6 +822,33 @@ private slots:
         QVERIFY(Frame()->isVisible());
         QVERIFY(!win_->MenuItem("mnuOpen")->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!Screen()->RunUnderWay());
+    }
+
+    void noGroupCanBeFormed() {
+        ThreeSubjects();
+        QWidget* order = OrderEditor();
+        win_->RegisterCommand("PrepCombOrder",
+                              [&] { AsIsGroupSlots({"1", "2", "3"}, {1, 2, 1}, St().vars, St().groups); });
+        WriteFile(primary_ + "/EX Combined Master.txt", "earlier combined master\r\n");
+        OpenScreen();
+        Chk("chkCombine")->setChecked(true);
+        W<QPushButton>("cmdCreateMaster")->click();
+        W<QListWidget>("lstVarName")->setCurrentRow(1);
+        W<QLineEdit>("txtPerGroup")->setText("3");
+        W<QPushButton>("cmdCreateMasterGo")->click();
+        // The master is written; instead of the group editor and a header-only combined
+        // master, the user is told why there is none.
+        QCOMPARE(ReadAll(primary_ + "/EX Master.txt").count("\r\n"), 4);
+        QVERIFY(!order->isVisible());
+        QCOMPARE(dlg_->Messages().last(),
+                 QString("No group of 3 subjects could be formed: no level of Group has 3 subjects.  No combined "
+                         "master was written."));
+        QCOMPARE(dlg_->Calls().back().message.icon, Icon::Exclamation);
+        QVERIFY(!dlg_->Messages().contains("Master(s) Successfully Created!"));
+        QCOMPARE(ReadAll(primary_ + "/EX Combined Master.txt"), QByteArray("earlier combined master\r\n"));
+        QVERIFY(!Frame()->isVisible());
+        QVERIFY(win_->MenuItem("mnuOpen")->isEnabled());
         QVERIFY(!Screen()->RunUnderWay());
     }
 

@@ -23,6 +23,7 @@
 #include "common/Numbers.h"
 #include "masters/MasterRun.h"
 #include "masters/MeasurePresets.h"
+#include "masters/NominalGroups.h"
 #include "masters/ui/FolderChooser.h"
 
 namespace velk {
@@ -616,6 +617,15 @@ void CreateMasterScreen::DoMasters() {
                 throw FileError(0, "The group order editor is not available in this version of VELK.");
         });
         if (!prepared) return;
+        if (CompleteGroupCount(s_.vars, s_.groups) == 0) {
+            // Not a header-only combined master under a success message: the run ends here.
+            frame_->hide();
+            SpitOutProblems();
+            shell_.Dlg().Say(Q(NoGroupMessage(s_.vars, s_.groups)), Buttons::Ok, Icon::Exclamation, kTitle);
+            ClearMaster();
+            shell_.TurnOnMnu();
+            return;
+        }
         if (auto* order = shell_.WorkArea()->findChild<QWidget*>(QStringLiteral("fraOrder"))) {
             order->show();
             order->raise();
