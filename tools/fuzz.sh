@@ -29,7 +29,7 @@ cmake --build "$out" -j "$jobs" > "$out/build.log" 2>&1 || { tail -50 "$out/buil
 # Seeds: the shipped example data, copied so that the fuzzer's finds stay out of the sources.
 corpus="$out/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus"/{project,subject,autosave,master,help,scored_row}
+mkdir -p "$corpus"/{project,subject,autosave,master,help,scored_row,serial_order,group_order}
 cp tests/fuzz/corpus/project/* "$corpus/project/"
 cp tests/fuzz/corpus/master/* "$corpus/master/"
 cp tests/fuzz/corpus/help/* "$corpus/help/"
@@ -42,6 +42,8 @@ for f in data/SampleData/Sdata/*.dat; do
   { printf '"Example.prm"\r\n"%s"\r\n' "$id"; tail -n +2 "$f"; } > "$corpus/autosave/$id.txt"
 done
 head -c 4000 data/VELK2.hlp > "$corpus/help/VELK2-head.hlp"
+cp tests/fuzz/corpus/serial_order/* "$corpus/serial_order/"
+cp tests/fuzz/corpus/group_order/* "$corpus/group_order/"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -54,7 +56,7 @@ fi
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 failed=()
-for target in project subject autosave master help scored_row; do
+for target in project subject autosave master help scored_row serial_order group_order; do
   bin="$out/fuzz_$target"
   echo "== fuzz_$target: ${seconds}s"
   mkdir -p "$out/crashes/$target"
