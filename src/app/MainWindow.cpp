@@ -470,7 +470,20 @@ void MainWindow::mnuExit_Click() {
     close();
 }
 
+void MainWindow::SetRunUnderWay(bool on) {
+    runUnderWay_ = on;
+    if (on || !closeAfterRun_) return;
+    closeAfterRun_ = false;
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (runUnderWay_) {
+        // Closing now would drop the run's result or failure unseen: close when it has ended.
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
     if (state_.shell.ExitConfirmed != 1 && FrameShown(QStringLiteral("fraInput"))) {
         Answer a = Dlg().Say(QStringLiteral("Are you sure that you would like to exit VELK?"), Buttons::YesNoCancel,
                              Icon::Information, QStringLiteral("Exit"), Answer::No);

@@ -38,6 +38,7 @@ public:
     AppState& State() override { return state_; }
     Dialogs& Dlg() override { return *dialogs_; }
     void TurnOffMnu() override;
+    void SetRunUnderWay(bool on) override;
     void TurnOnMnu() override;
     void stdmnuON() override;
     void stdmnuOFF() override;
@@ -118,6 +119,8 @@ private:
     // The window lost the focus to one of the program's own message or file boxes: its
     // return is not an activation of the window.
     bool lostToBox_ = false;
+    bool runUnderWay_ = false;
+    bool closeAfterRun_ = false;  // asked to close while a run was under way
 };
 
 }  // namespace velk

@@ -73,6 +73,10 @@ public:
     virtual void SetBusy(bool busy) = 0;
     // Lets pending events run (progress display during long runs).
     virtual void LetEventsRun() = 0;
+    // A master run is under way (on) or has ended and reported (off). Closing the window or
+    // File > Exit meanwhile waits: the window closes once the run has ended, so that its
+    // result or failure is shown first.
+    virtual void SetRunUnderWay(bool on) = 0;
     // A menu item by its control name ("mnuView"); nullptr when unknown.
     virtual QAction* MenuItem(const QString& name) = 0;
     // The parent of the work screens' frames.

@@ -74,7 +74,7 @@ size_t RunInOrder(size_t count, size_t workers, size_t window,
 
     // Workers take runs of consecutive items and hand each run over whole: a wake-up of the
     // calling thread then pays for several items.
-    const size_t run = std::clamp<size_t>(window / (2 * workers), 1, 16);
+    const size_t run = std::clamp<size_t>(window / (4 * workers), 1, 16);
     auto work = [&](size_t worker) {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {

@@ -101,6 +101,32 @@ public:
         if (p_ < end_ && *p_ == '\n') ++p_;
     }
 
+    // A whole record of n plain numbers, digits only ("3,12,2,5" ended by a line end or the
+    // end of the file), each at most hi[k], into out; false, having read nothing, for any
+    // other record, which then goes field by field through Next.
+    bool PlainRecord(const int* hi, int* out, int n) {
+        if (afterComma_) return false;
+        const char* q = p_;
+        for (int k = 0; k < n; ++k) {
+            if (k > 0) {
+                if (q >= end_ || *q != ',') return false;
+                ++q;
+            }
+            const char* start = q;
+            int value = 0;
+            while (q < end_ && *q >= '0' && *q <= '9' && q - start < 5) value = value * 10 + (*q++ - '0');
+            if (q == start || value > hi[k] || (q < end_ && *q >= '0' && *q <= '9')) return false;
+            out[k] = value;
+        }
+        if (q < end_) {
+            if (*q != '\r' && *q != '\n') return false;
+            if (*q == '\r') ++q;
+            if (q < end_ && *q == '\n') ++q;
+        }
+        p_ = q;
+        return true;
+    }
+
     // Line (from 1) where the last field read begins; counted only when a message needs it.
     long LineOfLastField(const char* begin) const {
         return 1 + static_cast<long>(std::count(begin, fieldStart_, '\n'));
@@ -299,12 +325,22 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
     I16* item = values.data();
     I16* minute = item + cells;
     I16* rating = minute + cells;
+    const int fields = three ? 3 : 4;
+    const int plainHi[4] = {32767, N, minuteHi, ratingHi};
+    int plain[4];
     for (int t = 1; t <= T; ++t) {
         atTest = t;
         for (int i = 0; i < N; ++i) {
             atPosition = i + 1;
-            next();  // the stored position: values are placed by reading order
             const size_t at = static_cast<size_t>(t - 1) * static_cast<size_t>(N) + static_cast<size_t>(i);
+            if (in.PlainRecord(plainHi, plain, fields)) {  // the common record, read at once
+                item[at] = static_cast<I16>(plain[1]);
+                minute[at] = static_cast<I16>(plain[2]);
+                if (!three) rating[at] = static_cast<I16>(plain[3]);
+                if (item[at] >= 1) ++counts[t];
+                continue;
+            }
+            next();  // the stored position: values are placed by reading order
             item[at] = number(N, "item");
             minute[at] = number(minuteHi, "minute");
             if (!three) rating[at] = number(ratingHi, "rating");

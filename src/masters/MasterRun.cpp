@@ -287,7 +287,9 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     const size_t workers = workers_ > 0 ? static_cast<size_t>(workers_) : PartsFor(static_cast<size_t>(count), 8);
     std::vector<std::unique_ptr<Lane>> lanes;
     for (size_t w = 0; w < workers; ++w) lanes.push_back(std::make_unique<Lane>(s_));
-    std::vector<MasterRow> rows(workers * 16);
+    // Rows waiting for their turn: enough that a worker seldom waits, some megabytes at most.
+    const size_t rowBytes = 4 * static_cast<size_t>(std::max<int>(mb.ColumnCount, 1)) + 64;
+    std::vector<MasterRow> rows(std::clamp<size_t>((size_t(8) << 20) / rowBytes, workers * 4, workers * 64));
     bool cancelled = false;
     for (int from = 1; from <= count;) {
         const size_t left = static_cast<size_t>(count - from + 1);

@@ -155,6 +155,34 @@ TEST(SubjectFile, OldDataTakesLeadingNumbersHalfToEven) {
     EXPECT_EQ(s.subject.RecallItem(1, 2), 0);
 }
 
+// Records of plain digits are read at once, every other spelling field by field: all of
+// these are item 2 in minute 3 rated 4, and the records after them read on as usual.
+TEST(SubjectFile, OldDataReadsEverySpellingOfARecordAlike) {
+    const char* const records[] = {
+        "1,2,3,4\r\n", "1,2,3,4\n", "1,2,3,4\r", "01,002,3,0004\r\n", "1,2,3,4 \r\n", "1, 2,3,4\r\n",
+        "1,2 ,3,4\r\n", "1,2,3,4x\r\n", "1,2,3,4.4\r\n", "1,2,3,3.5\r\n", "1,2,\"3\",4\r\n", "\"1\",2,3,4\r\n",
+        "\r\n1,2,3,4\r\n", "999999,2,3,4\r\n", "p,2,3,4\r\n",
+    };
+    TempFolder dir;
+    for (const char* record : records) {
+        SCOPED_TRACE(record);
+        AppState s;
+        TinyProject(s);
+        std::string path = dir.Write("x.dat", std::string(kHeader) + "\"Group\",1\r\n" + record +
+                                                  "2,1,4,5\r\n3,0,0,0\r\n1,3,1,1\r\n2,0,0,0\r\n3,0,0,0");
+        OldData(s.params, s.vars, s.subject, path);
+        const SubjectData& sd = s.subject;
+        EXPECT_EQ(sd.RecallItem(1, 1), 2);
+        EXPECT_EQ(sd.RecallMinute(1, 1), 3);
+        EXPECT_EQ(sd.RecallRating(1, 1), 4);
+        EXPECT_EQ(sd.RecallItem(1, 2), 1);
+        EXPECT_EQ(sd.RecallRating(1, 2), 5);
+        EXPECT_EQ(sd.RecallItem(2, 1), 3);
+        EXPECT_EQ(sd.RecallCount(1), 2);
+        EXPECT_EQ(sd.RecallCount(2), 1);
+    }
+}
+
 TEST(SubjectFile, OldDataRefusesDamagedFilesAndLeavesTheSubjectAlone) {
     struct Case {
         const char* name;

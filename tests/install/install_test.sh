@@ -37,7 +37,7 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$des
 # No display: one line and a non-zero exit, whether nothing is set or the display cannot be reached.
 for display in "" ":79"; do
   set +e
-  out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" HOME="$tmp/home" "$program" 2>&1)
+  out=$(timeout 20 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share" "$program" 2>&1)
   rc=$?
   set -e
   [ "$rc" -ne 0 ] || fail "velk without a display exited 0"

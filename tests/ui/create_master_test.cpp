@@ -696,6 +696,37 @@ private slots:
         QVERIFY(!W<QLineEdit>("txtMasterDest")->isEnabled());
     }
 
+    void closingDuringARunWaitsForItsEnd() {
+        for (const bool fails : {false, true}) {
+            init();
+            ThreeSubjects();
+            if (fails) WriteFile(Sdata() + "/EX Sub#3.dat", "\"Subject#\",\"3\"\r\n");  // ends too early
+            OpenScreen();
+            bool closed = false;
+            connect(W<QProgressBar>("proMasterProgress"), &QProgressBar::valueChanged, this, [&](int v) {
+                if (v == 0 || closed) return;
+                closed = true;
+                win_->close();                             // the window's close box
+                win_->MenuItem("mnuExit")->trigger();      // File > Exit
+                QVERIFY(win_->isVisible());
+            });
+            W<QPushButton>("cmdCreateMaster")->click();
+            QVERIFY(closed);
+            // The run went on to its end and said so; then the window closed.
+            QVERIFY(!dlg_->Messages().isEmpty());
+            const QString last = dlg_->Messages().last();
+            if (fails)
+                QVERIFY2(last.startsWith("This is not a valid file format.") && last.contains("\nEX Sub#3.dat: "),
+                         qPrintable(last));
+            else
+                QCOMPARE(last, QString("Master(s) Successfully Created!"));
+            QCOMPARE(ReadAll(primary_ + "/EX Master.txt").count("\r\n"), fails ? 0 : 4);
+            QVERIFY(!win_->isVisible());
+            cleanup();
+        }
+        init();  // for the fixture's own cleanup
+    }
+
     void runEndsOnDamagedSubjectFile() {
         ThreeSubjects();
         QFile f(Sdata() + "/EX Sub#2.dat");

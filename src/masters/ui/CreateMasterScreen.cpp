@@ -519,6 +519,7 @@ void CreateMasterScreen::SetRunUnderWay(bool on) {
     if (on == running_) return;
     running_ = on;
     LockScreen(on);
+    shell_.SetRunUnderWay(on);
 }
 
 void CreateMasterScreen::LockScreen(bool locked) {

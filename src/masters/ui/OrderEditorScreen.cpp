@@ -362,9 +362,13 @@ void OrderEditorScreen::CombineGroups() {
     shell_.LetEventsRun();
     shell_.SetBusy(true);
     screen->SetRunUnderWay(true);
+    // The run ends after its messages, so that closing the window meanwhile waits for them.
+    struct End {
+        CreateMasterScreen* screen;
+        ~End() { screen->SetRunUnderWay(false); }
+    } end{screen};
     MasterRun run(s_, screen->RunHooks());
     const bool written = run.Combine(screen->MasterDest().toStdString());
-    screen->SetRunUnderWay(false);
     shell_.SetBusy(false);
     if (!written) {
         // The run ends here, as after a failed master: the Create Master screen stays up and
