@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "common/FileError.h"
 #include "common/Files.h"
@@ -53,6 +54,62 @@ TEST(MakeDirectories, AFolderThatCannotBeCreatedIsAFailure) {
     TempFolder dir;
     std::string file = dir.Write("plain", "x");
     EXPECT_THROW(MakeDirectories(file + "/sub"), FileError);
+}
+
+// "Path not found" (76) is kept for a folder of the path that is missing; anything else that
+// stops a file or folder operation is described with the path.
+TEST(PathFailures, OnlyAMissingFolderIsPathNotFound) {
+    TempFolder dir;
+    const std::string file = dir.Write("plain", "x");
+    const std::string inTheWay = file + " is a file where a folder is needed.";
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        int number;
+        std::string description;  // "" for 76
+    };
+    const std::vector<Case> cases = {
+        {"read: a missing file", [&] { ReadWholeFile(dir / "missing"); }, 0, "The file " + (dir / "missing") + " is missing."},
+        {"read: a missing folder", [&] { ReadWholeFile(dir / "gone/x"); }, kErrPathNotFound, ""},
+        {"read: a file in the way", [&] { ReadWholeFile(file + "/x"); }, 0, "The file " + file + "/x: " + inTheWay},
+        {"write: a missing folder", [&] { WriteWholeFile(dir / "gone/x", "y"); }, kErrPathNotFound, ""},
+        {"write: a file in the way", [&] { WriteWholeFile(file + "/a/x", "y"); }, 0, "Cannot write " + file + "/a/x: " + inTheWay},
+        {"delete: a missing file", [&] { DeleteFile(dir / "missing"); }, 0, "The file " + (dir / "missing") + " is missing."},
+        {"delete: a missing folder", [&] { DeleteFile(dir / "gone/x"); }, kErrPathNotFound, ""},
+        {"folder: a missing parent", [&] { MakeFolder(dir / "gone/x"); }, kErrPathNotFound, ""},
+        {"folder: a file in its place", [&] { MakeFolder(file); }, 0, "Cannot create the folder " + file + ": " + inTheWay},
+        {"folders: a file in the way", [&] { MakeDirectories(file + "/a/b"); }, 0,
+         "Cannot create the folder " + file + "/a/b: " + inTheWay},
+        {"folders: a file in the last place", [&] { MakeDirectories(file); }, 0,
+         "Cannot create the folder " + file + ": " + inTheWay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.step();
+            ADD_FAILURE() << "no failure";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), c.number) << e.Description();
+            if (c.number == 0) EXPECT_EQ(e.Description(), c.description);
+        }
+    }
+}
+
+TEST(PathFailures, AFolderThatCannotBeWrittenIsDescribed) {
+    TempFolder dir;
+    std::string why;
+    int number = -1;
+    {
+        test::ReadOnlyFolder lock(dir.Path());
+        try {
+            MakeDirectories(dir / "a/b");
+        } catch (const FileError& e) {
+            number = e.Number();
+            why = e.Description();
+        }
+    }
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(why.rfind("Cannot create the folder " + (dir / "a") + ": ", 0), 0u) << why;
 }
 
 TEST(CopyFolderOnce, CopiesATreeOnceAndNeverOverAnExistingFolder) {
