@@ -22,8 +22,9 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
-cmake -S tests/fuzz -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$out.configure.log" 2>&1 ||
-  { cat "$out.configure.log"; exit 1; }
+mkdir -p "$out"
+cmake -S tests/fuzz -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$out/configure.log" 2>&1 ||
+  { cat "$out/configure.log"; exit 1; }
 cmake --build "$out" -j "$jobs" > "$out/build.log" 2>&1 || { tail -50 "$out/build.log"; exit 1; }
 
 # Seeds: the shipped example data, copied so that the fuzzer's finds stay out of the sources.
