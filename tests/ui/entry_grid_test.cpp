@@ -117,8 +117,8 @@ void EntryGridTest::gridShowsTheProject() {
     QCOMPARE(g->TextMatrix(0, 2), QStringLiteral("Minute"));
     QCOMPARE(g->TextMatrix(0, 3), QStringLiteral("Rating"));
     QCOMPARE(g->TextMatrix(12, 0), QStringLiteral("12"));
-    QCOMPARE((QList<int>{g->ColWidth(0), g->ColWidth(1), g->ColWidth(2), g->ColWidth(3)}),
-             (QList<int>{500, 700, 600, 550}));
+    QVERIFY(g->ColWidth(0) >= 500);  // wider where the font needs it for "Item #"
+    QCOMPARE((QList<int>{g->ColWidth(1), g->ColWidth(2), g->ColWidth(3)}), (QList<int>{700, 600, 550}));
     QCOMPARE(w.At(), QStringLiteral("1,1"));
     QCOMPARE(g->TextMatrix(1, 3), QString());
     QCOMPARE(w.Text("lblTUpdate"), QStringLiteral("Test 1"));

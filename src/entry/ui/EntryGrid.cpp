@@ -4,10 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include "app/Grid.h"
@@ -90,7 +92,10 @@ void EntryScreens::SetGrid() {
 }
 
 void EntryScreens::SetColWidth() {
-    grdInput->SetColWidth(0, 500);
+    // The item column holds its caption whole in the interface font.
+    const QFontMetrics header(grdInput->horizontalHeader()->font());
+    const int margins = 2 * grdInput->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grdInput) + 2;
+    grdInput->SetColWidth(0, std::max(500, PixelsToTwips(header.horizontalAdvance(QStringLiteral("Item #")) + margins)));
     grdInput->SetColWidth(1, 700);
     grdInput->SetColWidth(2, 600);
     grdInput->SetColWidth(3, 550);

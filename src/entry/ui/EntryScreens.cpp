@@ -156,6 +156,8 @@ void EntryScreens::BuildInput() {
     grdInput = new Grid(f);
     grdInput->setObjectName(QStringLiteral("grdInput"));
     PlaceTwips(grdInput, 360, 600, 2775, 4095);
+    // Seven X's (not taken) are wider than the Minute and Rating columns: clipped, never "XX...".
+    grdInput->setTextElideMode(Qt::ElideNone);
 
     fraPretty = MakeCaptionFrame(f, "fraPretty", QStringLiteral("Tools"), 3240, 480, 2055, 855);
     cmdInsert = MakeButton(fraPretty, "cmdInsert", QStringLiteral("&Insert"), 120, 240, 855, 495);

@@ -341,7 +341,8 @@ void MeansScreen::ShowPanes(const MeanPanes& panes) {
         grdIV->SetColWidth(0, widest);
     }
     for (int v = 1; v <= nV; ++v) {
-        int widest = TextWidthTwips(Q(t(1, v + 1)));
+        // "XXXXXXX" stands in a column whose variable is not chosen (or a combined master has no level).
+        int widest = std::max(TextWidthTwips(Q(t(1, v + 1))), TextWidthTwips(QStringLiteral("XXXXXXX")));
         for (int l = 1; l <= std::min<int>(st.vars.NumLevels(v), 10); ++l)
             widest = std::max(widest, TextWidthTwips(Q(st.vars.LevelName(v, l))));
         grdIV->SetColWidth(v, widest);
