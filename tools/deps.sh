@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: what building and running the program need;
-# with --test also the test and benchmark libraries.
+# with --test also the test and benchmark libraries; with --fuzz only clang and its fuzzer runtime.
 set -euo pipefail
-pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra)
-if [ "${1:-}" = "--test" ]; then
-  pkgs+=(libgtest-dev libbenchmark-dev)
-fi
+case "${1:-}" in
+  --fuzz) pkgs=(clang cmake libclang-rt-14-dev) ;;
+  --test) pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra libgtest-dev libbenchmark-dev) ;;
+  *) pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra) ;;
+esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
