@@ -132,18 +132,10 @@ void EntryScreens::cmdFinished_Click() {
     EntryState& e = s.entry;
     if (fraInput->isHidden()) return;
 
-    for (;;) {
-        try {
-            FormatCheck();
-            break;
-        } catch (const FileError& err) {
-            shell_.Trap(err);
-            // Nothing was written: the protocol stays for another try.
-            if (sh.Proceed != 1 || err.Number() == kErrReadPastEnd) {
-                sh.Proceed = 1;
-                return;
-            }
-        }
+    if (!shell_.TryStep([&] { FormatCheck(); })) {
+        // Nothing was written: the protocol stays for another try.
+        sh.Proceed = 1;
+        return;
     }
 
     if (e.ProblemColumn == 0) {
@@ -241,20 +233,10 @@ void EntryScreens::autosave() {
         autosaveLock_.Release();
         return;
     }
-    for (;;) {
-        try {
-            WriteAutosave(sh.ParamPath, s.params, s.vars, s.subject);
-            autosaveKnown_ = true;
-            return;
-        } catch (const FileError& err) {
-            // The program goes on; the next autosave tries again.
-            shell_.Trap(err);
-            if (sh.Proceed != 1 || err.Number() == kErrReadPastEnd) {
-                sh.Proceed = 1;
-                return;
-            }
-        }
-    }
+    if (shell_.TryStep([&] { WriteAutosave(sh.ParamPath, s.params, s.vars, s.subject); }))
+        autosaveKnown_ = true;
+    else
+        sh.Proceed = 1;  // the program goes on; the next autosave tries again
 }
 
 void EntryScreens::mnuautosave_Click() {
@@ -503,18 +485,10 @@ void EntryScreens::OldProcedure() {
             Buttons::Ok, Icon::Exclamation, kTitle);
         return;
     }
-    for (;;) {
-        try {
-            OldData(s.params, s.vars, s.subject, sh.WorkPath);
-            break;
-        } catch (const FileError& err) {
-            // The screen stays for another id or Browse.
-            shell_.Trap(err);
-            if (sh.Proceed != 1 || err.Number() == kErrReadPastEnd) {
-                sh.Proceed = 1;
-                return;
-            }
-        }
+    if (!shell_.TryStep([&] { OldData(s.params, s.vars, s.subject, sh.WorkPath); })) {
+        // The screen stays for another id or Browse.
+        sh.Proceed = 1;
+        return;
     }
     BringItUp();
 }
