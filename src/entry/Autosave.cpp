@@ -5,6 +5,7 @@
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/QuotedRecords.h"
+#include "entry/SubjectFile.h"
 
 namespace velk {
 
@@ -107,16 +108,7 @@ void ReadAutosave(const ProjectParams& p, const VariableTable& v, SubjectData& s
     }
 
     sd.SubjectId = id;
-    for (int k = 1; k <= K; ++k) sd.SubjectLevel(k) = levels[k];
-    for (int t = 1; t <= T; ++t) {
-        for (int i = 0; i < N; ++i) {
-            const size_t at = static_cast<size_t>(t - 1) * static_cast<size_t>(N) + static_cast<size_t>(i);
-            sd.RecallItem(t, i + 1) = item[at];
-            sd.RecallMinute(t, i + 1) = minute[at];
-            if (!three) sd.RecallRating(t, i + 1) = rating[at];
-        }
-        sd.RecallCount(t) = static_cast<I16>(sd.RecallCount(t) + counts[t]);
-    }
+    StoreReadProtocol(p, levels, item.data(), minute.data(), three ? nullptr : rating.data(), counts, sd);
 }
 
 }  // namespace velk

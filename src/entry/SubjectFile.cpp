@@ -348,13 +348,19 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
         }
     }
 
-    for (int k = 1; k <= K; ++k) sd.SubjectLevel(k) = levels[k];
+    StoreReadProtocol(p, levels, item, minute, three ? nullptr : rating, counts, sd);
+}
+
+void StoreReadProtocol(const ProjectParams& p, const I16* levels, const I16* item, const I16* minute,
+                       const I16* rating, const I16* counts, SubjectData& sd) {
+    const int T = p.NumTests, N = p.NumItems;
+    for (int k = 1; k <= p.NumVars; ++k) sd.SubjectLevel(k) = levels[k];
     for (int t = 1; t <= T; ++t) {
         for (int i = 0; i < N; ++i) {
             const size_t at = static_cast<size_t>(t - 1) * static_cast<size_t>(N) + static_cast<size_t>(i);
             sd.RecallItem(t, i + 1) = item[at];
             sd.RecallMinute(t, i + 1) = minute[at];
-            if (!three) sd.RecallRating(t, i + 1) = rating[at];
+            if (rating) sd.RecallRating(t, i + 1) = rating[at];
         }
         sd.RecallCount(t) = static_cast<I16>(sd.RecallCount(t) + counts[t]);
     }

@@ -31,6 +31,12 @@ std::string SubjectFileText(const ProjectParams& p, const VariableTable& v, cons
 // The recall tables must be sized for the project (ReDimArrays).
 void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, const std::string& path);
 
+// Puts a protocol read and checked whole into sd: levels 1..NumVars, then item, minute and
+// rating (nullptr for three-value records) of test t, position i at (t - 1) * NumItems + i - 1;
+// RecallCount(t) is added counts[t]. Readers call it only after the last value passed.
+void StoreReadProtocol(const ProjectParams& p, const I16* levels, const I16* item, const I16* minute,
+                       const I16* rating, const I16* counts, SubjectData& sd);
+
 // Clears the recall tables of the current subject for t = 1..NumTests, p = 1..NumItems
 // (id, levels and counts stay). The screen resets CurrentTest and the grid itself.
 void EraseSubData(const ProjectParams& p, SubjectData& sd);

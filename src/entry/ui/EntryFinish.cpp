@@ -345,19 +345,10 @@ void EntryScreens::Recover() {
 
 void EntryScreens::mnuSave_Click() {
     AppState& s = S();
-    ShellState& sh = s.shell;
     EntryState& e = s.entry;
     if (fraInput->isHidden()) return;
     std::vector<std::string> files;
-    for (;;) {
-        try {
-            files = UnfinishedFiles(s.params);
-            break;
-        } catch (const FileError& err) {
-            shell_.Trap(err);
-            if (sh.Proceed != 1) return;
-        }
-    }
+    if (!shell_.TryStep([&] { files = UnfinishedFiles(s.params); })) return;
     const int number = static_cast<int>(std::min<size_t>(files.size(), 32000)) + 1;
     if (number > kMaxUnfinished) {
         shell_.Dlg().Say(QStringLiteral("You cannot have more than 10 unfinished data files."), Buttons::Ok,
@@ -422,15 +413,7 @@ void EntryScreens::mnuUnfinished_Click() {
     std::vector<std::string> files;
     if (s.params.IsOpen()) {
         sh.WorkPath = SubjectFolder(s.params.PrimaryPath, true) + "/";
-        for (;;) {
-            try {
-                files = UnfinishedFiles(s.params);
-                break;
-            } catch (const FileError& err) {
-                shell_.Trap(err);
-                if (sh.Proceed != 1) return;
-            }
-        }
+        if (!shell_.TryStep([&] { files = UnfinishedFiles(s.params); })) return;
     }
     if (files.empty()) {
         EnableItem(shell_, "mnuUnfinished", false);
