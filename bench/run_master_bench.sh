@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-tool="$build/bench/velk-master"
+tool="$build/bin/velk-master"
 [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

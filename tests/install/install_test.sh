@@ -15,9 +15,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/velk share/velk/VELK2.hlp share/applications/velk.desktop share/icons/hicolor/scalable/apps/velk.svg; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
-# Every command-line tool (bench/tool_*.cpp) is installed.
-for src in "$source"/bench/tool_*.cpp; do
-  name=$(basename "$src" .cpp); name=${name#tool_}; name=${name//_/-}
+# Every command-line tool (src/cli/*.cpp) is installed.
+for src in "$source"/src/cli/*.cpp; do
+  name=$(basename "$src" .cpp); name=${name//_/-}
   [ -x "$prefix/bin/$name" ] || fail "bin/$name not installed"
 done
 shipped=$(cd "$source/data/SampleData" && find . -type f | sort)
