@@ -47,8 +47,8 @@ inline uint64_t LowBytes(unsigned n) {
 // The leading number of a master cell (blanks skipped, 0 when the cell begins with no
 // number; the same text LeadingNumber reads) as an exact decimal: digits x 10^-fraction.
 // Significant digits beyond kMaxCellDigits, or a value whose last digit lies beyond
-// 10^-kMaxCellFraction or above 10^kMaxCellPower (such as "1e400"), cannot be summed
-// exactly: exact is then false.
+// 10^-kMaxCellFraction or above 10^kMaxCellPower (such as "1e400"), do not fit the 128-bit
+// sums: exact is then false, and MasterCellWide reads the cell instead.
 struct CellDecimal {
     Int128 digits = 0;
     int fraction = 0;  // negative for a number written with a positive exponent ("12e3": 12, -3)
