@@ -94,8 +94,8 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     p.dir.Write("Example Bad Master.txt", "Sub ID's, Experimenter, Interval, Net(Test 1)\r\nq1,  7,  1,  64\r\n");
     struct Case { std::string args; int exit; std::string says; };
     const Case cases[] = {
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1, "The file you selected is incomplete."},
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Other Master.txt"), 1, "This is not a master for the current experiment."},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1, "is a part file of a wide master"},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Other Master.txt"), 1, "is not a master of this project"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Serial Position Master.txt"), 1, "serial-position master"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Combined Master.txt"), 1,
          "Line 3, column 4 of this master (Net(Test 1)) holds \"1e400\""},
