@@ -2,13 +2,12 @@
 // words, and the example project made for a user whose window never started.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "common/Files.h"
 #include "project/ProjectFile.h"
+#include "support/Command.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -19,30 +18,14 @@ using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
 
-struct Result {
-    int exit = -1;
-    std::string out, err;
-};
+using Result = test::CommandResult;
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // Runs a tool without a display and without XDG folders, with environment settings in front (NAME=value ...).
 Result RunTool(const std::string& tool, const std::string& arguments, const std::string& environment = "") {
-    TempFolder errors;
-    const std::string errPath = errors / "stderr";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME " + environment +
-                                " " + Quoted(tool) + " " +
-                                arguments + " 2>" + Quoted(errPath);
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadBytes(errPath);
-    return r;
+    return test::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME " + environment +
+                            " " + Quoted(tool) + " " + arguments);
 }
 
 const std::string kMaster = VELK_MASTER_TOOL;
