@@ -70,7 +70,8 @@ list(SORT dirs)
 list(REVERSE dirs)
 string(REPLACE ";" "\n" files_text "${files}")
 string(REPLACE ";" "\n" dirs_text "${dirs}")
-file(WRITE "${_velk_script}" "#!/bin/sh
+# Written beside its place and renamed over it: a broken-off install leaves the earlier script.
+file(WRITE "${_velk_script}.new" "#!/bin/sh
 # Removes VELK from ${_velk_prefix}: every file its install put there, then the folders
 # that install made, when they are empty. Written by cmake --install; needs nothing else.
 status=0
@@ -87,8 +88,9 @@ VELK_FOLDERS
 [ $status -eq 0 ] && echo \"VELK removed.\"
 exit $status
 ")
-file(CHMOD "${_velk_script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+file(CHMOD "${_velk_script}.new" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
      WORLD_READ WORLD_EXECUTE)
+file(RENAME "${_velk_script}.new" "${_velk_script}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_velk_script}")
 message(STATUS "Installing: ${_velk_script}")
 # CMake writes its own list into build/ next; one left there by an install as root would stop

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh "$@"
 here=$(pwd)
 if [ -e build ]; then
-  locked=$(find build ! -writable -print -quit 2>/dev/null || true)
+  # An install as root leaves its list of installed files behind; the next install replaces it.
+  locked=$(find build ! -writable ! -path build/install_manifest.txt -print -quit 2>/dev/null || true)
   if [ -n "$locked" ]; then
     owner=$(stat -c %U "$locked")
     echo "build.sh: cannot build: $here/$locked belongs to $owner and $(id -un) cannot write it" >&2

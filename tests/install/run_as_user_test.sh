@@ -50,6 +50,14 @@ expect "sudo bash tools/run.sh" 1 "sudo rm -rf '$clone/build'" \
 expect "bash tools/build.sh" 1 "belongs to root" runuser -u "$user" -- bash "$clone/tools/build.sh"
 [ -z "$(find "$clone/build" -newer "$clone/build/CMakeCache.txt" -print -quit)" ] || fail "something was built"
 
+# What an install as root leaves in the user's build/ stops nothing: the build goes on (to CMake,
+# which finds no project in this stand-in clone).
+chown -R "$user" "$clone/build"
+rm "$clone/build/CMakeCache.txt"
+touch "$clone/build/install_manifest.txt"
+expect "after sudo cmake --install" 1 "does not appear to contain CMakeLists.txt" \
+  runuser -u "$user" -- bash "$clone/tools/build.sh"
+
 rm -rf "$clone/build"
 chown root "$clone"
 expect "a folder the user cannot write" 1 "cannot write $clone" runuser -u "$user" -- bash "$clone/tools/build.sh"
