@@ -415,7 +415,7 @@ bool ParamLocDialog::CopyFiles(const QString& target, const std::vector<fs::path
         pending.push_back(std::move(p));
     }
     for (Pending& p : pending) {
-        CopiedFile c{p.from, p.to, {}};
+        CopiedFile c{p.from, p.to, {}, false};
         std::error_code ec;
         const bool replaces = fs::exists(fs::symlink_status(p.to, ec));
         const bool done = Attempt([&] {
@@ -435,6 +435,7 @@ bool ParamLocDialog::CopyFiles(const QString& target, const std::vector<fs::path
                 p.file->Write(p.bytes);
             }
             p.file->Commit();
+            c.placed = true;
             if (ReadWholeFile(p.to.string()) != p.bytes)
                 throw FileError(0, "The copy of " + p.from.string() + " at " + p.to.string() + " is not whole.");
         });
@@ -451,7 +452,9 @@ void ParamLocDialog::TakeBack(std::vector<CopiedFile>& copied) {
     // Latest first, so that every name ends as it was before the move.
     for (auto it = copied.rbegin(); it != copied.rend(); ++it) {
         std::error_code ec;
-        if (!it->kept.empty())
+        if (!it->placed)
+            fs::remove(it->kept, ec);  // the file of that name was never replaced
+        else if (!it->kept.empty())
             fs::rename(it->kept, it->to, ec);
         else
             fs::remove(it->to, ec);

@@ -83,6 +83,7 @@ private:
         // The file of that name the copy replaced, kept aside until the move holds; empty
         // when the copy added a name.
         std::filesystem::path kept;
+        bool placed = false;  // the copy is at its name in the target
     };
     // The files directly in source that a move takes, in byte order of their names.
     bool ListFiles(const QString& source, std::vector<std::filesystem::path>& files);

@@ -300,7 +300,7 @@ void ShellParamLocTest::sameNamedFilesAreReplacedOnlyWhenChosen() {
     ShellFixture::WriteFile(into + "/Alpha.prm", "theirs");
     if (target == "autosave") ShellFixture::WriteFile(into + "/Temp.txt", "their autosave");
     // A folder in the way of the second file: the move fails after the first was put in place.
-    if (failMidMove) ShellFixture::WriteFile(into + "/Beta.prm/inner.txt", "in the way");
+    if (failMidMove) QVERIFY(QDir().mkpath(into + "/Beta.prm"));
     const auto sourceBefore = Contents(f.param);
     const auto targetBefore = Contents(into);
 
@@ -332,6 +332,7 @@ void ShellParamLocTest::sameNamedFilesAreReplacedOnlyWhenChosen() {
     // Byte for byte as before in both folders: no copy, no kept-aside file, no lock file left.
     QCOMPARE(Contents(f.param), sourceBefore);
     QCOMPARE(Contents(into), targetBefore);
+    QCOMPARE(QDir(into + "/Beta.prm").exists(), failMidMove);  // what was in the way stays too
     QCOMPARE(ReadParamPathSetting(), f.param);
     QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
     QVERIFY(d->isVisible());
