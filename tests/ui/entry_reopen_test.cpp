@@ -602,8 +602,9 @@ void EntryReopenTest::failedRecoveryKeepsTheAutosave() {
     QCOMPARE(EntryDriver::ReadFile(temp), kept);
     const QString told = "The autosave file '" + temp +
                          "' holds an interrupted subject that has been neither restored nor discarded, so the subject "
-                         "you are entering is not autosaved.  Once this subject is saved or cancelled, VELK offers the "
-                         "interrupted one again: restore it, or answer No to discard it.";
+                         "you are entering is not autosaved.  After this subject is saved or cancelled, VELK offers the "
+                         "interrupted one again the next time its window is activated: restore it, or answer No to "
+                         "discard it.";
     QCOMPARE(d.dlg.Messages(), QStringList{told});
     for (int tick = 0; tick <= 11; ++tick) d.Screens()->tmrAutoSave_Timer();
     d.Click("cmdDone");  // a tick has passed: the test button autosaves

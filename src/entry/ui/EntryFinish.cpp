@@ -236,9 +236,10 @@ void EntryScreens::autosave() {
             toldKept_ = true;
             shell_.Dlg().Say(QStringLiteral("The autosave file '") + Q(temp) +
                                  QStringLiteral("' holds an interrupted subject that has been neither restored nor "
-                                                "discarded, so the subject you are entering is not autosaved.  Once "
+                                                "discarded, so the subject you are entering is not autosaved.  After "
                                                 "this subject is saved or cancelled, VELK offers the interrupted "
-                                                "one again: restore it, or answer No to discard it."),
+                                                "one again the next time its window is activated: restore it, or "
+                                                "answer No to discard it."),
                              Buttons::Ok, Icon::Exclamation, kTitle);
         }
         return;
