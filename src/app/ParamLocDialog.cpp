@@ -417,7 +417,8 @@ bool ParamLocDialog::CopyFiles(const QString& target, const std::vector<fs::path
     for (Pending& p : pending) {
         CopiedFile c{p.from, p.to, {}, false};
         std::error_code ec;
-        const bool replaces = fs::exists(fs::symlink_status(p.to, ec));
+        // Only a file is replaced; anything else in the way makes the rename fail.
+        const bool replaces = fs::is_regular_file(p.to, ec) || fs::is_symlink(p.to, ec);
         const bool done = Attempt([&] {
             if (replaces && c.kept.empty()) {
                 // The file replaced is kept under a hidden name (no listing takes it) until
