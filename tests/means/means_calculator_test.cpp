@@ -203,6 +203,16 @@ TEST(MeansCalculator, RefusesCellsBeyondWhatTheMeansTake) {
         }
         EXPECT_EQ(t.ShownRows, 0);
     }
+    // What a message quotes is cut and shows control characters.
+    LoadedMaster m = LoadMasterText("Sub ID's, M\r\ns, 1e400" + std::string(1, '\0') + "\x1b" + std::string(500, '7') + "\r\n");
+    try {
+        MeansTables t;
+        CalculateMeans(m, params, vars, WhichBoxes{}, t);
+        ADD_FAILURE();
+    } catch (const FileError& e) {
+        EXPECT_NE(e.Description().find("holds \"1e400\\x00\\x1B" + std::string(33, '7') + "\","), std::string::npos)
+            << e.Description();
+    }
     // The bounds themselves are taken, and so are long texts of few significant digits.
     for (const std::string& good : {std::string(" 1e308"), std::string(" 1e-350"), " 1" + std::string(99, '0'),
                                     " 0" + std::string(5000, '0') + "7", " 7." + std::string(5000, '0'),
