@@ -52,9 +52,11 @@ std::string GetSnmbr(const ProjectParams& params, const std::string& path);
 // (exclamation icon, OK, the program's name as title).
 std::vector<std::string> SpitOutProblems(MasterBuild& master);
 
-// The master run over the program state. Each file of a run is written beside its target and
-// put in place only when its last row is in: an operation that returns false (a failure ended
-// it, Proceed is then 0) leaves every earlier master and part file as it was.
+// The master run over the program state. Each file of a run is written beside its target, and
+// a master and its part files (beside it) are put in place as one set only when the last row
+// is in, the part files an earlier, wider master left going in the same step: an operation
+// that returns false (a failure ended it, Proceed is then 0) leaves every earlier master and
+// part file as it was.
 class MasterRun {
 public:
     MasterRun(AppState& state, MasterRunHooks hooks) : s_(state), hooks_(std::move(hooks)) {}
@@ -83,6 +85,7 @@ private:
     bool Failed(const FileError& e);
     bool FailedWith(const std::exception_ptr& failure);
     bool Commit(int i, int count, MasterRow& row, LineFile& master, MasterParts* parts);
+    bool PutInPlace(LineFile& master, MasterParts* parts);
     AppState& s_;
     MasterRunHooks hooks_;
     int workers_ = 0;

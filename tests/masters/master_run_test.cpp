@@ -343,8 +343,8 @@ TEST(MasterRun, WideMastersAreAlsoCutIntoParts) {
     const auto whole = lines(ReadBytes(t.master));
     ASSERT_EQ(whole.size(), 4u);
     std::vector<std::vector<std::string>> parts;
-    for (int k = 1; k <= 2; ++k) parts.push_back(lines(ReadBytes(PartFilePath(t.s.params, false, k))));
-    EXPECT_FALSE(FileExists(PartFilePath(t.s.params, false, 3)));
+    for (int k = 1; k <= 2; ++k) parts.push_back(lines(ReadBytes(PartFilePath(t.master, k))));
+    EXPECT_FALSE(FileExists(PartFilePath(t.master, 3)));
     for (size_t r = 0; r < whole.size(); ++r) {
         ASSERT_EQ(parts[0].size(), whole.size());
         ASSERT_EQ(parts[1].size(), whole.size());
@@ -406,8 +406,8 @@ TEST(MasterRun, AWriteThatFailsPartWayKeepsTheEarlierFilesUntilTheRunIsWhole) {
         MasterRun clean(t.s, {});
         ASSERT_TRUE(clean.CreateMaster(t.master));
     }
-    const std::vector<std::string> files = {t.master, PartFilePath(t.s.params, false, 1),
-                                            PartFilePath(t.s.params, false, 2)};
+    const std::vector<std::string> files = {t.master, PartFilePath(t.master, 1),
+                                            PartFilePath(t.master, 2)};
     std::vector<std::string> whole;
     for (const std::string& f : files) whole.push_back(ReadBytes(f));
     for (const std::string& f : files) WriteBytes(f, "earlier " + f + "\r\n");
