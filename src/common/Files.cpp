@@ -446,26 +446,27 @@ struct JournalEntry {
     std::string target, temp, backup;
 };
 
-// The entries of a journal, each path checked: a file of a set and the hidden files that
-// stand in for it share one folder.
+// The entries of a journal, each path checked: the files of a set are named in the journal's
+// folder, and the hidden files that stand in for one sit beside the file it names (a
+// symbolic link followed).
 std::vector<JournalEntry> ParseJournal(const std::string& journal, const std::string& text, bool& done) {
     const std::string folder = ParentOf(journal);
     std::vector<std::string> f;
     for (size_t a = 0, b; (b = text.find('\0', a)) != std::string::npos; a = b + 1) f.push_back(text.substr(a, b - a));
     auto bad = [&](const std::string& why) { return FileError::BadFormat(journal, why); };
     if (f.empty() || f[0] != kJournalHead) throw bad("it is not the journal of a set of files");
-    auto path = [&](const std::string& field) {
-        if (field.empty() || field == "." || field == "..") throw bad("a file name is empty");
-        if (field.find('/') == std::string::npos) return JoinPath(folder, field);
-        if (field[0] != '/') throw bad("a path is neither a name nor absolute");
-        return field;
+    auto target = [&](const std::string& field) {
+        if (!IsSafeFileNamePart(field)) throw bad("it names a file outside its folder");
+        return FollowLinks(JoinPath(folder, field));
     };
-    auto hidden = [&](const std::string& target, const std::string& p, const char* suffix) {
+    auto hidden = [&](const std::string& real, const std::string& field, const char* suffix) {
+        const std::string p = field.find('/') == std::string::npos ? JoinPath(folder, field) : field;
         const std::string name = FileName(p);
         const size_t n = std::strlen(suffix);
-        if (ParentOf(p) != ParentOf(target) || name.size() <= n + 1 || name[0] != '.' ||
+        if (ParentOf(p) != ParentOf(real) || name.size() <= n + 1 || name[0] != '.' ||
             name.compare(name.size() - n, n, suffix) != 0)
             throw bad("a file it names is not one of its own");
+        return p;
     };
     std::vector<JournalEntry> entries;
     done = false;
@@ -474,16 +475,13 @@ std::vector<JournalEntry> ParseJournal(const std::string& journal, const std::st
         if (f[i] == "R" && i + 4 < f.size()) {
             e.replace = true;
             e.had = f[i + 1] == "1";
-            e.target = path(f[i + 2]);
-            e.temp = path(f[i + 3]);
-            e.backup = path(f[i + 4]);
-            hidden(e.target, e.temp, kTempSuffix);
-            hidden(e.target, e.backup, kBackupSuffix);
+            e.target = target(f[i + 2]);
+            e.temp = hidden(e.target, f[i + 3], kTempSuffix);
+            e.backup = hidden(e.target, f[i + 4], kBackupSuffix);
             i += 5;
         } else if (f[i] == "D" && i + 2 < f.size()) {
-            e.target = path(f[i + 1]);
-            e.backup = path(f[i + 2]);
-            hidden(e.target, e.backup, kBackupSuffix);
+            e.target = target(f[i + 1]);
+            e.backup = hidden(e.target, f[i + 2], kBackupSuffix);
             i += 3;
         } else if (f[i] == kJournalDone && i + 1 == f.size()) {
             done = true;
@@ -585,8 +583,9 @@ void FileSet::Commit() {
     for (ReplacementFile* f : files_) {
         had_.push_back(FileExists(f->real_));
         backups_.push_back(JoinPath(ParentOf(f->real_), HiddenName(f->real_, kBackupSuffix)));
+        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + f->path_ + ": it is not beside " + first);
         for (const std::string& field : {std::string("R"), std::string(had_.back() ? "1" : "0"),
-                                         JournalField(folder, f->real_), JournalField(folder, f->temp_),
+                                         FileName(f->path_), JournalField(folder, f->temp_),
                                          JournalField(folder, backups_.back())})
             text += field + '\0';
     }
@@ -594,7 +593,8 @@ void FileSet::Commit() {
         if (!Exists(s)) continue;
         stale.push_back(s);
         staleBackups_.push_back(JoinPath(ParentOf(s), HiddenName(s, kBackupSuffix)));
-        for (const std::string& field : {std::string("D"), JournalField(folder, s), JournalField(folder, staleBackups_.back())})
+        if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + s + ": it is not beside " + first);
+        for (const std::string& field : {std::string("D"), FileName(s), JournalField(folder, staleBackups_.back())})
             text += field + '\0';
     }
 
