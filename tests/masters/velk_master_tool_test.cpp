@@ -225,6 +225,12 @@ TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {
     }
     EXPECT_EQ(leftovers, 1) << "the run was killed part way";
     EXPECT_EQ(ListByPrefix(sample.data + "/Sdata", "Example", ".dat").size(), 24u);
+
+    // The next run takes away what nobody writes any more.
+    Result next = RunTool(Quoted(sample.prm) + " --measures all");
+    ASSERT_EQ(next.status, 0) << next.output;
+    for (const auto& e : std::filesystem::directory_iterator(sample.data))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 // Killed after each number of files of the set are in place, individual and combined: the
