@@ -351,16 +351,26 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
         if (!Commit(failed, count, row, master, parts.get())) return false;
         from = failed + 1;
     }
-    if (!PutInPlace(master, parts.get())) return false;
+    // The serial-position master of the run goes in place with the master it belongs to.
+    std::unique_ptr<ReplacementFile> serial;
+    const std::string serialPath = SerialMasterPath(p, masterPath);
+    if (tally && !Do([&] {
+            serial = std::make_unique<ReplacementFile>(serialPath);
+            serial->Write(SerialMasterText(p.NumTests, s_.serial, mb.SubjectCount));
+        }))
+        return false;
+    if (!PutInPlace(master, parts.get(), serial.get())) return false;
+    serialWritten_ = tally ? serialPath : std::string();
     if (hooks_.finished) hooks_.finished(false);
     return true;
 }
 
 // The master, its parts and the removal of parts an earlier, wider master had: one step.
-bool MasterRun::PutInPlace(LineFile& master, MasterParts* parts) {
+bool MasterRun::PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile* serial) {
     FileSet set;
     set.Add(master.File());
     if (parts) parts->AddTo(set);
+    if (serial) set.Add(*serial);
     for (const std::string& stale : StalePartFiles(master.Path(), parts ? parts->Count() : 0)) set.Remove(stale);
     return Do([&] { set.Commit(); });
 }
@@ -368,6 +378,10 @@ bool MasterRun::PutInPlace(LineFile& master, MasterParts* parts) {
 void MasterRun::SetWorkers(int workers) { workers_ = workers; }
 
 bool MasterRun::SerialCalc(const std::string& masterPath) {
+    if (!serialWritten_.empty() && serialWritten_ == SerialMasterPath(s_.params, masterPath)) {
+        s_.shell.WorkFile = serialWritten_;  // written with the master, from the same sums
+        return true;
+    }
     return Do([&] {
         s_.shell.WorkFile = velk::SerialCalc(s_.params, s_.serial, s_.master.SubjectCount, masterPath);
     });
@@ -451,7 +465,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
             if (hooks_.progress) hooks_.progress(true, (l - 1) * G + g, L * G);
         }
     }
-    if (!PutInPlace(combined, parts.get())) return false;
+    if (!PutInPlace(combined, parts.get(), nullptr)) return false;
     if (hooks_.finished) hooks_.finished(true);
     return true;
 }

@@ -62,12 +62,14 @@ public:
     MasterRun(AppState& state, MasterRunHooks hooks) : s_(state), hooks_(std::move(hooks)) {}
 
     // The individual master at masterPath (and its part files when wider than 256
-    // columns), one row per subject file, SubjectCount rounds (master.SubjectCount, set by
+    // columns, and the serial-position master when its box is chosen), one row per subject file, SubjectCount rounds (master.SubjectCount, set by
     // the caller from ListSubjectFiles). Clears the problem lists first; leaves HeaderLine,
     // ColumnCount, CombinedMode = 0, and the subject and measures cleared.
     bool CreateMaster(const std::string& masterPath);
 
     // The serial-position master beside masterPath from the sums of the run; WorkFile = its path.
+    // When the serial-position box is chosen, CreateMaster already puts it in place with the
+    // master (one set), and this only names it.
     bool SerialCalc(const std::string& masterPath);
 
     // The combined master beside masterPath from the slot table of GroupOrder; sets
@@ -85,10 +87,11 @@ private:
     bool Failed(const FileError& e);
     bool FailedWith(const std::exception_ptr& failure);
     bool Commit(int i, int count, MasterRow& row, LineFile& master, MasterParts* parts);
-    bool PutInPlace(LineFile& master, MasterParts* parts);
+    bool PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile* serial);
     AppState& s_;
     MasterRunHooks hooks_;
     int workers_ = 0;
+    std::string serialWritten_;
 };
 
 }  // namespace velk

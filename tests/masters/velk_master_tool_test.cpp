@@ -82,7 +82,8 @@ struct WideProject {
             sd.SubjectLevel(1) = static_cast<I16>(1 + n % 2);
             for (int t = 1; t <= 2; ++t)
                 for (int q = 1; q <= 3; ++q) {
-                    sd.RecallItem(t, q) = static_cast<I16>((n + q + t) % 6 + 1);
+                    // Item 1 by everyone, two of items 2..6 by turns.
+                    sd.RecallItem(t, q) = static_cast<I16>(q == 1 ? 1 : 2 + (n + t + q) % 5);
                     sd.RecallMinute(t, q) = 1;
                     sd.RecallRating(t, q) = static_cast<I16>(q);
                 }
@@ -233,41 +234,47 @@ TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
-// Killed after each number of files of the set are in place, individual and combined: the
-// recovery that the next run (or load) makes leaves each set wholly earlier or wholly new,
-// the stale third parts of the earlier, wider masters included, and nothing hidden.
+// Killed after each number of files of the set are in place, individual (with its
+// serial-position master) and combined: the recovery that the next run (or load) makes leaves
+// each set wholly earlier or wholly new, the stale third parts of the earlier, wider masters
+// included, and nothing hidden.
 TEST(VelkMasterTool, AKillWhileASetIsPutInPlaceLeavesTheEarlierOrTheNewSet) {
     WideProject w(50);
-    const std::string args = Quoted(w.prm) + " --measures all --combine 2";
-    Result r = RunTool(args);
+    std::filesystem::create_directory(w.dir / "orders");
+    const std::string reversed = w.dir / "orders/reversed.dat";
+    WriteBytes(reversed, "4\r\n3\r\n2\r\n1\r\n");
+    Result r = RunTool(Quoted(w.prm) + " --measures all --combine 2 --serial-order ascending");
     ASSERT_EQ(r.status, 0) << r.output;
     const auto earlier = w.Files();
     ASSERT_EQ(earlier.count("W Master3.txt"), 1u);
     ASSERT_EQ(earlier.count("W Combined Master3.txt"), 1u);
     w.Widen(30);
+    const std::string args = Quoted(w.prm) + " --measures all --combine 2 --serial-order " + Quoted(reversed);
     r = RunTool(args);
     ASSERT_EQ(r.status, 0) << r.output;
     const auto fresh = w.Files();
     ASSERT_EQ(fresh.count("W Master2.txt"), 1u);
     EXPECT_EQ(fresh.count("W Master3.txt"), 0u) << "the narrower run takes the stale part away";
     EXPECT_EQ(fresh.count("W Combined Master3.txt"), 0u);
-    ASSERT_EQ(fresh.size(), 6u) << r.output;
+    ASSERT_EQ(fresh.size(), 7u) << r.output;
+    ASSERT_NE(Only(fresh, "W Serial"), Only(earlier, "W Serial"));
 
-    // Each set: three files in place, then the end of the step. The individual set's four
-    // steps come before the combined set's.
-    for (int n = 0; n < 8; ++n) {
+    // The individual set: four files in place, then the end of its step; then the combined
+    // set's three files and the end of its step.
+    for (int n = 0; n < 9; ++n) {
         w.Restore(earlier);
         Result killed = RunTool(args, "VELK_MASTER_KILL_AFTER_FILE=" + std::to_string(n));
         // Through the shell: 128 + the signal.
         ASSERT_TRUE(WIFEXITED(killed.status) && WEXITSTATUS(killed.status) == 128 + SIGKILL) << n << "\n" << killed.output;
-        if (n == 1 || n == 5) {
-            const auto mixed = Only(w.Files(), n == 1 ? "W Master" : "W Combined");
-            EXPECT_NE(mixed, Only(earlier, n == 1 ? "W Master" : "W Combined")) << "half in place before the recovery";
+        if (n == 1 || n == 6) {
+            const char* prefix = n == 1 ? "W Master" : "W Combined";
+            EXPECT_NE(Only(w.Files(), prefix), Only(earlier, prefix)) << "half in place before the recovery";
         }
         RecoverFileSets(w.dir.Path());
         const auto after = w.Files();
-        const bool individualNew = n >= 3, combinedNew = n == 7;
+        const bool individualNew = n >= 4, combinedNew = n == 8;
         EXPECT_EQ(Only(after, "W Master"), Only(individualNew ? fresh : earlier, "W Master")) << n;
+        EXPECT_EQ(Only(after, "W Serial"), Only(individualNew ? fresh : earlier, "W Serial")) << n;
         EXPECT_EQ(Only(after, "W Combined"), Only(combinedNew ? fresh : earlier, "W Combined")) << n;
         for (const auto& [name, bytes] : after) EXPECT_NE(name[0], '.') << name << " after a kill at " << n;
     }
