@@ -656,8 +656,13 @@ void FileSet::Commit() {
         }
         SyncFolders(touched);
         const std::string mark = std::string(kJournalDone) + '\0';
-        const int err = WriteAll(journalFd_, mark);
-        if (err || ::fsync(journalFd_) != 0) throw FileError(0, "Cannot write " + first + ": " + Why(err ? err : errno));
+        int err = WriteAll(journalFd_, mark);
+        if (!err && ::fsync(journalFd_) != 0) err = errno;
+        if (err) {
+            // The step is undone: the journal must not say otherwise.
+            if (::ftruncate(journalFd_, static_cast<off_t>(text.size())) == 0) ::fsync(journalFd_);
+            throw FileError(0, "Cannot write " + first + ": " + Why(err));
+        }
     } catch (const FileError& e) {
         const std::string more = Undo(placed);
         if (more.empty()) throw;
