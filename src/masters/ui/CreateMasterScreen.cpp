@@ -47,7 +47,6 @@ QLabel* MasterLabel(QWidget* parent, const char* name, const QString& text, int 
     label->setWordWrap(points == 0 && h >= 495);
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (points > 0) SetPoints(label, points);
-    FitText(label);
     return label;
 }
 
@@ -61,7 +60,6 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, int
     auto* c = new WrapCheckBox(text, parent);
     c->setObjectName(QString::fromLatin1(name));
     PlaceTwips(c, l, t, w, h);
-    c->FitText();
     return c;
 }
 
@@ -115,7 +113,8 @@ void CreateMasterScreen::Build() {
     connect(dirMasterDest_, &FolderList::Changed, this, [this] { dirMasterDest_Change(); });
     connect(dirMasterDest_, &FolderList::OpenRequested, this, [this](const QString& p) { OpenFolder(p); });
 
-    MasterLabel(f, "lblMasterDest", QStringLiteral("Destination:"), 600, 5040, 1215, 255, 12);
+    // Tall and wide enough for its 12 points, level with the box.
+    MasterLabel(f, "lblMasterDest", QStringLiteral("Destination:"), 480, 4950, 1425, 375, 12);
     txtMasterDest_ = MakeBox(f, "txtMasterDest", 1920, 5040, 4455, 285);
     txtMasterDest_->setEnabled(false);
     lblProjectName_ = MasterLabel(f, "lblProjectName_1", QString(), 600, 5520, 3135, 375);
@@ -217,9 +216,11 @@ void CreateMasterScreen::BuildNominal() {
     MasterLabel(w, "lblPerGroup", QStringLiteral("How Many Subject per Group?"), 480, 2520, 2295, 255);
     txtPerGroup_ = MakeBox(w, "txtPerGroup", 3000, 2520, 495, 285);
     txtPerGroup_->installEventFilter(this);
-    MasterLabel(w, "lblMasterSep",
+    // Two lines at the interface font, down to the list.
+    QLabel* sep = MasterLabel(w, "lblMasterSep",
               QStringLiteral("To keep the groups separated by a variable, please select the variable name below:"),
-              480, 3000, 5535, 375);
+              480, 3000, 5535, 465);
+    sep->setWordWrap(true);
     lstVarName_ = new QListWidget(w);
     lstVarName_->setObjectName(QStringLiteral("lstVarName"));
     PlaceTwips(lstVarName_, 480, 3480, 5535, 840);
@@ -361,7 +362,6 @@ void CreateMasterScreen::mnuMaster_Click() {
     frame_->show();
     frame_->raise();
     lblProjectName_->setText(QStringLiteral("Project: ") + Q(p.Title()));
-    FitText(lblProjectName_);
     sh.WorkFile = p.Abbr + " Master.txt";
     txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
     drvMasterDest_->SetDrive(Q(p.PrimaryPath));
