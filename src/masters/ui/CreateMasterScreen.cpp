@@ -56,6 +56,13 @@ QFrame* MakePanel(QWidget* parent, const char* name, int l, int t, int w, int h)
     return f;
 }
 
+// A frame laid over the screen: the keys stay among its own controls.
+QFrame* MakeOverlayPanel(QWidget* parent, const char* name, int l, int t, int w, int h) {
+    QFrame* f = MakeOverlay(parent, name, l, t, w, h);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
     auto* c = new WrapCheckBox(text, parent);
     c->setObjectName(QString::fromLatin1(name));
@@ -154,7 +161,7 @@ void CreateMasterScreen::Build() {
 }
 
 void CreateMasterScreen::BuildMeasures() {
-    fraWhichAnal_ = MakePanel(frame_, "FraWhichAnal", -100, -120, 7100, 6400);
+    fraWhichAnal_ = MakeOverlayPanel(frame_, "FraWhichAnal", -100, -120, 7100, 6400);
     fraWhichAnal_->hide();
     QWidget* w = fraWhichAnal_;
     MasterLabel(w, "lblmeasuretitle", QStringLiteral("Choose Measures"), 960, 360, 4815, 495, 18, true);
@@ -200,7 +207,7 @@ void CreateMasterScreen::BuildMeasures() {
 }
 
 void CreateMasterScreen::BuildNominal() {
-    fraNomDet_ = MakePanel(frame_, "FraNomDet", 240, 720, 6495, 5175);
+    fraNomDet_ = MakeOverlayPanel(frame_, "FraNomDet", 240, 720, 6495, 5175);
     fraNomDet_->hide();
     QWidget* w = fraNomDet_;
     MasterLabel(w, "lblNominallabel", QStringLiteral("Nominal Group Details"), 1200, 240, 3735, 375, 13.5, true);
@@ -277,11 +284,13 @@ void CreateMasterScreen::cmdMeasures_Click() {
     if (running_) return;
     fraWhichAnal_->show();
     fraWhichAnal_->raise();
+    TryFocus(Box("chkBasic"));
 }
 
 void CreateMasterScreen::cmdMeasureOK_Click() {
     if (running_) return;
     fraWhichAnal_->hide();
+    TryFocus(frame_->findChild<QWidget*>(QStringLiteral("cmdMeasures")));
 }
 
 void CreateMasterScreen::cmdHelpMeasures_Click() {

@@ -60,11 +60,9 @@ OrderEditorScreen* InstallOrderEditorScreen(Shell& shell) {
 
 void OrderEditorScreen::Build() {
     auto* parent = qobject_cast<QWidget*>(this->parent());
-    frame_ = new QFrame(parent);
-    frame_->setObjectName(QStringLiteral("fraOrder"));
+    // Laid over the Create Master(s) screen: the keys stay among its own controls.
+    frame_ = MakeOverlay(parent, "fraOrder", 600, 120, 6015, 5775);
     frame_->setFrameShape(QFrame::StyledPanel);
-    frame_->setAutoFillBackground(true);
-    PlaceTwips(frame_, 600, 120, 6015, 5775);
     frame_->hide();
     QWidget* f = frame_;
 
