@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -158,7 +160,10 @@ Answer QtDialogs::Message(const MessageRequest& r) {
     box.setStandardButtons(BoxButtons(r.buttons));
     box.setDefaultButton(ToStd(r.defaultButton));
     QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen && box.sizeHint().height() > screen->availableGeometry().height() * 3 / 4)
+    // The text's height wrapped about as wide as a message box is.
+    const int textHeight =
+        QFontMetrics(box.font()).boundingRect(QRect(0, 0, 500, 1 << 24), Qt::TextWordWrap, r.text).height();
+    if (screen && textHeight > screen->availableGeometry().height() / 2)
         return LongMessage(r, screen->availableGeometry());
     return FromStd(box.exec(), r.buttons);
 }
@@ -181,8 +186,52 @@ QString QtFileFilters(const QString& filter) {
     return filters.join(";;");
 }
 
+namespace {
+
+// Qt's own file dialog (where the desktop offers none) shows Size, Type and Date whole: each
+// column as wide as its texts, the dialog widened to hold them beside the names.
+class WholeColumns : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        auto* details = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!details || done_) return false;
+        done_ = true;
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        // Room for the three columns at their widest usual texts, and for names beside them.
+        const QFontMetrics fm(details->font());
+        const int columns = fm.horizontalAdvance(QStringLiteral("1023.9 KiB")) +
+                            fm.horizontalAdvance(QStringLiteral("dat File Folder")) +
+                            fm.horizontalAdvance(QStringLiteral("31/12/2026 23:59")) + 3 * 2 * 12;
+        const int wanted = columns + fm.horizontalAdvance(QStringLiteral("Example Serial Position Master.txt")) + 40;
+        int width = dialog->width() + std::max(0, wanted - details->viewport()->width());
+        if (QScreen* screen = dialog->screen()) width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+        dialog->resize(width, dialog->height());
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+
+}  // namespace
+
 std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& initialFolder, const QString& filter) {
-    QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initialFolder, QtFileFilters(filter));
+    QFileDialog dialog(QApplication::activeWindow(), title, initialFolder, QtFileFilters(filter));
+    dialog.setObjectName(QStringLiteral("openFile"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    WholeColumns columns;
+    dialog.installEventFilter(&columns);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString f = dialog.selectedFiles().first();
     if (f.isEmpty()) return std::nullopt;
     return f;
 }
