@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <QKeyEvent>
@@ -95,9 +96,8 @@ void BringToFront(QWidget* w) {
     w->activateWindow();
 }
 
-void CentreOnOwner(QWidget* w) {
-    QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
-    if (!owner) return;
+namespace {
+void Centre(QWidget* w, QWidget* owner) {
     QRect box = w->frameGeometry();
     box.moveCenter(owner->frameGeometry().center());
     if (QScreen* screen = owner->screen()) {
@@ -106,6 +106,34 @@ void CentreOnOwner(QWidget* w) {
         box.moveTop(std::max(room.top(), std::min(box.top(), room.bottom() + 1 - box.height())));
     }
     w->move(box.topLeft());
+}
+
+// The window manager may place the owner only after the window over it was centred (at
+// start-up): the first move of the owner centres it again.
+class CentreAgain : public QObject {
+public:
+    CentreAgain(QWidget* w, QWidget* owner) : QObject(owner), w_(w) { owner->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move) {
+            if (w_ && w_->isVisible()) Centre(w_, static_cast<QWidget*>(watched));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> w_;
+};
+}  // namespace
+
+void CentreOnOwner(QWidget* w) {
+    QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (!owner) return;
+    Centre(w, owner);
+    new CentreAgain(w, owner);
 }
 
 QIcon ProgramIcon() { return QIcon(QStringLiteral(":/velk.svg")); }

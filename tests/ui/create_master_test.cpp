@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QGroupBox>
-#include <QStyleOptionGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1026,15 +1025,16 @@ private slots:
         const QList<QGroupBox*> groups = W<QWidget>("FraWhichAnal")->findChildren<QGroupBox*>();
         QCOMPARE(groups.size(), 5);
         for (QGroupBox* g : groups) {
-            QStyleOptionGroupBox opt;
-            opt.initFrom(g);
-            opt.text = g->title();
-            opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-            const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
-            for (QCheckBox* box : g->findChildren<QCheckBox*>()) {
-                QVERIFY2(box->geometry().top() > label.bottom(), qPrintable(box->objectName()));
-                QVERIFY2(box->geometry().bottom() < g->height() - 1, qPrintable(box->objectName()));
-            }
+            // Inside the room the group keeps for its contents, below its frame line.
+            const QRect room = g->contentsRect();
+            for (QCheckBox* box : g->findChildren<QCheckBox*>())
+                QVERIFY2(room.contains(box->geometry()),
+                         qPrintable(QStringLiteral("%1 at %2..%3 in %4..%5")
+                                        .arg(box->objectName())
+                                        .arg(box->geometry().top())
+                                        .arg(box->geometry().bottom())
+                                        .arg(room.top())
+                                        .arg(room.bottom())));
         }
     }
 };

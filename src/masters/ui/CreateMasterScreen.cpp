@@ -200,6 +200,13 @@ void CreateMasterScreen::BuildMeasures() {
     MakeCheck(minute, "chkMinGains", QStringLiteral("Items Gained"), 120, 960, boxWidth, 255);
     MakeCheck(minute, "chkMinCat", QStringLiteral("Categories Represented"), 120, 1320, boxWidth, 255);
 
+    // The first box of a group would sit on the line under the group's caption, which this
+    // platform draws lower: the boxes move down by as much.
+    for (QGroupBox* g : {general, category, rating, falseMem, minute}) {
+        const int below = std::max(0, g->contentsRect().top() - Twips(240));
+        for (QCheckBox* box : g->findChildren<QCheckBox*>()) box->move(box->x(), box->y() + below);
+    }
+
     auto* help = MakeButton(w, "cmdHelpMeasures", QStringLiteral("Help on Measures"), 480, 5640, 1935, 495);
     auto* ok = MakeButton(w, "cmdMeasureOK", QStringLiteral("OK"), 4800, 5640, 1935, 495);
     connect(help, &QPushButton::clicked, this, [this] { cmdHelpMeasures_Click(); });
