@@ -84,7 +84,8 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     PlaceTwips(vsbNewBar, 6600, 1920, 255, 2895);
     vsbNewBar->hide();
 
-    cmdDiffMast = Button(fraExamine, "cmdDiffMast", QStringLiteral("Load New Master"), 360, 5280, 1455, 495);
+    // A little wider than laid out: the caption needs it on screens of low resolution.
+    cmdDiffMast = Button(fraExamine, "cmdDiffMast", QStringLiteral("Load New Master"), 360, 5280, 1530, 495);
     cmdReLoad = Button(fraExamine, "cmdReLoad", QStringLiteral("Reload Original"), 1920, 5280, 1335, 495);
     cmdAverageOver = Button(fraExamine, "cmdAverageOver", QStringLiteral("Calculate Means..."), 3480, 5280, 1575, 495);
     cmdCancelMeans = Button(fraExamine, "cmdCancelMeans", QStringLiteral("Cancel"), 5280, 5280, 1335, 495);
