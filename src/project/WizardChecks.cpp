@@ -47,7 +47,7 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(a, b - a + 1);
 }
 
-size_t CharCount(const std::string& text) { return CharStarts(text).size(); }
+size_t CharCount(const std::string& text) { return ShownCharCount(text); }
 
 std::string LeftChars(const std::string& text, size_t n) {
     std::vector<size_t> starts = CharStarts(text);
