@@ -20,12 +20,6 @@ namespace velk {
 
 class Shell;
 
-// The example project "Example.prm": written into paramPath (replacing it); then into the
-// user's "Sample Data", its primary directory, which is first copied from the program's
-// folder when the user has none yet. Throw FileError.
-void WriteExampleProject(const std::string& paramPath);
-void CopyExampleToSampleData();
-
 // frmParamLoc: registers the Param folder on the first run, finds it again when it has
 // gone and moves it with its files. Its own window; it exists only while it is shown
 // (it deletes itself when it closes).
