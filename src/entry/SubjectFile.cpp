@@ -129,7 +129,7 @@ public:
 
     // Line (from 1) where the last field read begins; counted only when a message needs it.
     long LineOfLastField(const char* begin) const {
-        return 1 + static_cast<long>(std::count(begin, fieldStart_, '\n'));
+        return LineAt(std::string_view(begin, static_cast<size_t>(end_ - begin)), static_cast<size_t>(fieldStart_ - begin));
     }
 
 private:
@@ -141,11 +141,12 @@ private:
 
 enum class Conv { Ok, NoNumber, Overflow };
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string Quote(const std::string& text) { return QuoteField(text); }
+
 
 std::string OutOfRange(const char* what, std::string_view field, int hi) {
-    if (hi < 1) return std::string(what) + " " + std::string(field) + " where the project records none";
-    return std::string(what) + " " + std::string(field) + " is outside 1.." + std::to_string(hi);
+    if (hi < 1) return std::string(what) + " " + ShownValue(field) + " where the project records none";
+    return std::string(what) + " " + ShownValue(field) + " is outside 1.." + std::to_string(hi);
 }
 
 // The field's leading number to 16 bits, half to even; an empty field is 0.
@@ -188,8 +189,14 @@ Conv FieldValue(std::string_view f, int& out) {
 // The file's bytes into the front of buffer, which keeps its size from file to file; returns
 // how many there are.
 size_t ReadFileInto(const std::string& path, std::string& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw OpenFailure("The subject file", path, errno);
+    try {
+        CheckFileToRead(fd, path, kMaxSubjectFileBytes, "a subject file");
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     // Straight into the buffer kept from the last file: a master run reads thousands of them.
     size_t got = 0;
     bool failed = false;
@@ -204,9 +211,14 @@ size_t ReadFileInto(const std::string& path, std::string& buffer) {
             failed = n < 0;
             break;
         }
+        // A file that grows while it is read is cut off one byte past the limit.
+        if (got > kMaxSubjectFileBytes) break;
     }
     ::close(fd);
-    if (failed) throw FileError(0, "Cannot read " + path);
+    if (failed) throw FileError(0, "Cannot read " + EscapeForMessage(path));
+    if (got > kMaxSubjectFileBytes)
+        throw FileError::BadFormat(path, "the file grew above " + std::to_string(kMaxSubjectFileBytes) +
+                                             " bytes while it was read; a subject file is never that large");
     return got;
 }
 
@@ -308,7 +320,7 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
         Conv c = FieldValue(field, value);
         if (c == Conv::NoNumber)
             throw FileError::BadFormatAt(path, in.LineOfLastField(buffer.data()),
-                                         std::string(what) + " \"" + std::string(field) + "\" is not a number");
+                                         std::string(what) + " " + QuoteField(field) + " is not a number");
         if (c == Conv::Overflow || value < 0 || value > hi)
             throw FileError::BadFormatAt(path, in.LineOfLastField(buffer.data()), OutOfRange(what, field, hi));
         return static_cast<I16>(value);
@@ -414,9 +426,9 @@ SaveSubjectResult SaveSubject(const ProjectParams& p, const VariableTable& v, co
     std::string name, text;
     if (!WithRetry(trap, [&] {
             if (!IsValidSubjectId(sd.SubjectId))
-                throw FileError(0, "The subject id \"" + sd.SubjectId + "\" cannot be used in a file name.");
+                throw FileError(0, "The subject id " + QuoteField(sd.SubjectId) + " cannot be used in a file name.");
             name = SubjectFileName(p, sd.SubjectId);
-            if (!IsSafeFileNamePart(name)) throw FileError(0, "\"" + name + "\" cannot be used as a file name.");
+            if (!IsSafeFileNamePart(name)) throw FileError(0, QuoteField(name) + " cannot be used as a file name.");
             text = SubjectFileText(p, v, sd);
         })) {
         result.cancelled = true;
