@@ -485,9 +485,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (state_.shell.ExitConfirmed != 1 && FrameShown(QStringLiteral("fraInput"))) {
-        Answer a = Dlg().Say(QStringLiteral("Are you sure that you would like to exit VELK?"), Buttons::YesNoCancel,
-                             Icon::Information, QStringLiteral("Exit"), Answer::No);
-        if (a != Answer::Yes) {
+        // The entry screen asks: it knows whether its protocol exists anywhere else.
+        state_.shell.Proceed = 1;
+        CallCommand(QStringLiteral("GridQueryUnload"));
+        if (state_.shell.Proceed != 1) {
+            state_.shell.Proceed = 1;
             event->ignore();
             return;
         }

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTreeView>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "app/Shell.h"
 #include "app/Widgets.h"
 #include "common/Files.h"
+#include "entry/Autosave.h"
 #include "entry/AutosaveLock.h"
 #include "project/ProjectFile.h"
 
@@ -298,25 +301,6 @@ bool ParamLocDialog::Attempt(const std::function<void()>& step) {
     }
 }
 
-// The example project's primary directory: the user's own copy of the "Sample Data" that comes
-// with the program, so that the example can be written to.
-static std::string SampleDataFolder() { return JoinPath(S8(UserDataFolder()), "Sample Data"); }
-
-void WriteExampleProject(const std::string& paramPath) {
-    WriteWholeFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
-}
-
-void CopyExampleToSampleData() {
-    const std::string sample = SampleDataFolder();
-    MakeDirectories(S8(UserDataFolder()));
-    const std::string shipped = JoinPath(S8(ProgramFolder()), "Sample Data");
-    if (FolderExists(shipped))
-        CopyFolderOnce(shipped, sample);
-    else
-        MakeFolder(sample);
-    WriteWholeFile(JoinPath(sample, "Example.prm"), ExampleProjectText(sample));
-}
-
 bool ParamLocDialog::CreateExample() {
     const std::string paramPath = shell_.State().shell.ParamPath;
     if (!Attempt([&] { WriteExampleProject(paramPath); })) return false;
@@ -334,22 +318,65 @@ bool ParamLocDialog::SaveLocation(const QString& path, bool replaceSection) {
     return false;
 }
 
-bool ParamLocDialog::CopyFiles(const QString& source, const QString& target, std::vector<CopiedFile>& copied) {
-    copied.clear();
-    std::error_code ec;
-    // The same folder under two names: copying onto itself and deleting would lose every file.
-    if (fs::equivalent(S8(source), S8(target), ec)) return true;
-    std::vector<fs::path> files;
-    if (!Attempt([&] {
-            files.clear();
-            for (const auto& entry : fs::directory_iterator(S8(source)))
-                if (entry.is_regular_file() && entry.path().filename() != kAutosaveLockName)
-                    files.push_back(entry.path());
-        }))
-        return false;
+bool ParamLocDialog::ListFiles(const QString& source, std::vector<fs::path>& files) {
+    return Attempt([&] {
+        files.clear();
+        for (const auto& entry : fs::directory_iterator(S8(source)))
+            if (entry.is_regular_file() && entry.path().filename() != kAutosaveLockName) files.push_back(entry.path());
+        std::sort(files.begin(), files.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    });
+}
 
+bool ParamLocDialog::MayMove(const QString& source, const QString& target, const std::vector<fs::path>& files) {
+    Dialogs& dlg = shell_.Dlg();
+    // A copy that keeps its autosave in either folder would lose it, or have it replaced.
+    for (const QString& folder : {source, target}) {
+        if (!FolderExists(S8(folder))) continue;
+        AutosaveLock& lock = folder == source ? sourceLock_ : targetLock_;
+        std::error_code ec;
+        if (&lock == &targetLock_ && fs::equivalent(S8(source), S8(target), ec)) continue;
+        if (lock.Take(S8(folder)) != AutosaveLock::Outcome::OtherCopy) continue;
+        dlg.Say(QStringLiteral("Another copy of VELK is running with the folder '") + folder +
+                    QStringLiteral("' as its 'Param' folder and keeps its autosave file there.  The 'Param' folder "
+                                   "cannot be moved while that copy runs: close it first, then try again."),
+                Buttons::Ok, Icon::Exclamation, kTitle);
+        return false;
+    }
+
+    QStringList clashes;
+    bool autosaveClash = false;
+    for (const fs::path& from : files) {
+        const fs::path to = fs::path(S8(target)) / from.filename();
+        std::error_code ec;
+        if (!fs::is_regular_file(to, ec) && !fs::is_symlink(to, ec)) continue;
+        if (fs::equivalent(from, to, ec)) continue;
+        clashes << Q(from.filename().string());
+        if (from.filename() == kAutosaveFileName) autosaveClash = true;
+    }
+    if (autosaveClash) {
+        // Two interrupted subjects, and room for one: neither is given up without a word.
+        dlg.Say(QStringLiteral("The folder '") + target + QStringLiteral("' already holds an autosave file (\"") +
+                    QString::fromLatin1(kAutosaveFileName) +
+                    QStringLiteral("\") of an interrupted subject, and so does the 'Param' folder '") + source +
+                    QStringLiteral("'.  Restore or discard the interrupted subject of the 'Param' folder first (VELK "
+                                   "offers it when its window is activated), then move the folder again."),
+                Buttons::Ok, Icon::Exclamation, kTitle);
+        return false;
+    }
+    if (clashes.isEmpty()) return true;
+    return dlg.Say(QStringLiteral("The folder '") + target +
+                       QStringLiteral("' already holds files of the same names as files of the 'Param' folder: ") +
+                       clashes.join(QStringLiteral(", ")) +
+                       QStringLiteral(".  Do you want to replace them with the files of the 'Param' folder?"),
+                   Buttons::YesNo, Icon::Exclamation, kTitle, Answer::No) == Answer::Yes;
+}
+
+bool ParamLocDialog::CopyFiles(const QString& target, const std::vector<fs::path>& files,
+                               std::vector<CopiedFile>& copied) {
+    copied.clear();
     // Every copy is written and read back under a temporary name first; they are put in place
-    // only when all of them are whole, so a failure leaves the target as it was.
+    // only when all of them are whole, so a failure while writing leaves the target as it was.
     struct Pending {
         fs::path from, to;
         std::string bytes;
@@ -369,44 +396,66 @@ bool ParamLocDialog::CopyFiles(const QString& source, const QString& target, std
         pending.push_back(std::move(p));
     }
     for (Pending& p : pending) {
-        const bool replaced = fs::exists(p.to, ec);
-        if (!Attempt([&] {
-                if (p.file->TemporaryPath().empty()) {  // given up by a failed try
-                    p.file = std::make_unique<ReplacementFile>(p.to.string());
-                    p.file->Write(p.bytes);
-                }
-                p.file->Commit();
-                if (ReadWholeFile(p.to.string()) != p.bytes)
-                    throw FileError(0, "The copy of " + p.from.string() + " at " + p.to.string() + " is not whole.");
-            })) {
-            copied.push_back({p.from, p.to, replaced});
+        CopiedFile c{p.from, p.to, {}, false};
+        std::error_code ec;
+        // Only a file is replaced; anything else in the way makes the rename fail.
+        const bool replaces = fs::is_regular_file(p.to, ec) || fs::is_symlink(p.to, ec);
+        const bool done = Attempt([&] {
+            if (replaces && c.kept.empty()) {
+                // The file replaced is kept under a hidden name (no listing takes it) until
+                // the whole move holds, so that a failure can put it back.
+                const fs::path kept = p.to.parent_path() /
+                                      ("." + p.to.filename().string() + "." + std::to_string(::getpid()) + ".kept");
+                std::error_code linkError;
+                fs::remove(kept, linkError);
+                fs::create_hard_link(p.to, kept, linkError);
+                if (linkError) WriteWholeFile(kept.string(), ReadWholeFile(p.to.string()));
+                c.kept = kept;
+            }
+            if (p.file->TemporaryPath().empty()) {  // given up by a failed try
+                p.file = std::make_unique<ReplacementFile>(p.to.string());
+                p.file->Write(p.bytes);
+            }
+            p.file->Commit();
+            c.placed = true;
+            if (ReadWholeFile(p.to.string()) != p.bytes)
+                throw FileError(0, "The copy of " + p.from.string() + " at " + p.to.string() + " is not whole.");
+        });
+        copied.push_back(c);
+        if (!done) {
             TakeBack(copied);
             return false;
         }
-        copied.push_back({p.from, p.to, replaced});
     }
     return true;
 }
 
 void ParamLocDialog::TakeBack(std::vector<CopiedFile>& copied) {
-    // A copy that replaced a file of the target stays: removing it would lose that name too.
-    for (const CopiedFile& c : copied) {
+    // Latest first, so that every name ends as it was before the move.
+    for (auto it = copied.rbegin(); it != copied.rend(); ++it) {
         std::error_code ec;
-        if (!c.replaced) fs::remove(c.to, ec);
+        if (!it->placed)
+            fs::remove(it->kept, ec);  // the file of that name was never replaced
+        else if (!it->kept.empty())
+            fs::rename(it->kept, it->to, ec);
+        else
+            fs::remove(it->to, ec);
     }
+    if (!copied.empty()) SyncFolder(copied.front().to.parent_path().string());
     copied.clear();
 }
 
-void ParamLocDialog::RemoveOriginals(const QString& source, const std::vector<CopiedFile>& copied) {
+void ParamLocDialog::RemoveOriginals(const std::vector<CopiedFile>& copied) {
     for (const CopiedFile& c : copied) {
+        std::error_code ec;
+        if (!c.kept.empty()) fs::remove(c.kept, ec);
         // Every file is whole in the new folder: one that cannot be removed is left in the old.
         Attempt([&] {
-            std::error_code ec;
-            if (!fs::remove(c.from, ec) && ec) throw FileError(0, "Cannot delete " + c.from.string() + ": " + ec.message());
+            std::error_code removeError;
+            if (!fs::remove(c.from, removeError) && removeError)
+                throw FileError(0, "Cannot delete " + c.from.string() + ": " + removeError.message());
         });
     }
-    std::error_code ec;
-    fs::remove(fs::path(S8(source)) / kAutosaveLockName, ec);
 }
 
 void ParamLocDialog::cmdSetPath_Click() {
@@ -468,31 +517,42 @@ void ParamLocDialog::cmdSetPath_Click() {
                 return;
             }
         }
-        const bool madeTarget = !FolderExists(S8(target));
-        if (madeTarget && !Attempt([&] { MakeFolder(S8(target)); })) {
+        // Nothing is created or copied before the move may go on; the locks stay held until it ends.
+        const bool hasSource = FolderExists(S8(source));
+        std::vector<fs::path> files;
+        const bool mayMove = (!hasSource || ListFiles(source, files)) && MayMove(source, target, files);
+        if (!mayMove) {
+            sourceLock_.Release();
+            targetLock_.Release();
             sh.ParamPath = S8(registered);
             return;
         }
+        const bool madeTarget = !FolderExists(S8(target));
         // The old folder loses nothing until every copy is whole and the new place is registered.
         std::vector<CopiedFile> copied;
-        const bool hasSource = FolderExists(S8(source));
-        if ((hasSource && !CopyFiles(source, target, copied)) || !SaveLocation(Q(sh.ParamPath), true)) {
+        std::error_code sameError;
+        const bool same = hasSource && fs::equivalent(S8(source), S8(target), sameError);
+        if ((madeTarget && !Attempt([&] { MakeFolder(S8(target)); })) ||
+            (hasSource && !same && !CopyFiles(target, files, copied)) || !SaveLocation(Q(sh.ParamPath), true)) {
             TakeBack(copied);
+            sourceLock_.Release();
+            targetLock_.Release();
             std::error_code ec;
             if (madeTarget) fs::remove(S8(target), ec);  // only when it is empty again
             sh.ParamPath = S8(registered);
             return;
         }
-        if (hasSource) {
-            RemoveOriginals(source, copied);
+        if (hasSource && !same) {
+            RemoveOriginals(copied);
+            sourceLock_.Release();
             std::error_code ec;
-            if (!fs::equivalent(S8(source), S8(target), ec)) {
-                fs::remove(S8(source), ec);
-                if (ec || FolderExists(S8(source)))
-                    dlg.Say(QStringLiteral("VELK could not delete the old directory."), Buttons::Ok,
-                            Icon::Information, kTitle);
-            }
+            fs::remove(S8(source), ec);
+            if (ec || FolderExists(S8(source)))
+                dlg.Say(QStringLiteral("VELK could not delete the old directory."), Buttons::Ok, Icon::Information,
+                        kTitle);
         }
+        sourceLock_.Release();
+        targetLock_.Release();
         message = QStringLiteral("'Param' directory successfully moved!");
     }
     Form_Deactivate();

@@ -6,6 +6,8 @@
 #include <vector>
 #include <string>
 
+#include "entry/AutosaveLock.h"
+
 class QComboBox;
 class QFileSystemModel;
 class QFrame;
@@ -17,12 +19,6 @@ class QTreeView;
 namespace velk {
 
 class Shell;
-
-// The example project "Example.prm": written into paramPath (replacing it); then into the
-// user's "Sample Data", its primary directory, which is first copied from the program's
-// folder when the user has none yet. Throw FileError.
-void WriteExampleProject(const std::string& paramPath);
-void CopyExampleToSampleData();
 
 // frmParamLoc: registers the Param folder on the first run, finds it again when it has
 // gone and moves it with its files. Its own window; it exists only while it is shown
@@ -78,20 +74,32 @@ private:
     bool Attempt(const std::function<void()>& step);
     struct CopiedFile {
         std::filesystem::path from, to;
-        bool replaced = false;  // a file of that name was in the target before
+        // The file of that name the copy replaced, kept aside until the move holds; empty
+        // when the copy added a name.
+        std::filesystem::path kept;
+        bool placed = false;  // the copy is at its name in the target
     };
-    // Copies every file directly in source to target (written, read back whole, then put in
-    // place); copied lists them. False when the user gave up: then no copy is left in place.
-    bool CopyFiles(const QString& source, const QString& target, std::vector<CopiedFile>& copied);
-    // Removes the copies that CopyFiles put in place (not those that replaced a file).
+    // The files directly in source that a move takes, in byte order of their names.
+    bool ListFiles(const QString& source, std::vector<std::filesystem::path>& files);
+    // False when the move must not go on: another running copy keeps its autosave in source
+    // or target (the locks are then held by this move until it ends), or target holds files
+    // of the same names that the user does not want replaced. The user has been told why.
+    bool MayMove(const QString& source, const QString& target, const std::vector<std::filesystem::path>& files);
+    // Copies files to target (written, read back whole, then put in place); copied lists
+    // them. False when the user gave up: then the target is as it was.
+    bool CopyFiles(const QString& target, const std::vector<std::filesystem::path>& files,
+                   std::vector<CopiedFile>& copied);
+    // Undoes CopyFiles: the files it replaced back in place, those it added removed.
     void TakeBack(std::vector<CopiedFile>& copied);
-    // Removes the originals of the copies, and the autosave's lock file, from source.
-    void RemoveOriginals(const QString& source, const std::vector<CopiedFile>& copied);
+    // The move holds: the replaced files kept aside go, and the originals leave source.
+    void RemoveOriginals(const std::vector<CopiedFile>& copied);
     // Registers path in the settings store (replacing the section "Startup" for a move); a
     // write that fails is told, and false.
     bool SaveLocation(const QString& path, bool replaceSection);
 
     Shell& shell_;
+    // Held while a move runs, so that no other copy autosaves into either folder meanwhile.
+    AutosaveLock sourceLock_, targetLock_;
     Mode mode_ = Mode::FirstRun;
     QString dirPath_;
     bool revealPending_ = false;

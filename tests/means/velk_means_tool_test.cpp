@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "project/ProjectFile.h"
+#include "support/Command.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -13,25 +12,10 @@ namespace {
 using test::ReadBytes;
 using test::TempFolder;
 
-struct Result {
-    int exit = -1;
-    std::string out, err;
-};
+using Result = test::CommandResult;
 
 Result RunMeans(const std::string& arguments) {
-    TempFolder errors;
-    const std::string errPath = errors / "stderr";
-    const std::string command = "\"" + std::string(VELK_MEANS_TOOL) + "\" " + arguments + " 2>\"" + errPath + "\"";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadBytes(errPath);
-    return r;
+    return test::RunCommand("\"" + std::string(VELK_MEANS_TOOL) + "\" " + arguments);
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -94,8 +78,8 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     p.dir.Write("Example Bad Master.txt", "Sub ID's, Experimenter, Interval, Net(Test 1)\r\nq1,  7,  1,  64\r\n");
     struct Case { std::string args; int exit; std::string says; };
     const Case cases[] = {
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1, "The file you selected is incomplete."},
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Other Master.txt"), 1, "This is not a master for the current experiment."},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1, "is a part file of a wide master"},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Other Master.txt"), 1, "is not a master of this project"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Serial Position Master.txt"), 1, "serial-position master"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Combined Master.txt"), 1,
          "Line 3, column 4 of this master (Net(Test 1)) holds \"1e400\""},

@@ -73,6 +73,10 @@ private slots:
     void recoveryDeclinedOrFailed();
     void restoredProtocolKeepsItsAutosaveUntilSavedOrDiscarded();
     void anotherCopysAutosaveIsLeftAlone();
+    void failedRecoveryKeepsTheAutosave_data();
+    void failedRecoveryKeepsTheAutosave();
+    void leavingARestoredProtocol_data();
+    void leavingARestoredProtocol();
 };
 
 void EntryReopenTest::incompleteThenCompletedThroughUnfinishedBusiness() {
@@ -560,6 +564,126 @@ void EntryReopenTest::anotherCopysAutosaveIsLeftAlone() {
     d.f.win->Form_Activate();
     QCOMPARE(d.dlg.Messages(), QStringList{kRestore});
     QVERIFY(!QFileInfo::exists(temp));
+}
+
+void EntryReopenTest::failedRecoveryKeepsTheAutosave_data() {
+    QTest::addColumn<QString>("autosave");
+    QTest::addColumn<bool>("retryBox");  // the failure is told in a Retry/Cancel box
+    QTest::addColumn<QString>("end");    // how the next subject ends
+    const QString gone = QString(kAutosave).replace("\"Recall Study.prm\"", "\"Gone.prm\"");
+    const QString level = QString(kAutosave).replace("\"Group\",2", "\"Group\",7");
+    for (const char* end : {"cancel", "done", "close"}) {
+        QTest::addRow("project gone, then %s", end) << gone << true << QString(end);
+        QTest::addRow("a level the project no longer has, then %s", end) << level << false << QString(end);
+    }
+}
+
+void EntryReopenTest::failedRecoveryKeepsTheAutosave() {
+    QFETCH(QString, autosave);
+    QFETCH(bool, retryBox);
+    QFETCH(QString, end);
+    EntryDriver d;
+    d.WriteStudy();
+    const QString temp = d.f.param + "/Temp.txt";
+    const QByteArray kept = autosave.toUtf8();
+    ShellFixture::WriteFile(temp, kept);
+    d.dlg.AnswerNext(Answer::Yes);
+    if (retryBox) d.dlg.AnswerNext(Answer::Cancel);
+    d.f.win->Form_Activate();
+    QCOMPARE(d.dlg.Messages().size(), 2);
+    QVERIFY(!d.Shown("fraInput"));
+
+    // The next subject is entered; neither its timer nor its test button writes over the kept file.
+    d.OpenStudy();
+    d.dlg.Clear();
+    d.StartSubject("S1", {1});
+    d.Recall(4, 2);
+    for (int tick = 0; tick <= 10; ++tick) d.Screens()->tmrAutoSave_Timer();
+    QCOMPARE(EntryDriver::ReadFile(temp), kept);
+    const QString told = "The autosave file '" + temp +
+                         "' holds an interrupted subject that has been neither restored nor discarded, so the subject "
+                         "you are entering is not autosaved.  After this subject is saved or cancelled, VELK offers the "
+                         "interrupted one again the next time its window is activated: restore it, or answer No to "
+                         "discard it.";
+    QCOMPARE(d.dlg.Messages(), QStringList{told});
+    for (int tick = 0; tick <= 11; ++tick) d.Screens()->tmrAutoSave_Timer();
+    d.Click("cmdDone");  // a tick has passed: the test button autosaves
+    QCOMPARE(EntryDriver::ReadFile(temp), kept);
+    QCOMPARE(d.dlg.Messages().size(), 1);  // told once
+
+    // However the subject ends, the kept file stays.
+    d.dlg.Clear();
+    if (end == "cancel") {
+        d.dlg.AnswerNext(Answer::Yes);
+        d.Click("cmdSubCancel");
+    } else if (end == "done") {
+        d.dlg.AnswerNext(Answer::No);  // test 2 is blank: no edit
+        d.dlg.AnswerNext(Answer::Ok);
+        d.dlg.AnswerNext(Answer::No);  // no next subject
+        d.Click("cmdFinished");
+        QVERIFY(QFileInfo::exists(d.primary + "/Sdata/RS Sub#S1.dat"));
+    } else {
+        d.dlg.AnswerNext(Answer::Yes);
+        QVERIFY(d.f.win->close());
+    }
+    QVERIFY(d.dlg.AllAnswersUsed());
+    QCOMPARE(EntryDriver::ReadFile(temp), kept);
+    if (end == "close") return;
+    QVERIFY(!d.Shown("fraInput"));
+
+    // It is offered again; No discards it.
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::No);
+    d.f.win->Form_Activate();
+    QCOMPARE(d.dlg.Messages(), QStringList{kRestore});
+    QVERIFY(!QFileInfo::exists(temp));
+}
+
+void EntryReopenTest::leavingARestoredProtocol_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");  // "" = none
+    QTest::addColumn<bool>("kept");         // the autosave file is still there
+    const QString exitRestored =
+        "This subject was restored from the autosave and has not been saved.  If you exit, it will be lost.  Are you "
+        "sure that you would like to exit VELK?";
+    QTest::newRow("close the window, No") << "close" << int(Answer::No) << exitRestored << true;
+    QTest::newRow("close the window, Cancel") << "close" << int(Answer::Cancel) << exitRestored << true;
+    QTest::newRow("close the window, Yes") << "close" << int(Answer::Yes) << exitRestored << false;
+    QTest::newRow("File > Exit") << "exit" << int(Answer::Ok) << QString() << true;
+    QTest::newRow("Cancel, No") << "cancel" << int(Answer::No) << kDiscardRestored << true;
+    QTest::newRow("Cancel, Yes") << "cancel" << int(Answer::Yes) << kDiscardRestored << false;
+}
+
+void EntryReopenTest::leavingARestoredProtocol() {
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, kept);
+    EntryDriver d;
+    Restore(d);
+    const QString temp = d.f.param + "/Temp.txt";
+    if (!question.isEmpty()) d.dlg.AnswerNext(Answer(answer));
+    bool left = false;
+    if (way == "close") {
+        left = d.f.win->close();
+    } else if (way == "exit") {
+        d.Menu("mnuExit")->trigger();
+        left = !d.f.win->isVisible();
+    } else {
+        d.Click("cmdSubCancel");
+        left = !d.Shown("fraInput");
+    }
+    QCOMPARE(d.dlg.Messages(), question.isEmpty() ? QStringList{} : QStringList{question});
+    if (!question.isEmpty()) {
+        const MessageRequest& q = d.dlg.Calls()[0].message;
+        QCOMPARE(q.defaultButton, Answer::No);
+        QCOMPARE(q.icon, Icon::Exclamation);
+    }
+    QCOMPARE(left, Answer(answer) == Answer::Yes || way == "exit");
+    if (!left) ExpectWorkedProtocolOnScreen(d);
+    QCOMPARE(QFileInfo::exists(temp), kept);
+    if (kept) QCOMPARE(EntryDriver::ReadFile(temp), QByteArray(kAutosave));
 }
 
 QTEST_MAIN(EntryReopenTest)

@@ -10,6 +10,11 @@
 #include <QSettings>
 #include <QTreeView>
 #include <QtTest>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/ParamLocDialog.h"
 #include "app/Platform.h"
@@ -52,6 +57,48 @@ QString SettingsFolder() {
     return folder;
 }
 
+// Another running copy of the program: a second process that holds the autosave lock of a
+// folder until it is let go.
+class OtherCopy {
+public:
+    explicit OtherCopy(const QString& folder) {
+        const QByteArray lock = (folder + "/.Temp.txt.lock").toLocal8Bit();
+        int held[2], hold[2];
+        if (::pipe(held) != 0 || ::pipe(hold) != 0) qFatal("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only plain system calls here: the parent has threads.
+            ::close(held[0]);
+            ::close(hold[1]);
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0666);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            if (::write(held[1], &ok, 1) != 1) ::_exit(1);
+            char c;
+            while (::read(hold[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(held[1]);
+        ::close(hold[0]);
+        release_ = hold[1];
+        char ok = 'n';
+        if (::read(held[0], &ok, 1) != 1 || ok != 'y') qFatal("the other copy could not take the lock");
+        ::close(held[0]);
+    }
+    ~OtherCopy() { End(); }
+    // The other copy ends.
+    void End() {
+        if (pid_ <= 0) return;
+        ::close(release_);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+};
+
 const QString kCannotSave = "VELK could not save the location of the 'Param' directory: the settings file '";
 
 }  // namespace
@@ -63,6 +110,10 @@ private slots:
     void firstRunRegistersExistingFolder();
     void firstRunCannotBeLeft();
     void moveTakesEveryFile();
+    void moveRefusedWhileAnotherCopyKeepsItsAutosave_data();
+    void moveRefusedWhileAnotherCopyKeepsItsAutosave();
+    void sameNamedFilesAreReplacedOnlyWhenChosen_data();
+    void sameNamedFilesAreReplacedOnlyWhenChosen();
     void moveLeavesSubfolderBehind();
     void moveToSameLocationRefused();
     void foldersAreComparedExactly();
@@ -166,9 +217,11 @@ void ShellParamLocTest::moveTakesEveryFile() {
     QCOMPARE(Text(d, "lblParamPath3"), QStringLiteral("NOTE: All files in this folder will be moved to the new location."));
 
     d->OpenFolder(f.root.filePath("New"));
+    f.dlg.AnswerNext(Answer::Yes);  // the older copy there may be replaced
     d->cmdSetPath_Click();
     const QString target = f.root.filePath("New/Param");
-    QCOMPARE(f.dlg.Messages(), QStringList{kMoved});
+    QCOMPARE(f.dlg.Messages().size(), 2);
+    QCOMPARE(f.dlg.Messages()[1], kMoved);
     QCOMPARE(Files(target), (QStringList{"Temp.txt", "Words.prm"}));
     QFile moved(target + "/Words.prm");
     QVERIFY(moved.open(QIODevice::ReadOnly));
@@ -177,6 +230,112 @@ void ShellParamLocTest::moveTakesEveryFile() {
     QCOMPARE(ReadParamPathSetting(), target);
     QCOMPARE(f.State().shell.ParamPath, target.toStdString());
     QCOMPARE(QDir::currentPath(), Canonical(target));
+}
+
+void ShellParamLocTest::moveRefusedWhileAnotherCopyKeepsItsAutosave_data() {
+    QTest::addColumn<bool>("inTarget");
+    QTest::newRow("the other copy uses the Param folder") << false;
+    QTest::newRow("the other copy uses the target folder") << true;
+}
+
+void ShellParamLocTest::moveRefusedWhileAnotherCopyKeepsItsAutosave() {
+    QFETCH(bool, inTarget);
+    ShellFixture f;
+    ShellFixture::WriteFile(f.param + "/Words.prm", "project");
+    ShellFixture::WriteFile(f.param + "/Temp.txt", "this folder's autosave");
+    const QString target = f.root.filePath("New/Param");
+    QDir().mkpath(target);
+    if (inTarget) ShellFixture::WriteFile(target + "/Temp.txt", "the other copy's autosave");
+    const QString used = inTarget ? target : f.param;
+    auto other = std::make_unique<OtherCopy>(used);
+    const auto sourceBefore = Contents(f.param);
+    const auto targetBefore = Contents(target);
+
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->OpenFolder(f.root.filePath("New"));
+    d->cmdSetPath_Click();
+    QCOMPARE(f.dlg.Messages(),
+             QStringList{"Another copy of VELK is running with the folder '" + used +
+                         "' as its 'Param' folder and keeps its autosave file there.  The 'Param' folder cannot be "
+                         "moved while that copy runs: close it first, then try again."});
+    QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Exclamation);
+    // Both folders as they were, the other copy's lock file included.
+    QCOMPARE(Contents(f.param), sourceBefore);
+    QCOMPARE(Contents(target), targetBefore);
+    QVERIFY(QFile::exists(used + "/.Temp.txt.lock"));
+    QCOMPARE(ReadParamPathSetting(), f.param);
+    QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+    QVERIFY(d->isVisible());
+    if (inTarget) return;
+
+    // Once the other copy has ended, the same move goes through.
+    other->End();
+    f.dlg.Clear();
+    d->cmdSetPath_Click();
+    QCOMPARE(f.dlg.Messages(), QStringList{kMoved});
+    QCOMPARE(Files(target), (QStringList{"Temp.txt", "Words.prm"}));
+    QVERIFY(!QDir(f.param).exists());
+}
+
+void ShellParamLocTest::sameNamedFilesAreReplacedOnlyWhenChosen_data() {
+    QTest::addColumn<QString>("target");  // "theirs": the target holds its own Alpha.prm
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("failMidMove");
+    QTest::newRow("No: nothing replaced") << "theirs" << int(Answer::No) << false;
+    QTest::newRow("Yes, then a later file fails: all taken back") << "theirs" << int(Answer::Yes) << true;
+    QTest::newRow("an autosave in both folders: refused") << "autosave" << int(Answer::Ok) << false;
+}
+
+void ShellParamLocTest::sameNamedFilesAreReplacedOnlyWhenChosen() {
+    QFETCH(QString, target);
+    QFETCH(int, answer);
+    QFETCH(bool, failMidMove);
+    ShellFixture f;
+    ShellFixture::WriteFile(f.param + "/Alpha.prm", "ours");
+    ShellFixture::WriteFile(f.param + "/Beta.prm", "ours too");
+    ShellFixture::WriteFile(f.param + "/Gamma.prm", "ours as well");
+    ShellFixture::WriteFile(f.param + "/Temp.txt", "our autosave");
+    const QString into = f.root.filePath("New/Param");
+    ShellFixture::WriteFile(into + "/Alpha.prm", "theirs");
+    if (target == "autosave") ShellFixture::WriteFile(into + "/Temp.txt", "their autosave");
+    // A folder in the way of the second file: the move fails after the first was put in place.
+    if (failMidMove) QVERIFY(QDir().mkpath(into + "/Beta.prm"));
+    const auto sourceBefore = Contents(f.param);
+    const auto targetBefore = Contents(into);
+
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->OpenFolder(f.root.filePath("New"));
+    f.dlg.AnswerNext(Answer(answer));
+    if (failMidMove) f.dlg.AnswerNext(Answer::Cancel);
+    d->cmdSetPath_Click();
+    QVERIFY(f.dlg.AllAnswersUsed());
+    const QStringList messages = f.dlg.Messages();
+    if (target == "autosave") {
+        QCOMPARE(messages,
+                 QStringList{"The folder '" + into + "' already holds an autosave file (\"Temp.txt\") of an "
+                             "interrupted subject, and so does the 'Param' folder '" + f.param +
+                             "'.  Restore or discard the interrupted subject of the 'Param' folder first (VELK "
+                             "offers it when its window is activated), then move the folder again."});
+    } else {
+        QCOMPARE(messages.value(0), "The folder '" + into +
+                                        "' already holds files of the same names as files of the 'Param' folder: "
+                                        "Alpha.prm.  Do you want to replace them with the files of the 'Param' "
+                                        "folder?");
+        const MessageRequest& q = f.dlg.Calls()[0].message;
+        QCOMPARE(q.buttons, Buttons::YesNo);
+        QCOMPARE(q.defaultButton, Answer::No);
+        QCOMPARE(messages.size(), failMidMove ? 2 : 1);
+        if (failMidMove) QVERIFY2(messages[1].contains(into + "/Beta.prm"), qPrintable(messages[1]));
+    }
+    // Byte for byte as before in both folders: no copy, no kept-aside file, no lock file left.
+    QCOMPARE(Contents(f.param), sourceBefore);
+    QCOMPARE(Contents(into), targetBefore);
+    QCOMPARE(QDir(into + "/Beta.prm").exists(), failMidMove);  // what was in the way stays too
+    QCOMPARE(ReadParamPathSetting(), f.param);
+    QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+    QVERIFY(d->isVisible());
 }
 
 void ShellParamLocTest::moveLeavesSubfolderBehind() {

@@ -229,8 +229,19 @@ void EntryScreens::autosave() {
     sh.WorkFile = temp;
     if (!OwnAutosave()) return;
     if (!autosaveKnown_ && FileExists(temp)) {
-        // Left by a copy that ended while this one was entering a subject: kept for the offer.
+        // An interrupted subject that was neither restored nor discarded (a recovery that
+        // failed, or a copy that ended meanwhile): kept for the next offer, never replaced.
         autosaveLock_.Release();
+        if (!toldKept_) {
+            toldKept_ = true;
+            shell_.Dlg().Say(QStringLiteral("The autosave file '") + Q(temp) +
+                                 QStringLiteral("' holds an interrupted subject that has been neither restored nor "
+                                                "discarded, so the subject you are entering is not autosaved.  After "
+                                                "this subject is saved or cancelled, VELK offers the interrupted "
+                                                "one again the next time its window is activated: restore it, or "
+                                                "answer No to discard it."),
+                             Buttons::Ok, Icon::Exclamation, kTitle);
+        }
         return;
     }
     if (shell_.TryStep([&] { WriteAutosave(sh.ParamPath, s.params, s.vars, s.subject); }))
@@ -333,11 +344,29 @@ void EntryScreens::Recover() {
     sh.Proceed = 1;
     // A restored protocol keeps the file until it is saved or discarded, so a second
     // interruption can be recovered from too. After a failed recovery the file stays as
-    // well: the offer comes again, and No discards it.
-    if (restored)
+    // well, not this copy's to replace: the offer comes again, and No discards it.
+    if (restored) {
         recovered_ = true;
-    else if (!failed)
+    } else if (failed) {
+        autosaveKnown_ = false;
+        autosaveLock_.Release();
+    } else {
         DropAutosave();
+    }
+}
+
+void EntryScreens::GridQueryUnload() {
+    ShellState& sh = S().shell;
+    Answer a;
+    if (recovered_)
+        a = shell_.Dlg().Say(QStringLiteral("This subject was restored from the autosave and has not been saved.  "
+                                            "If you exit, it will be lost.  Are you sure that you would like to "
+                                            "exit VELK?"),
+                             Buttons::YesNoCancel, Icon::Exclamation, QStringLiteral("Exit"), Answer::No);
+    else
+        a = shell_.Dlg().Say(QStringLiteral("Are you sure that you would like to exit VELK?"), Buttons::YesNoCancel,
+                             Icon::Information, QStringLiteral("Exit"), Answer::No);
+    sh.Proceed = a == Answer::Yes ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -58,6 +58,7 @@ void EntryScreens::BringItUp() {
     fraInput->raise();
 
     if (e.AutosaveOn == 1) tmrAutoSave->start();
+    toldKept_ = false;
 
     Redraw();
     if (QAction* save = shell_.MenuItem(QStringLiteral("mnuSave"))) save->setEnabled(true);

@@ -70,6 +70,7 @@ EntryScreens::EntryScreens(Shell& shell) : QObject(shell.WorkArea()), shell_(she
     reg("Recover", &EntryScreens::Recover);
     reg("mnuautosave_Click", &EntryScreens::mnuautosave_Click);
     reg("DropAutosave", &EntryScreens::DropAutosave);
+    reg("GridQueryUnload", &EntryScreens::GridQueryUnload);
 }
 
 EntryScreens::~EntryScreens() = default;

@@ -24,7 +24,7 @@ class Grid;
 // Commands registered with the shell: "mnuEnter_Click", "Initialize", "BringItUp",
 // "SetGrid", "Redraw", "EraseSub", "movedown", "MoveUp", "mnuSkip_Click", "mnuBlank_Click",
 // and the handlers of saving, autosave and reopening ("mnuSave_Click", "mnuOld_Click",
-// "mnuUnfinished_Click", "Recover", "mnuautosave_Click", "DropAutosave").
+// "mnuUnfinished_Click", "Recover", "mnuautosave_Click", "DropAutosave", "GridQueryUnload").
 class EntryScreens : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +86,9 @@ public slots:
     // The autosave file removed when it is this copy's (written, restored or offered by it, and
     // no other running copy owns it); this copy's claim on it ends.
     void DropAutosave();
+    // The question before the window closes over the entry grid; Proceed = 0 when the user
+    // stays. A restored protocol saved nowhere else is named as lost.
+    void GridQueryUnload();
     void mnuSave_Click();
     void mnuOld_Click();
     void mnuUnfinished_Click();
@@ -144,6 +147,8 @@ private:
     // stays until it is saved or discarded.
     bool recovered_ = false;
     bool toldOtherCopy_ = false;
+    // The subject on the grid was told that a kept autosave file stops its autosave.
+    bool toldKept_ = false;
 
 public:
     // fraSubInfo
