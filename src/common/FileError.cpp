@@ -96,6 +96,12 @@ std::string QuoteField(std::string_view text) {
     return out;
 }
 
+std::string ShownText(std::string_view text) {
+    std::string escaped;
+    const size_t chars = AppendEscaped(escaped, text, kQuotedFieldChars + 1);
+    return chars <= kQuotedFieldChars && escaped == text ? escaped : QuoteField(text);
+}
+
 std::string ShownValue(std::string_view text) {
     const bool plain = !text.empty() && text.size() <= 12 &&
                        text.find_first_not_of("-+.0123456789eE") == std::string_view::npos;

@@ -13,6 +13,8 @@ namespace velk {
 // and the words after the quotes say so and how long it was.
 inline constexpr size_t kQuotedFieldChars = 40;
 std::string QuoteField(std::string_view text);
+// A name as it stands when it is short and needs no escape; anything else as QuoteField shows it.
+std::string ShownText(std::string_view text);
 // A short plain number as it stands ("70", "-1"); anything else as QuoteField shows it.
 std::string ShownValue(std::string_view text);
 // The same escapes, without quotes or cut: for names of files and folders.

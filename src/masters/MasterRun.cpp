@@ -141,7 +141,7 @@ void CheckGroupMembers(const VariableTable& vars, const GroupOrder& go) {
                     throw FileError::BadFormat(order, "the subject id " + QuoteField(id) + " holds " + fault +
                                                           ", which would split its master row");
                 if (!seen.insert(id).second)
-                    throw FileError::BadFormat(order, "subject \"" + id + "\" is named twice");
+                    throw FileError::BadFormat(order, "subject " + QuoteField(id) + " is named twice");
             }
         }
     }

@@ -33,9 +33,9 @@ I16 RowLevel(const LoadedMaster& m, int r, int i, const VariableTable& vars) {
         I16 level = ToInt16(*value);
         if (level >= 0 && level <= n) return level;
     }
-    throw FileError(0, "Line " + std::to_string(r) + " of this master (" + std::string(Trimmed(m.MasterTable.View(r, 1))) +
-                           ") gives the level \"" + std::string(Trimmed(cell)) + "\" for the variable " +
-                           vars.VarName(i) + ", which has " + std::to_string(n) +
+    throw FileError(0, "Line " + std::to_string(r) + " of this master (" + ShownText(Trimmed(m.MasterTable.View(r, 1))) +
+                           ") gives the level " + QuoteField(Trimmed(cell)) + " for the variable " +
+                           ShownText(vars.VarName(i)) + ", which has " + std::to_string(n) +
                            " levels.  The means cannot be calculated while this variable is ticked.");
 }
 
@@ -167,9 +167,9 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
                });
     if (badLine != 0)
         throw FileError(0, "Line " + std::to_string(badLine) + ", column " + std::to_string(badColumn) +
-                               " of this master (" + std::string(Trimmed(table.View(1, badColumn))) + ") holds \"" +
-                               std::string(Trimmed(table.View(badLine, badColumn)).substr(0, 40)) +
-                               "\", a number that cannot be summed exactly (not finite, too large, too small or "
+                               " of this master (" + ShownText(Trimmed(table.View(1, badColumn))) + ") holds " +
+                               QuoteField(Trimmed(table.View(badLine, badColumn))) +
+                               ", a number that cannot be summed exactly (not finite, too large, too small or "
                                "with too many digits).  The means cannot be calculated.");
 
     for (int64_t cell = 0; cell < cells; ++cell) {
