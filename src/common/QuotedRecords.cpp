@@ -30,11 +30,12 @@ std::uintmax_t CheckFileToRead(int fd, const std::string& label, std::uintmax_t 
     return size;
 }
 
-std::string ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, const std::string& label) {
+size_t ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, std::string& buffer,
+                    const std::string& label, const char* opening) {
     const std::string& named = label.empty() ? path : label;
     // Not blocking: a pipe of that name must not hang the reader before it is refused.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw OpenFailure("The file", path, errno);
+    if (fd < 0) throw OpenFailure(opening, path, errno);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -42,14 +43,14 @@ std::string ReadFileUpTo(const std::string& path, std::uintmax_t limit, const ch
     const std::uintmax_t size = CheckFileToRead(fd, named, limit, kind);
     // One byte beyond the size sees the end at once; one beyond the limit tells a file that
     // grew meanwhile.
-    std::string content(static_cast<size_t>(size + 1), '\0');
+    if (buffer.size() < size + 1) buffer.resize(static_cast<size_t>(size + 1));
     size_t got = 0;
     for (;;) {
-        if (got >= content.size()) {
+        if (got >= buffer.size()) {
             if (got > limit) break;
-            content.resize(static_cast<size_t>(std::min<std::uintmax_t>(2 * content.size(), limit + 1)));
+            buffer.resize(static_cast<size_t>(std::min<std::uintmax_t>(2 * buffer.size(), limit + 1)));
         }
-        const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
         if (n > 0) {
             got += static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -61,8 +62,13 @@ std::string ReadFileUpTo(const std::string& path, std::uintmax_t limit, const ch
     }
     if (got > limit)
         throw FileError::BadFormat(named, "the file grew above " + std::to_string(limit) + " bytes while it was read; " +
-                                             kind + " is never that large");
-    content.resize(got);
+                                              kind + " is never that large");
+    return got;
+}
+
+std::string ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, const std::string& label) {
+    std::string content;
+    content.resize(ReadFileUpTo(path, limit, kind, content, label));
     SkipByteOrderMark(content);
     return content;
 }

@@ -23,6 +23,10 @@ inline constexpr std::uintmax_t kMaxOrderFileBytes = std::uintmax_t(32) << 20;
 // Open failures as ReadWholeFile's. A byte order mark at the start is dropped.
 std::string ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind,
                          const std::string& label = "");
+// The same bytes, byte order mark and all, into the front of buffer, which keeps its size
+// from file to file; returns how many there are. opening names the file in an open failure.
+size_t ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, std::string& buffer,
+                    const std::string& label = "", const char* opening = "The file");
 // Refuses (62, naming the file by label) a file that is not a plain file of at most limit
 // bytes; fd is open on it. Returns its size.
 std::uintmax_t CheckFileToRead(int fd, const std::string& label, std::uintmax_t limit, const char* kind);

@@ -186,42 +186,6 @@ Conv FieldValue(std::string_view f, int& out) {
     return Conv::Ok;
 }
 
-// The file's bytes into the front of buffer, which keeps its size from file to file; returns
-// how many there are.
-size_t ReadFileInto(const std::string& path, std::string& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw OpenFailure("The subject file", path, errno);
-    try {
-        CheckFileToRead(fd, path, kMaxSubjectFileBytes, "a subject file");
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    // Straight into the buffer kept from the last file: a master run reads thousands of them.
-    size_t got = 0;
-    bool failed = false;
-    for (;;) {
-        if (buffer.size() < got + 16384) buffer.resize(std::max(got + 16384, buffer.size() * 2));
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            failed = n < 0;
-            break;
-        }
-        // A file that grows while it is read is cut off one byte past the limit.
-        if (got > kMaxSubjectFileBytes) break;
-    }
-    ::close(fd);
-    if (failed) throw FileError(0, "Cannot read " + EscapeForMessage(path));
-    if (got > kMaxSubjectFileBytes)
-        throw FileError::BadFormat(path, "the file grew above " + std::to_string(kMaxSubjectFileBytes) +
-                                             " bytes while it was read; a subject file is never that large");
-    return got;
-}
-
 bool FolderHoldsFile(const std::string& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -296,7 +260,8 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
     // The master run reads thousands of subjects: one buffer and one scratch area per thread.
     thread_local std::string buffer;
     thread_local std::vector<I16> values;
-    const size_t length = ReadFileInto(path, buffer);
+    // Straight into the buffer kept from the last file: a master run reads thousands of them.
+    const size_t length = ReadFileUpTo(path, kMaxSubjectFileBytes, "a subject file", buffer, "", "The subject file");
     const bool three = ThreeValueRecords(p);
     const size_t cells = static_cast<size_t>(T) * static_cast<size_t>(N);
     values.resize(cells * 3);
