@@ -132,6 +132,8 @@ MeasureSelection ChooseMeasures(const ProjectParams& p, const std::string& spec)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under a file-size limit a write then fails with a message instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     const Options o = Parse(argc, argv);
     AppState s;
     try {
@@ -197,6 +199,17 @@ int main(int argc, char** argv) {
             if (done >= rows) std::raise(SIGKILL);
         };
     }
+    // For the tests: the process kills itself after that many files of a master's set are in place.
+    const char* killAfterFile = std::getenv("VELK_MASTER_KILL_AFTER_FILE");
+    if (killAfterFile && *killAfterFile) {
+        const int files = std::atoi(killAfterFile);
+        SetFileStepHook([files, placed = 0](FileStep step, const std::string&) mutable {
+            if (step != FileStep::Place && step != FileStep::Finish) return 0;
+            if (placed == files) std::raise(SIGKILL);
+            ++placed;
+            return 0;
+        });
+    }
     hooks.trap = [](const FileError& e) {
         std::fprintf(stderr, "velk-master: error %d: %s\n", e.Number(), e.Description().c_str());
         return false;
@@ -208,7 +221,7 @@ int main(int argc, char** argv) {
     std::printf("Wrote %s (%d %s, %d columns)\n", masterPath.c_str(), static_cast<int>(subjects),
                 subjects == 1 ? "subject" : "subjects", static_cast<int>(s.master.ColumnCount));
     if (NeedsParts(s.master.ColumnCount))
-        std::printf("Wrote %d part files in %s\n", PartCount(s.master.ColumnCount), p.PrimaryPath.c_str());
+        std::printf("Wrote %d part files in %s\n", PartCount(s.master.ColumnCount), dest.c_str());
     if (s.selection.chkItemAnalysis == 1) {
         if (!run.SerialCalc(masterPath)) Fail("the serial-position master was not completed");
         std::printf("Wrote %s\n", s.shell.WorkFile.c_str());

@@ -66,6 +66,41 @@ TEST(VelkMeansTool, PrintsThePanesOfEachCalculation) {
     }
 }
 
+// Damaged masters that once gave wrong means with success, and means beyond a float's digits.
+TEST(VelkMeansTool, DamagedMastersAreRefusedOrReadAsWritten) {
+    MeansProject p;
+    const std::string head = "Sub ID's, Experimenter, Interval, Net(Test 1)";
+    const std::string rows = "q1,  1,  1,  17\r\nq2,  1,  2,  18\r\nv1,  2,  1,  5\r\n";
+    std::string crOnly = head + "\r" + rows;
+    for (size_t k; (k = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(k + 1, 1);
+    struct Case {
+        std::string why, content;
+        int exit;
+        std::string out;  // the rows after the header, or what standard error says
+    };
+    const Case cases[] = {
+        {"as written", head + "\r\n" + rows, 0, "All\tQib\tXXXXXXX\t17.5\nAll\tVrel\tXXXXXXX\t5\n"},
+        {"CR line ends throughout", crOnly, 0, "All\tQib\tXXXXXXX\t17.5\nAll\tVrel\tXXXXXXX\t5\n"},
+        {"one row ended by a bare CR", head + "\r\nq1,  1,  1,  17\rq2,  1,  2,  18\r\nv1,  2,  1,  5\r\n", 0,
+         "All\tQib\tXXXXXXX\t17.5\nAll\tVrel\tXXXXXXX\t5\n"},
+        {"an id with a comma, written before ids were checked", head + "\r\nq1,  1,  1,  17\r\n1,2,  1,  2,  18\r\n", 1,
+         "Example Master.txt, line 3: it has more fields than its header"},
+        {"a float's mean", head + "\r\nq1,  1,  1,  5e16\r\nv1,  2,  1,  12345678.9\r\nv2,  2,  1,  0\r\n", 0,
+         "All\tQib\tXXXXXXX\t50000000000000000\nAll\tVrel\tXXXXXXX\t6172839.45\n"},
+    };
+    for (const Case& c : cases) {
+        p.dir.Write("Example Master.txt", c.content);
+        const Result r = RunMeans(Quoted(p.prm) + " " + Quoted(p.master) + " --by 10");
+        EXPECT_EQ(r.exit, c.exit) << c.why << "\n" << r.err;
+        if (c.exit == 0) {
+            EXPECT_EQ(r.out, "Sub ID's\tExperimenter\tInterval\tNet(Test 1)\n" + c.out) << c.why;
+        } else {
+            EXPECT_NE(r.err.find(c.out), std::string::npos) << c.why << "\n" << r.err;
+            EXPECT_EQ(r.out, "") << c.why;
+        }
+    }
+}
+
 TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     MeansProject p;
     p.dir.Write("Example Master2.txt", ReadBytes(p.master));
