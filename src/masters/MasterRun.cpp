@@ -8,12 +8,17 @@
 
 #include "common/Files.h"
 #include "common/Parallel.h"
+#include "common/Text.h"
+#include "entry/EntryRules.h"
+#include "entry/ProtocolChecks.h"
 #include "entry/SubjectFile.h"
 #include "masters/MasterColumns.h"
 #include "masters/MasterParts.h"
 #include "masters/NominalGroups.h"
 #include "masters/SerialMaster.h"
 #include "scoring/Scorer.h"
+
+namespace fs = std::filesystem;
 
 namespace velk {
 
@@ -37,7 +42,23 @@ std::string CombinedMasterPath(const ProjectParams& p, const std::string& master
 }
 
 std::vector<std::string> ListSubjectFiles(const ProjectParams& p) {
-    return ListByPrefix(JoinPath(p.PrimaryPath, "Sdata"), p.Abbr, ".dat");
+    const std::string folder = SubjectFolder(p.PrimaryPath, false);
+    // A file where the folder should be would otherwise pass for a project without subjects.
+    std::error_code ec;
+    for (const std::string& at : {folder, p.PrimaryPath}) {
+        const fs::file_status st = fs::status(at, ec);
+        if (fs::is_directory(st)) break;
+        if (fs::exists(st))
+            throw FileError(0, "The subject files cannot be listed: " + EscapeForMessage(at) +
+                                   " is a file where a folder is needed.");
+    }
+    return ListByPrefix(folder, p.Abbr, ".dat");
+}
+
+std::string TooManySubjectFiles(const ProjectParams& p, size_t count) {
+    return "The folder " + EscapeForMessage(SubjectFolder(p.PrimaryPath, false)) + " holds " + std::to_string(count) +
+           " subject files of this project; a master can take at most " + std::to_string(kMaxSubjectFiles) +
+           ".  Move some of them to another folder to write masters of the rest.";
 }
 
 std::string GetSnmbr(const ProjectParams& p, const std::string& path) { return SubjectIdFromFileName(p, path); }
@@ -80,7 +101,7 @@ namespace {
 
 void CheckAbbr(const ProjectParams& p) {
     if (!IsSafeFileNamePart(p.Abbr))
-        throw FileError::BadFormat(p.PrmFile, "the file prefix \"" + p.Abbr + "\" cannot name a file");
+        throw FileError::BadFormat(p.PrmFile, "the file prefix " + QuoteField(p.Abbr) + " cannot name a file");
 }
 
 // A variable name or subject id that would split or break a master row is refused before
@@ -89,7 +110,7 @@ void CheckVariableNames(const ProjectParams& p, const VariableTable& v) {
     for (int k = 1; k <= p.NumVars && k <= 10; ++k) {
         const std::string fault = MasterFieldFault(v.VarName(k));
         if (!fault.empty())
-            throw FileError::BadFormat(p.PrmFile, "the variable name \"" + v.VarName(k) + "\" holds " + fault +
+            throw FileError::BadFormat(p.PrmFile, "the variable name " + QuoteField(v.VarName(k)) + " holds " + fault +
                                                       ", which would split the master's header");
     }
 }
@@ -103,13 +124,31 @@ void PrepareSet(const std::string& masterPath) {
     RemoveStaleTemporaries(folder, path.stem().string());
 }
 
+// The id rules hold for an id read from a file name as for a typed one.
 std::string CheckedSubjectId(const ProjectParams& p, const std::string& path) {
     std::string id = GetSnmbr(p, path);
-    const std::string fault = MasterFieldFault(id);
-    if (!fault.empty())
-        throw FileError::BadFormat(path, "the subject id \"" + id + "\" holds " + fault +
-                                             ", which would split its master row");
+    const std::string fault = SubjectIdFault(id);
+    if (!fault.empty()) throw FileError::BadFormat(path, fault);
     return id;
+}
+
+// A subject file the entry can never have saved as complete would be scored as if it were.
+void CheckStoredProtocol(const ProjectParams& p, const SubjectData& sd, const std::string& path) {
+    const std::string fault = StoredProtocolFault(p, sd);
+    if (!fault.empty()) throw FileError::BadFormat(path, fault + ", which a completed subject cannot hold");
+}
+
+// A subject file named by an older copy in Windows-1252 heads its master row in UTF-8, and so
+// the group order names it: such a member is found by the id its file name shows.
+std::string MemberPath(const ProjectParams& p, const std::string& rawId) {
+    const std::string path = MemberFilePath(p, rawId);
+    if (FileExists(path) || !IsValidUtf8(rawId)) return path;
+    const std::string id = rawId.substr(std::min(rawId.size(), rawId.find_first_not_of(' ')));
+    for (const std::string& name : ListSubjectFiles(p)) {
+        const std::string own = GetSnmbr(p, name);
+        if (own != id && !IsValidUtf8(own) && TextAsUtf8(own) == id) return JoinPath(JoinPath(p.PrimaryPath, "Sdata"), name);
+    }
+    return path;
 }
 
 // The members of the groups that will be pooled: each id once, each fit for a master field.
@@ -129,10 +168,10 @@ void CheckGroupMembers(const VariableTable& vars, const GroupOrder& go) {
                 const std::string id = raw.substr(std::min(raw.size(), raw.find_first_not_of(' ')));
                 const std::string fault = MasterFieldFault(id);
                 if (!fault.empty())
-                    throw FileError::BadFormat(order, "the subject id \"" + id + "\" holds " + fault +
+                    throw FileError::BadFormat(order, "the subject id " + QuoteField(id) + " holds " + fault +
                                                           ", which would split its master row");
                 if (!seen.insert(id).second)
-                    throw FileError::BadFormat(order, "subject \"" + id + "\" is named twice");
+                    throw FileError::BadFormat(order, "subject " + QuoteField(id) + " is named twice");
             }
         }
     }
@@ -193,6 +232,7 @@ void ReadSubject(const ProjectParams& p, const VariableTable& v, const Listing& 
     lane.path += l.names[static_cast<size_t>(i - 1)];
     std::string id = CheckedSubjectId(p, lane.path);
     OldData(p, v, lane.subject, lane.path);  // a failed read leaves the subject as it was
+    CheckStoredProtocol(p, lane.subject, lane.path);
     lane.subject.SubjectId = std::move(id);
 }
 
@@ -437,13 +477,14 @@ bool MasterRun::Combine(const std::string& masterPath) {
                 const std::string& raw = go.GroupSlots(l, slot, 1);
                 const size_t a = raw.find_first_not_of(' ');
                 if (slot > first) id += " & ";
-                id += a == std::string::npos ? std::string() : raw.substr(a);
+                id += a == std::string::npos ? std::string() : TextAsUtf8(raw.substr(a));
             }
             for (int slot = first; slot <= last; ++slot) {
                 const bool read = Do([&] {
                     member.RecallCount.Clear();
-                    s_.shell.WorkPath = MemberFilePath(p, go.GroupSlots(l, slot, 1));
+                    s_.shell.WorkPath = MemberPath(p, go.GroupSlots(l, slot, 1));
                     OldData(p, s_.vars, member, s_.shell.WorkPath);
+                    CheckStoredProtocol(p, member, s_.shell.WorkPath);
                 });
                 if (!read) return false;
                 PoolMember(p, member, s_.entry, s_.subject);

@@ -77,7 +77,9 @@ std::string Target(const std::string& folder, const std::string& name) {
 
 std::string Num(long v) { return std::to_string(v); }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return QuoteField(text); }
+
+constexpr const char* kProjectKind = "a project file";
 
 // Counts read from line 1 bound the blocks that follow.
 void CheckBlockCounts(const ProjectParams& p, const QuotedRecordReader& r) {
@@ -174,7 +176,8 @@ void Validate(const ProjectParams& p, const std::string& file) {
         throw refuse("the primary directory " + Quoted(p.PrimaryPath) + " is not a full path");
     if (p.BackupPath != "(none)" && !IsDataDirectory(p.BackupPath))
         throw refuse("the backup directory " + Quoted(p.BackupPath) + " is not a full path");
-    if (p.BackupPath == p.PrimaryPath) throw refuse("the primary and backup directories are the same");
+    if (p.BackupPath == p.PrimaryPath || (p.BackupPath != "(none)" && SameFolder(p.BackupPath, p.PrimaryPath)))
+        throw refuse("the primary and backup directories are the same");
     if (!p.OrigBackupPath.empty() &&
         (p.VersionTag != kVersionBackup || (p.OrigBackupPath != "(none)" && !IsDataDirectory(p.OrigBackupPath))))
         throw refuse("field 8 holds " + Quoted(p.OrigBackupPath));
@@ -249,7 +252,7 @@ void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& wo
     ProjectParams p;
     VariableTable v;
     try {
-        QuotedRecordReader r = QuotedRecordReader::FromFile(workFile);
+        QuotedRecordReader r = QuotedRecordReader::FromFile(workFile, kMaxProjectFileBytes, kProjectKind);
         // The oldest layout has the text prefix where the others have the top of the rating scale.
         for (int i = 1; i <= 10; ++i) r.ReadText("field 11 of line 1");
         std::string field11 = r.ReadText("field 11 of line 1");
@@ -295,7 +298,7 @@ void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& wo
 }
 
 void BackCompat(ProjectParams& p, VariableTable& v, const std::string& workFile) {
-    QuotedRecordReader r = QuotedRecordReader::FromFile(workFile);
+    QuotedRecordReader r = QuotedRecordReader::FromFile(workFile, kMaxProjectFileBytes, kProjectKind);
     int primaryFlag = 0, backupFlag = 0;
     std::string backupFolder, primaryFolder, drive;
     ReadDesignFields(r, p);
