@@ -6,6 +6,7 @@
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
+#include "means/MasterLoader.h"
 
 namespace velk {
 
@@ -175,32 +176,23 @@ std::string NoGroupMessage(const VariableTable& vars, const GroupOrder& go) {
 
 void ReadMasterRowsForGroups(const std::string& path, int v, std::vector<std::string>& ids,
                              std::vector<int>& levels) {
+    // Read as Examine Means reads a master, so that both take the same lines and refuse the
+    // same damaged rows.
+    std::string text = ReadMasterFile(path);
+    const I16 columns = CountMasterColumns(text, path);
+    const I16 rows = CountMasterRows(text, path);
+    LoadedMaster master;
+    LoadTheBigOne(std::move(text), path, rows, columns, master);
     ids.clear();
     levels.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError::PathNotFound(path);
-    std::string line;
-    bool header = true;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (header) {
-            header = false;
-            continue;
-        }
-        size_t comma = line.find(',');
-        ids.push_back(line.substr(0, comma));
+    for (int r = 2; r <= rows + 1; ++r) {
+        ids.push_back(master.MasterTable(r, 1));
         int level = 0;
-        if (v >= 1) {
-            size_t start = comma;
-            for (int c = 1; c < v && start != std::string::npos; ++c) start = line.find(',', start + 1);
-            if (start != std::string::npos) {
-                size_t end = line.find(',', start + 1);
-                std::string cell = line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-                try {
-                    level = ToInt16(LeadingNumber(cell));
-                } catch (const FileError&) {
-                    level = 0;
-                }
+        if (v >= 1 && v + 1 <= columns) {
+            try {
+                level = ToInt16(LeadingNumber(master.MasterTable.View(r, v + 1)));
+            } catch (const FileError&) {
+                level = 0;
             }
         }
         levels.push_back(level);

@@ -44,7 +44,8 @@ int GroupLevelCount(const VariableTable& vars, const GroupOrder& groups);
 
 // Reads the id and the separating variable's level of every row of a master file (the
 // group order's view of a loaded master: id = first field, level = the leading number of
-// field SeparatingVariable + 1 rounded half to even; 0 when unreadable).
+// field SeparatingVariable + 1 rounded half to even; 0 when unreadable). The file is read
+// and refused as the master loader reads and refuses it (62 naming the file and the line).
 void ReadMasterRowsForGroups(const std::string& masterPath, int separatingVariable, std::vector<std::string>& ids,
                              std::vector<int>& levels);
 

@@ -21,8 +21,20 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A master and its part files are put in place as one set: a set that a killed run left
+// half in place is finished or undone before any of them is read.
+void RecoverMasterSet(const std::string& path) {
+    try {
+        RecoverFileSets(std::filesystem::path(path).parent_path().string());
+    } catch (const FileError& e) {
+        throw FileError(e.Number(), "Cannot read " + path + ": its set of files was left half in place and " +
+                                        "cannot be finished: " + e.Description());
+    }
+}
+
 // Opens a master for reading; a missing file or folder is 76.
 std::ifstream OpenMaster(const std::string& path) {
+    RecoverMasterSet(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (!FileExists(path)) throw FileError::PathNotFound(path);
@@ -153,6 +165,7 @@ std::string MasterChoiceMessage(MasterChoice choice) {
 }
 
 std::string ReadMasterFile(const std::string& path) {
+    RecoverMasterSet(path);
     std::error_code ec;
     std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec) CheckLoadable(size, path);  // refused before a huge file is read

@@ -19,7 +19,9 @@ MasterChoice CheckMasterChoice(const std::string& fullPath, const std::string& a
 std::string MasterChoiceMessage(MasterChoice choice);
 
 // A master's whole text, read once for the counting passes and the load. A missing file or
-// folder is 76; a file too large for the table is refused before it is read.
+// folder is 76; a file too large for the table is refused before it is read. Here and in the
+// path forms below, a set of master files that a killed run left half in place in the
+// master's folder is first finished or undone (a failure to do so names the master).
 std::string ReadMasterFile(const std::string& path);
 
 // First counting pass: the fields of the file's first line (its commas plus one).

@@ -139,4 +139,43 @@ TEST(NominalGroups, ReadsIdsAndLevelsFromAMaster) {
     EXPECT_EQ(levels, (std::vector<int>{1, 2, 0}));
 }
 
+// The group order reads a master's lines as Examine Means does: any line end, and a row
+// whose fields are not the header's is refused (a comma in an older id would shift its level).
+TEST(NominalGroups, ReadsDamagedMastersAsTheLoaderDoes) {
+    const std::string head = "Sub ID's, Sex, Net(Test 1)";
+    struct Case {
+        const char* why;
+        std::string content;
+        std::vector<std::string> ids;  // empty when refused
+        std::vector<int> levels;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"CR line ends throughout", head + "\rs1,  1,  5\rs2,  2,  5\r", {"s1", "s2"}, {1, 2}, ""},
+        {"one row ended by a bare CR", head + "\r\ns1,  1,  5\rs2,  2,  5\r\n", {"s1", "s2"}, {1, 2}, ""},
+        {"LF line ends, blank lines after the rows", head + "\ns1,  2,  5\n\n\n", {"s1"}, {2}, ""},
+        {"a comma in an id", head + "\r\ns1,  1,  5\r\n1,2,  2,  5\r\n", {}, {},
+         "m Master.txt, line 3: it has more fields than its header"},
+        {"a row cut short", head + "\r\ns1,  1\r\n", {}, {}, "m Master.txt, line 2: it has fewer fields than its header"},
+        {"a blank line among the rows", head + "\r\ns1,  1,  5\r\n\r\ns2,  2,  5\r\n", {}, {},
+         "m Master.txt, line 3: the line is blank"},
+        {"an empty file", "", {}, {}, "m Master.txt: the file is empty"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        WriteBytes(dir / "m Master.txt", c.content);
+        std::vector<std::string> ids{"left over"};
+        std::vector<int> levels{9};
+        try {
+            ReadMasterRowsForGroups(dir / "m Master.txt", 1, ids, levels);
+            EXPECT_EQ(c.refusal, "") << c.why << ": read";
+            EXPECT_EQ(ids, c.ids) << c.why;
+            EXPECT_EQ(levels, c.levels) << c.why;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd) << c.why;
+            EXPECT_EQ(e.Description(), c.refusal) << c.why;
+        }
+    }
+}
+
 }  // namespace velk

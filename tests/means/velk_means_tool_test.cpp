@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
+#include "common/Files.h"
+#include "masters/NominalGroups.h"
+#include "means/MasterText.h"
 #include "project/ProjectFile.h"
 #include "support/Command.h"
 #include "support/TempFolder.h"
@@ -132,6 +140,97 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.args;
     }
+}
+
+// The example master as one set with its part files: the earlier, wider set has a second
+// part that the new set takes away.
+struct MasterSet {
+    MeansProject p;
+    const std::vector<std::string> names{"Example Master.txt", "Example Master1.txt", "Example Master2.txt"};
+    static std::string Master(const std::string& net) {
+        return "Sub ID's, Experimenter, Interval, Net(Test 1)\r\nq1,  1,  1,  " + net + "\r\nv1,  2,  1,  5\r\n";
+    }
+    std::vector<std::string> Earlier() const { return {Master("17"), "earlier part 1", "earlier part 2"}; }
+    std::vector<std::string> New() const { return {Master("23"), "new part 1", ""}; }
+    void PutEarlier() {
+        const auto e = Earlier();
+        for (size_t k = 0; k < names.size(); ++k) p.dir.Write(names[k], e[k]);
+    }
+    std::vector<std::string> OnDisk() const {
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            out.push_back(std::filesystem::exists(p.dir / n) ? ReadBytes(p.dir / n) : "");
+        return out;
+    }
+    // Puts the new set in place in a child killed before the killAt-th step (0: not killed);
+    // true when the child was killed.
+    bool CommitKilledAt(int killAt) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int call = 0;
+            SetFileStepHook([&](FileStep, const std::string&) {
+                if (++call == killAt) ::_exit(9);  // no destructor runs, as under kill -9
+                return 0;
+            });
+            const auto n = New();
+            std::vector<std::unique_ptr<ReplacementFile>> files;
+            FileSet set;
+            for (size_t k = 0; k < 2; ++k) {
+                files.push_back(std::make_unique<ReplacementFile>(p.dir / names[k]));
+                files.back()->Write(n[k]);
+                set.Add(*files.back());
+            }
+            set.Remove(p.dir / names[2]);
+            set.Commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << killAt;
+        return WEXITSTATUS(status) == 9;
+    }
+};
+
+// A run killed while it puts a master's set in place: whichever reader comes next (Examine
+// Means' loader, the group order's reader, velk-means) reads the whole earlier or the whole new
+// master, and leaves its parts beside it of the same run.
+TEST(VelkMeansTool, AMasterLeftHalfInPlaceIsReadWholeEarlierOrWholeNew) {
+    MasterSet s;
+    const std::string args = Quoted(s.p.prm) + " " + Quoted(s.p.master) + " --by 10";
+    const std::string head = "Sub ID's\tExperimenter\tInterval\tNet(Test 1)\n";
+    enum Reader { Loader, Groups, Tool };
+    bool sawHalf = false;
+    for (int killAt = 1;; ++killAt) {
+        ASSERT_LT(killAt, 40) << "the commit never ends";
+        bool killed = true;
+        for (Reader reader : {Loader, Groups, Tool}) {
+            s.PutEarlier();
+            killed = s.CommitKilledAt(killAt);
+            const auto onDisk = s.OnDisk();
+            sawHalf = sawHalf || (onDisk != s.Earlier() && onDisk != s.New());
+            std::string net;
+            if (reader == Loader) {
+                net = testing::LoadMasterFile(s.p.master).MasterTable(2, 4);
+            } else if (reader == Groups) {
+                std::vector<std::string> ids;
+                std::vector<int> levels;
+                ReadMasterRowsForGroups(s.p.master, 1, ids, levels);
+                EXPECT_EQ(ids, (std::vector<std::string>{"q1", "v1"})) << killAt;
+                net = ReadBytes(s.p.master).find(",  23\r\n") != std::string::npos ? "  23" : "  17";
+            } else {
+                const Result r = RunMeans(args);
+                ASSERT_EQ(r.exit, 0) << killAt << "\n" << r.err;
+                net = r.out == head + "All\tQib\tXXXXXXX\t23\nAll\tVrel\tXXXXXXX\t5\n" ? "  23" : "  17";
+                EXPECT_TRUE(net == "  23" || r.out == head + "All\tQib\tXXXXXXX\t17\nAll\tVrel\tXXXXXXX\t5\n")
+                    << killAt << "\n" << r.out;
+            }
+            const auto after = s.OnDisk();
+            EXPECT_TRUE(after == s.Earlier() || after == s.New()) << "killed at step " << killAt << ", reader " << reader;
+            EXPECT_EQ(net, after == s.New() ? "  23" : "  17") << "killed at step " << killAt << ", reader " << reader;
+        }
+        if (!killed) break;
+    }
+    EXPECT_TRUE(sawHalf) << "no kill left the set half in place";
 }
 
 }  // namespace
