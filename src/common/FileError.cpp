@@ -1,5 +1,7 @@
 #include "common/FileError.h"
 
+#include "common/Text.h"
+
 namespace velk {
 
 namespace {
@@ -49,9 +51,9 @@ bool Invisible(char32_t cp) {
 
 const char kHex[] = "0123456789ABCDEF";
 
-// Appends at most maxChars characters of text, escaped; returns how many characters the
-// whole text has (a byte that is not UTF-8 counts as one).
-size_t AppendEscaped(std::string& out, std::string_view text, size_t maxChars) {
+// Appends at most maxChars characters of UTF-8 text, escaped; returns how many characters
+// the whole text has.
+size_t AppendEscapedUtf8(std::string& out, std::string_view text, size_t maxChars) {
     size_t chars = 0;
     for (size_t i = 0; i < text.size(); ++chars) {
         if (chars >= maxChars && static_cast<unsigned char>(text[i]) < 0x80) {  // past the cut: only counted
@@ -83,6 +85,15 @@ size_t AppendEscaped(std::string& out, std::string_view text, size_t maxChars) {
         i += n;
     }
     return chars;
+}
+
+// As AppendEscapedUtf8; text that is not UTF-8 is shown as the screens show it, read as
+// Windows-1252 (one character a byte), and only the part that is shown is converted.
+size_t AppendEscaped(std::string& out, std::string_view text, size_t maxChars) {
+    if (IsValidUtf8(text)) return AppendEscapedUtf8(out, text, maxChars);
+    const size_t shown = maxChars < text.size() ? maxChars : text.size();
+    AppendEscapedUtf8(out, Windows1252AsUtf8(text.substr(0, shown)), maxChars);
+    return text.size();
 }
 
 }  // namespace

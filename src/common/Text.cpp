@@ -12,7 +12,7 @@ constexpr char32_t kCp1252High[32] = {
 };
 
 // Length of the well-formed sequence at text[i], 0 when there is none.
-size_t SequenceAt(const std::string& text, size_t i) {
+size_t SequenceAt(std::string_view text, size_t i) {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char c = b(i);
     if (c < 0x80) return 1;
@@ -46,7 +46,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-bool IsValidUtf8(const std::string& text) {
+bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const size_t n = SequenceAt(text, i);
         if (n == 0) return false;
@@ -56,7 +56,10 @@ bool IsValidUtf8(const std::string& text) {
 }
 
 std::string TextAsUtf8(const std::string& text) {
-    if (IsValidUtf8(text)) return text;
+    return IsValidUtf8(text) ? text : Windows1252AsUtf8(text);
+}
+
+std::string Windows1252AsUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (char ch : text) {

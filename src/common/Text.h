@@ -4,15 +4,19 @@
 // check and write it the same way.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace velk {
 
 // Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
 // above U+10FFFF.
-bool IsValidUtf8(const std::string& text);
+bool IsValidUtf8(std::string_view text);
 
 // The text as UTF-8: unchanged when it is UTF-8 already, otherwise read as Windows-1252.
 std::string TextAsUtf8(const std::string& text);
+
+// The text read as Windows-1252, whatever it holds.
+std::string Windows1252AsUtf8(std::string_view text);
 
 // Characters as the screens show the text: code points of UTF-8, else one per byte.
 size_t ShownCharCount(const std::string& text);

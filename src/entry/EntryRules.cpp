@@ -55,23 +55,6 @@ IdResult IdRule(const std::string& boxText) {
 
 std::string SubjectIdFault(const std::string& id) {
     if (CheckSubjectId(id) == IdVerdict::Accepted) return std::string();
-    // The id as the screens show it, control characters written out, at most 40 characters.
-    std::string shown;
-    size_t chars = 0;
-    for (char c : TextAsUtf8(id)) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u & 0xC0) != 0x80 && ++chars > 40) {
-            shown += "...";
-            break;
-        }
-        if (u < 0x20 || u == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            shown += hex;
-        } else {
-            shown += c;
-        }
-    }
     std::string why;
     const size_t n = CharCount(id);
     if (n < 1) why = "is empty";
@@ -84,7 +67,7 @@ std::string SubjectIdFault(const std::string& id) {
     else if (std::any_of(id.begin(), id.end(), [](char c) { return c == 0x7F || (c >= 0 && c < 0x20); }))
         why = "holds a control character";
     else why = "is not text";
-    return "the subject id \"" + shown + "\" " + why;
+    return "the subject id " + QuoteField(id) + " " + why;
 }
 
 std::string IdRefusalMessage(IdVerdict verdict) {

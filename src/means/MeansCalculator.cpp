@@ -21,23 +21,6 @@ std::string_view Trimmed(std::string_view t) {
     return t;
 }
 
-// A cell as a message quotes it: trimmed, cut to 40 characters, control characters shown
-// as \xNN (a NUL would end the message where it stands).
-std::string Quoted(std::string_view cell) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : Trimmed(cell).substr(0, 40)) {
-        if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 // The level of a ticked variable in one master row: level 0 when the cell has no leading
 // number (a combined master's "XXXXXXX"), else a level of the variable.
 I16 RowLevel(const LoadedMaster& m, int r, int i, const VariableTable& vars) {
@@ -49,9 +32,9 @@ I16 RowLevel(const LoadedMaster& m, int r, int i, const VariableTable& vars) {
         I16 level = ToInt16(*value);
         if (level >= 0 && level <= n) return level;
     }
-    throw FileError(0, "Line " + std::to_string(r) + " of this master (" + Quoted(m.MasterTable.View(r, 1)) +
-                           ") gives the level \"" + Quoted(cell) + "\" for the variable " +
-                           vars.VarName(i) + ", which has " + std::to_string(n) +
+    throw FileError(0, "Line " + std::to_string(r) + " of this master (" + ShownText(Trimmed(m.MasterTable.View(r, 1))) +
+                           ") gives the level " + QuoteField(Trimmed(cell)) + " for the variable " +
+                           ShownText(vars.VarName(i)) + ", which has " + std::to_string(n) +
                            " levels.  The means cannot be calculated while this variable is ticked.");
 }
 
@@ -228,9 +211,9 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
                });
     if (badLine != 0)
         throw FileError(0, "Line " + std::to_string(badLine) + ", column " + std::to_string(badColumn) +
-                               " of this master (" + Quoted(table.View(1, badColumn)) + ") holds \"" +
-                               Quoted(table.View(badLine, badColumn)) +
-                               "\", a number beyond what the means take (more than " + std::to_string(kMaxWideDigits) +
+                               " of this master (" + ShownText(Trimmed(table.View(1, badColumn))) + ") holds " +
+                               QuoteField(Trimmed(table.View(badLine, badColumn))) +
+                               ", a number beyond what the means take (more than " + std::to_string(kMaxWideDigits) +
                                " significant digits, 10^" + std::to_string(kMaxWidePower + 1) +
                                " or more, or a digit below 10^-" + std::to_string(kMaxWideFraction) +
                                ").  The means cannot be calculated.");

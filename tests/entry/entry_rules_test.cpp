@@ -86,12 +86,13 @@ TEST(IdRule, AnIdReadFromAFileIsHeldToTheSameRules) {
         {" 12 ", ""},  // blanks are trimmed only from what is typed
         {std::string(21, 'a'), "the subject id \"" + std::string(21, 'a') + "\" is longer than 20 characters"},
         {"a\"b", "the subject id \"a\"b\" holds a double quote"},
-        {"a\r\nb", "the subject id \"a\\x0D\\x0Ab\" holds a line end"},
-        {std::string("a\0b", 3), "the subject id \"a\\x00b\" holds a control character"},
+        {"a\r\nb", "the subject id \"a\\r\\nb\" holds a line end"},
+        {std::string("a\0b", 3), "the subject id \"a\\0b\" holds a control character"},
         {"a\\b", "the subject id \"a\\b\" holds a / or a \\"},
         {"..", "the subject id \"..\" is \"..\""},
-        {"S\x81", "the subject id \"S\xC2\x81\" is not text"},
-        {std::string(60, 'x') + ",", "the subject id \"" + std::string(40, 'x') + "...\" is longer than 20 characters"},
+        {"S\x81", "the subject id \"S\\u0081\" is not text"},  // as the screens show it, a code with no sign
+        {std::string(60, 'x') + ",",
+         "the subject id \"" + std::string(40, 'x') + "\" (cut: the first 40 of 61 characters) is longer than 20 characters"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SubjectIdFault(c.id), c.fault) << c.id;

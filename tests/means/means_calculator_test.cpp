@@ -210,7 +210,8 @@ TEST(MeansCalculator, RefusesCellsBeyondWhatTheMeansTake) {
         CalculateMeans(m, params, vars, WhichBoxes{}, t);
         ADD_FAILURE();
     } catch (const FileError& e) {
-        EXPECT_NE(e.Description().find("holds \"1e400\\x00\\x1B" + std::string(33, '7') + "\","), std::string::npos)
+        EXPECT_NE(e.Description().find("holds \"1e400\\0\\x1B" + std::string(33, '7') +
+                                          "\" (cut: the first 40 of 507 characters),"), std::string::npos)
             << e.Description();
     }
     // The bounds themselves are taken, and so are long texts of few significant digits.
