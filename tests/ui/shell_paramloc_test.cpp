@@ -18,6 +18,7 @@
 
 #include "app/ParamLocDialog.h"
 #include "app/Platform.h"
+#include "project/ParamMove.h"
 #include "support/FailingDisk.h"
 #include "support/ShellFixture.h"
 
@@ -114,6 +115,8 @@ private slots:
     void moveRefusedWhileAnotherCopyKeepsItsAutosave();
     void sameNamedFilesAreReplacedOnlyWhenChosen_data();
     void sameNamedFilesAreReplacedOnlyWhenChosen();
+    void moveBrokenOffIsFinishedOrUndoneAtNextStart_data();
+    void moveBrokenOffIsFinishedOrUndoneAtNextStart();
     void moveLeavesSubfolderBehind();
     void moveToSameLocationRefused();
     void foldersAreComparedExactly();
@@ -336,6 +339,79 @@ void ShellParamLocTest::sameNamedFilesAreReplacedOnlyWhenChosen() {
     QCOMPARE(ReadParamPathSetting(), f.param);
     QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
     QVERIFY(d->isVisible());
+}
+
+void ShellParamLocTest::moveBrokenOffIsFinishedOrUndoneAtNextStart_data() {
+    QTest::addColumn<int>("stopAfter");
+    for (int n = 1; n <= 15; ++n) QTest::addRow("stopped after step %d", n) << n;
+}
+
+// The move stops after its n-th step as a kill would leave it (the journal, copies and kept
+// files stay); the next start finishes or undoes it and says which.
+void ShellParamLocTest::moveBrokenOffIsFinishedOrUndoneAtNextStart() {
+    struct Stopped {};
+    QFETCH(int, stopAfter);
+    ShellFixture f;
+    const QString target = f.root.filePath("New/Param");
+    ShellFixture::WriteFile(f.param + "/.hidden notes", "our notes");
+    ShellFixture::WriteFile(f.param + "/Alpha.prm", "our Alpha");
+    ShellFixture::WriteFile(f.param + "/Beta.prm", "our Beta");
+    ShellFixture::WriteFile(f.param + "/Temp.txt", "our autosave");
+    ShellFixture::WriteFile(target + "/.hidden notes", "their notes");
+    ShellFixture::WriteFile(target + "/Alpha.prm", "their Alpha");
+    ShellFixture::WriteFile(target + "/Other.prm", "theirs alone");
+    const auto sourceBefore = Contents(f.param);
+    const auto targetBefore = Contents(target);
+    auto moved = targetBefore;
+    for (auto it = sourceBefore.begin(); it != sourceBefore.end(); ++it) moved.insert(it.key(), it.value());
+
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->OpenFolder(f.root.filePath("New"));
+    f.dlg.AnswerNext(Answer::Yes);  // their Alpha.prm may be replaced
+    int steps = 0;
+    bool registered = false;
+    SetParamMoveHook([&](const std::string& step, size_t) {
+        registered = registered || step == "moved";
+        if (++steps == stopAfter) throw Stopped{};
+    });
+    bool stopped = false;
+    try {
+        d->cmdSetPath_Click();
+    } catch (const Stopped&) {
+        stopped = true;
+    }
+    SetParamMoveHook({});
+    QVERIFY(stopped);
+    d->Form_Deactivate();
+    Settle();
+
+    f.dlg.Clear();
+    f.win->Start();
+    const QString prefix = "VELK was stopped while it moved the 'Param' folder from '" + f.param + "' to '" +
+                           target + "'.  ";
+    if (registered) {
+        QCOMPARE(f.dlg.Messages(),
+                 QStringList{prefix + "The move has been finished: the 'Param' folder is '" + target + "'."});
+        QCOMPARE(Contents(target), moved);
+        QVERIFY(!QDir(f.param).exists());
+        QCOMPARE(f.State().shell.ParamPath, target.toStdString());
+    } else {
+        QCOMPARE(f.dlg.Messages(), QStringList{prefix + "The move has been undone: the files of '" + f.param +
+                                               "' are where they were, and '" + target +
+                                               "' holds again what it held before."});
+        QCOMPARE(Contents(f.param), sourceBefore);
+        QCOMPARE(Contents(target), targetBefore);
+        QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+    }
+    QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Information);
+    QVERIFY(QDir(f.userData).entryList(QDir::Files | QDir::Hidden).filter("param-move").isEmpty());
+    QVERIFY(!f.win->ParamLoc());
+
+    // Nothing is said at the start after.
+    f.dlg.Clear();
+    f.win->Start();
+    QVERIFY(f.dlg.Messages().isEmpty());
 }
 
 void ShellParamLocTest::moveLeavesSubfolderBehind() {
