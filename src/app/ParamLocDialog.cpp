@@ -392,8 +392,10 @@ bool ParamLocDialog::MayMove(const QString& source, const QString& target, const
                    Buttons::YesNo, Icon::Exclamation, kTitle, Answer::No) == Answer::Yes;
 }
 
-void RecoverInterruptedMoves(Shell& shell) {
+bool RecoverInterruptedMoves(Shell& shell) {
+    bool settled = true;
     for (const RecoveredMove& m : RecoverParamMoves(S8(UserDataFolder()), S8(ReadParamPathSetting()))) {
+        settled = settled && m.problems.empty();
         QString text = QStringLiteral("VELK was stopped while it moved the 'Param' folder from '") + Q(m.source) +
                        QStringLiteral("' to '") + Q(m.target) + QStringLiteral("'.  ");
         if (m.source.empty())
@@ -418,6 +420,7 @@ void RecoverInterruptedMoves(Shell& shell) {
         }
         shell.Dlg().Say(text, Buttons::Ok, m.problems.empty() ? Icon::Information : Icon::Exclamation, kTitle);
     }
+    return settled;
 }
 
 void ParamLocDialog::cmdSetPath_Click() {
@@ -479,8 +482,12 @@ void ParamLocDialog::cmdSetPath_Click() {
                 return;
             }
         }
-        // What a killed move left is finished or undone before this one looks at either folder.
-        RecoverInterruptedMoves(shell_);
+        // What a killed move left is finished or undone before this one looks at either folder; while
+        // some of it is still out of place, a new move could mix with it.
+        if (!RecoverInterruptedMoves(shell_)) {
+            sh.ParamPath = S8(registered);
+            return;
+        }
         // Nothing is created or copied before the move may go on; the locks stay held until it ends.
         const bool hasSource = FolderExists(S8(source));
         std::vector<fs::path> files;

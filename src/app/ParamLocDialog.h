@@ -27,8 +27,8 @@ void WriteExampleProject(const std::string& paramPath);
 void CopyExampleToSampleData();
 
 // Finishes or undoes a move of the Param folder that a killed copy left half done, and tells the
-// user what became of it.
-void RecoverInterruptedMoves(Shell& shell);
+// user what became of it. False when some of it could not be put in order.
+bool RecoverInterruptedMoves(Shell& shell);
 
 // frmParamLoc: registers the Param folder on the first run, finds it again when it has
 // gone and moves it with its files. Its own window; it exists only while it is shown
