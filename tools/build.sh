@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds into build/. With --test the tests and benchmarks too.
+# Refuses to build into a build/ (or a folder) its user cannot write, saying how to mend it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh "$@"
+here=$(pwd)
+if [ -e build ]; then
+  # An install as root leaves its list of installed files behind; the next install replaces it.
+  locked=$(find build ! -writable ! -path build/install_manifest.txt -print -quit 2>/dev/null || true)
+  if [ -n "$locked" ]; then
+    owner=$(stat -c %U "$locked")
+    echo "build.sh: cannot build: $here/$locked belongs to $owner and $(id -un) cannot write it" >&2
+    echo "(an earlier build or install as $owner left it). Remove build/ and run this again:" >&2
+    [ "$owner" = root ] && echo "    sudo rm -rf '$here/build'" >&2 || echo "    rm -rf '$here/build'   (as $owner)" >&2
+    exit 1
+  fi
+elif [ ! -w . ]; then
+  echo "build.sh: cannot build: $(id -un) cannot write $here, where build/ goes." >&2
+  echo "Clone VELK into a folder of your own (for example under your home) and run this there." >&2
+  exit 1
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"

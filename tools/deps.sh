@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: what building and running the program need;
 # with --test also the test and benchmark libraries; with --fuzz only clang and its fuzzer runtime.
+# Installing needs root: run as root, or with sudo at hand. Without either, or when sudo is
+# refused, it names what is missing and the command that installs it as root, and exits 1.
 set -euo pipefail
 case "${1:-}" in
   --fuzz) pkgs=(clang cmake libclang-rt-14-dev) ;;
@@ -11,8 +13,28 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+install_line="apt-get update && apt-get install -y ${missing[*]}"
+give_up() {
+  {
+    echo "deps.sh: $1"
+    echo "These Debian packages are missing: ${missing[*]}"
+    echo "Install them as root (for example after 'su -'), then run this again:"
+    echo "    $install_line"
+  } >&2
+  exit 1
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=()
+elif ! command -v sudo >/dev/null 2>&1; then
+  give_up "installing packages needs root, and sudo is not installed."
+elif ! sudo -v; then
+  give_up "sudo refused to install packages for you."
+else
+  SUDO=(sudo)
 fi
+"${SUDO[@]}" apt-get update -q || give_up "apt-get update failed."
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" ||
+  give_up "apt-get install failed."

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the real program: starts build/bin/velk on a virtual
-# display (Xvfb) with a fresh home folder, walks the example project through first start, the
+# display (Xvfb) with a fresh home /home/researcher, walks the example project through first start, the
 # main screen, Enter Data, Create Master(s), Examine Means and New Project with xdotool, and
 # grabs each screen with ImageMagick's import into docs/screens/. Redo it when a screen changes.
 # Usage: bash tools/screenshots.sh   (installs xvfb, xdotool and imagemagick when missing)
@@ -16,23 +16,30 @@ for tool in Xvfb:xvfb xdotool:xdotool import:imagemagick; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool##*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
 [ -x "$velk" ] || [ -n "${VELK:-}" ] || bash tools/build.sh
 
-# A home of its own, where few other folders show in the folder lists; a fixed name keeps the
-# pictures the same from run to run.
-tmp=/var/tmp/velk-screens
-rm -rf "$tmp" && mkdir "$tmp"
-home="$tmp/home/researcher"
-mkdir -p "$home" "$out"
+# A home like a user's, /home/researcher, fresh and empty, so that the folder lists show what a
+# new user sees; a fixed name keeps the pictures the same from run to run. It is made for this
+# run (with sudo when not root) and removed afterwards; a real home of that name is never used.
+home=/home/researcher
+if [ -e "$home" ]; then
+  echo "screenshots.sh: $home exists; it is made fresh for the pictures, so remove it first" >&2
+  exit 1
+fi
+SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO install -d -o "$(id -u)" -g "$(id -g)" "$home"
+tmp=$(mktemp -d)
+mkdir -p "$out"
 xvfb_pid="" velk_pid=""
 cleanup() {
   [ -n "$velk_pid" ] && kill "$velk_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$tmp"
+  $SUDO rm -rf "$home"
 }
 trap cleanup EXIT
 

@@ -302,25 +302,6 @@ bool ParamLocDialog::Attempt(const std::function<void()>& step) {
     }
 }
 
-// The example project's primary directory: the user's own copy of the "Sample Data" that comes
-// with the program, so that the example can be written to.
-static std::string SampleDataFolder() { return JoinPath(S8(UserDataFolder()), "Sample Data"); }
-
-void WriteExampleProject(const std::string& paramPath) {
-    WriteWholeFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
-}
-
-void CopyExampleToSampleData() {
-    const std::string sample = SampleDataFolder();
-    MakeDirectories(S8(UserDataFolder()));
-    const std::string shipped = JoinPath(S8(ProgramFolder()), "Sample Data");
-    if (FolderExists(shipped))
-        CopyFolderOnce(shipped, sample);
-    else
-        MakeFolder(sample);
-    WriteWholeFile(JoinPath(sample, "Example.prm"), ExampleProjectText(sample));
-}
-
 bool ParamLocDialog::CreateExample() {
     const std::string paramPath = shell_.State().shell.ParamPath;
     if (!Attempt([&] { WriteExampleProject(paramPath); })) return false;

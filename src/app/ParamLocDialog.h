@@ -20,12 +20,6 @@ namespace velk {
 
 class Shell;
 
-// The example project "Example.prm": written into paramPath (replacing it); then into the
-// user's "Sample Data", its primary directory, which is first copied from the program's
-// folder when the user has none yet. Throw FileError.
-void WriteExampleProject(const std::string& paramPath);
-void CopyExampleToSampleData();
-
 // Finishes or undoes a move of the Param folder that a killed copy left half done, and tells the
 // user what became of it. False when some of it could not be put in order.
 bool RecoverInterruptedMoves(Shell& shell);

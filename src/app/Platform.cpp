@@ -18,47 +18,11 @@
 namespace velk {
 
 namespace {
-QString& ProgramFolderOverride() {
-    static QString folder;
-    return folder;
-}
-
-QString& UserDataOverride() {
-    static QString folder;
-    return folder;
-}
-
 QSettings Store() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Jorvin's VELK"),
                      QStringLiteral("Jorvin's VELK"));
 }
 }  // namespace
-
-#ifndef VELK_SHARE_FROM_BIN
-#define VELK_SHARE_FROM_BIN "../share/velk"
-#endif
-
-QString ProgramFolderFor(const QString& appDir) {
-    const QDir dir(appDir);
-    if (dir.exists(QStringLiteral("VELK2.hlp")) || dir.exists(QStringLiteral("Sample Data"))) return appDir;
-    const QString installed = QDir::cleanPath(dir.filePath(QStringLiteral(VELK_SHARE_FROM_BIN)));
-    return QFileInfo(installed).isDir() ? installed : appDir;
-}
-
-QString ProgramFolder() {
-    if (!ProgramFolderOverride().isEmpty()) return ProgramFolderOverride();
-    static const QString folder = ProgramFolderFor(QCoreApplication::applicationDirPath());
-    return folder;
-}
-
-void SetProgramFolder(const QString& folder) { ProgramFolderOverride() = folder; }
-
-QString UserDataFolder() {
-    if (!UserDataOverride().isEmpty()) return UserDataOverride();
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-void SetUserDataFolder(const QString& folder) { UserDataOverride() = folder; }
 
 QString ReadParamPathSetting() {
     QSettings s = Store();

@@ -2,24 +2,11 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/Folders.h"
+
 class QLabel;
 
 namespace velk {
-
-// The program's folder: the read-only files that come with the program (the help file, the
-// example project's "Sample Data" to copy). Beside the executable in the build tree, the
-// share folder of the prefix once installed. Tests point it elsewhere.
-QString ProgramFolder();
-void SetProgramFolder(const QString& folder);
-// The program's folder for an executable in appDir: appDir itself when the help file or
-// "Sample Data" is there, otherwise the installed share folder relative to it.
-QString ProgramFolderFor(const QString& appDir);
-
-// Where the user's files go unless the user says otherwise: the default Param folder and the
-// example project's data (copied from the program's folder on first use). The user's data
-// folder (for example ~/.local/share/velk), never the build or install tree. Tests point it elsewhere.
-QString UserDataFolder();
-void SetUserDataFolder(const QString& folder);
 
 // The settings store: application "Jorvin's VELK", section "Startup", key "ParamPath$".
 QString ReadParamPathSetting();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Example.h"
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
@@ -32,17 +33,38 @@ struct Options {
     std::string dest;
 };
 
-[[noreturn]] void Fail(const std::string& message, int code = 1) {
+[[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "velk-master: %s\n", message.c_str());
-    std::exit(code);
+    std::exit(1);
+}
+
+const char kUsage[] =
+    "usage: velk-master PROJECT.prm [--measures preset|all|chkBasic,chkBi,...]\n"
+    "                   [--serial-order ascending|FILE] [--combine K [--separate V]] [--dest DIR]\n";
+
+[[noreturn]] void Help() {
+    std::printf("%s", kUsage);
+    std::printf(
+        "Writes the masters of a project from its subject files, as Create Master(s) does.\n"
+        "  --measures preset|all|LIST  the measures: as the Create Master(s) screen ticks them for\n"
+        "                              the project (preset, the default), every measure the project\n"
+        "                              allows (all), or a comma-separated list of the screen's boxes\n"
+        "  --serial-order ascending|FILE  also the serial-position master, with the study order\n"
+        "                              ascending or read from an order file\n"
+        "  --combine K                 also the combined master of nominal groups of K subjects (2 or more)\n"
+        "  --separate V                keeps the levels of variable V (1, 2, ...) apart in the groups\n"
+        "  --dest DIR                  where the masters go (default: the project's primary data directory)\n"
+        "  -h, --help                  this text\n"
+        "The example project, %s, is made by the window's first start;\n"
+        "named here before that, it is made first, in the same way.\n"
+        "Exit status: 0 every master written; 1 the project cannot be read, has no subjects, or a\n"
+        "master could not be completed; 2 a wrong command line.\n",
+        ExampleProjectPath().c_str());
+    std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
 [[noreturn]] void Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "velk-master: %s\n"
-                 "usage: velk-master PROJECT.prm [--measures preset|all|chkBasic,chkBi,...]\n"
-                 "                   [--serial-order ascending|FILE] [--combine K [--separate V]] [--dest DIR]\n",
-                 why.c_str());
+    std::fprintf(stderr, "velk-master: %s\n%sTry 'velk-master --help' for more.\n", why.c_str(), kUsage);
     std::exit(2);
 }
 
@@ -68,14 +90,16 @@ Options Parse(int argc, char** argv) {
         else if (a == "--combine") { o.combine = WholeNumber(value(), "--combine"); combineGiven = true; }
         else if (a == "--separate") { o.separate = WholeNumber(value(), "--separate"); separateGiven = true; }
         else if (a == "--dest") o.dest = value();
-        else if (a == "-h" || a == "--help") Usage("writes the masters of a project");
+        else if (a == "-h" || a == "--help") Help();
         else if (!a.empty() && a[0] == '-') Usage("unknown option " + a);
         else if (o.project.empty()) o.project = a;
         else Usage("more than one project file given");
     }
     if (o.project.empty()) Usage("no project file given");
-    if (combineGiven && o.combine < 2) Fail("Subjects per group must be a number greater than 1.");
+    if (combineGiven && o.combine < 2)
+        Usage("--combine must be a whole number greater than 1 (subjects per group): " + std::to_string(o.combine));
     if (separateGiven && !combineGiven) Usage("--separate needs --combine");
+    if (o.separate < 0) Usage("--separate must name a variable 1, 2, ... (0 for none): " + std::to_string(o.separate));
     return o;
 }
 
@@ -108,8 +132,16 @@ MeasureSelection ChooseMeasures(const ProjectParams& p, const std::string& spec)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under a file-size limit a write then fails with a message instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     const Options o = Parse(argc, argv);
     AppState s;
+    try {
+        const std::string made = MakeExampleWhenAsked(o.project);
+        if (!made.empty()) std::fprintf(stderr, "velk-master: %s\n", made.c_str());
+    } catch (const FileError& e) {
+        Fail("cannot make the example project " + o.project + ": " + e.Description());
+    }
     try {
         ParamGuts(s.params, s.vars, o.project);
         if (s.params.VersionTag == "VB Backup")
@@ -143,9 +175,9 @@ int main(int argc, char** argv) {
         s.selection.chkItemAnalysis = 1;
     }
     if (o.combine != 0) {
-        if (o.combine < 2) Fail("Subjects per group must be a number greater than 1.");
-        if (o.separate < 0 || o.separate > p.NumVars)
-            Fail("--separate must name a variable 1.." + std::to_string(p.NumVars) + " (0 for none)");
+        if (o.separate > p.NumVars)
+            Usage("--separate must name a variable of the project, 1.." + std::to_string(p.NumVars) +
+                  " (0 for none): " + std::to_string(o.separate));
         s.groups.SubjectsPerGroup = static_cast<I16>(o.combine);
         s.groups.SeparatingVariable = static_cast<I16>(o.separate);
         s.selection.chkCombine = 1;
@@ -162,6 +194,17 @@ int main(int argc, char** argv) {
             if (done >= rows) std::raise(SIGKILL);
         };
     }
+    // For the tests: the process kills itself after that many files of a master's set are in place.
+    const char* killAfterFile = std::getenv("VELK_MASTER_KILL_AFTER_FILE");
+    if (killAfterFile && *killAfterFile) {
+        const int files = std::atoi(killAfterFile);
+        SetFileStepHook([files, placed = 0](FileStep step, const std::string&) mutable {
+            if (step != FileStep::Place && step != FileStep::Finish) return 0;
+            if (placed == files) std::raise(SIGKILL);
+            ++placed;
+            return 0;
+        });
+    }
     hooks.trap = [](const FileError& e) {
         std::fprintf(stderr, "velk-master: error %d: %s\n", e.Number(), e.Description().c_str());
         return false;
@@ -170,10 +213,10 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     if (!run.CreateMaster(masterPath)) Fail("the master was not completed: " + masterPath);
-    std::printf("Wrote %s (%d subjects, %d columns)\n", masterPath.c_str(), static_cast<int>(subjects),
-                static_cast<int>(s.master.ColumnCount));
+    std::printf("Wrote %s (%d %s, %d columns)\n", masterPath.c_str(), static_cast<int>(subjects),
+                subjects == 1 ? "subject" : "subjects", static_cast<int>(s.master.ColumnCount));
     if (NeedsParts(s.master.ColumnCount))
-        std::printf("Wrote %d part files in %s\n", PartCount(s.master.ColumnCount), p.PrimaryPath.c_str());
+        std::printf("Wrote %d part files in %s\n", PartCount(s.master.ColumnCount), dest.c_str());
     if (s.selection.chkItemAnalysis == 1) {
         if (!run.SerialCalc(masterPath)) Fail("the serial-position master was not completed");
         std::printf("Wrote %s\n", s.shell.WorkFile.c_str());

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/Example.h"
 #include "common/FileError.h"
 #include "means/MasterLoader.h"
 #include "means/MeanPanes.h"
@@ -27,21 +28,51 @@ namespace {
     std::exit(1);
 }
 
+const char kUsage[] =
+    "usage: velk-means PROJECT.prm MASTER.txt [--by TICKS]\n"
+    "       TICKS: one 0 or 1 per variable of the project, in order (default: all 1)\n";
+
+[[noreturn]] void Help() {
+    std::printf("%s", kUsage);
+    std::printf(
+        "Prints the means of a master of the project by the levels of its variables, as Examine Means\n"
+        "shows them: the header labels, then one line per row, cells separated by tabs.\n"
+        "  --by TICKS  the variables to break the means down by (the boxes of \"Which Means?\");\n"
+        "              --by 00 gives the grand means of a project of two variables\n"
+        "  -h, --help  this text\n"
+        "The example project, %s, is made by the window's first start;\n"
+        "named here before that, it is made first, in the same way.\n"
+        "Exit status: 0 the means were printed; 1 the project, the master or a cell of it is\n"
+        "refused (the reason on standard error); 2 a wrong command line.\n",
+        ExampleProjectPath().c_str());
+    std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+}
+
 [[noreturn]] void Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "velk-means: %s\n"
-                 "usage: velk-means PROJECT.prm MASTER.txt [--by TICKS]\n"
-                 "       TICKS: one 0 or 1 per variable of the project, in order (default: all 1)\n",
-                 why.c_str());
+    std::fprintf(stderr, "velk-means: %s\n%sTry 'velk-means --help' for more.\n", why.c_str(), kUsage);
     std::exit(2);
 }
 
-// What the error dialog says of a failure, followed by the failure's own description.
+// What is wrong with the master's name, in the terms of this command line.
+std::string ChoiceRefusal(MasterChoice choice, const std::string& path, const std::string& abbr) {
+    switch (choice) {
+        case MasterChoice::NotAMasterFile:
+            return path + " is not a master: a master's name ends in \"Master.txt\" (velk-master writes them)";
+        case MasterChoice::Incomplete:
+            return path + " is a part file of a wide master: give the master itself, whose name ends in \"Master.txt\"";
+        case MasterChoice::OtherProject:
+            return path + " is not a master of this project: its name does not begin with the project's file prefix \"" +
+                   abbr + "\"";
+        case MasterChoice::Accepted:
+            break;
+    }
+    return std::string();
+}
+
+// The failure's own description, led by what kind of failure it is.
 std::string FailureText(const FileError& e) {
-    if (e.Number() == kErrReadPastEnd)
-        return "This is not a valid file format.  Please select a different file.  (" + e.Description() + ")";
-    if (e.Number() == kErrPathNotFound)
-        return "Path not found.  Please verify that the correct disk is in the drive.  (" + e.Description() + ")";
+    if (e.Number() == kErrReadPastEnd) return "This is not a valid file format.  (" + e.Description() + ")";
+    if (e.Number() == kErrPathNotFound) return "Path not found.  (" + e.Description() + ")";
     return e.Description();
 }
 
@@ -63,7 +94,7 @@ int main(int argc, char** argv) {
             by = argv[++i];
             byGiven = true;
         } else if (a == "-h" || a == "--help") {
-            Usage("prints the means of a master");
+            Help();
         } else if (!a.empty() && a[0] == '-') {
             Usage("unknown option " + a);
         } else if (project.empty()) {
@@ -76,6 +107,12 @@ int main(int argc, char** argv) {
     }
     if (masterPath.empty()) Usage("a project file and a master file are needed");
 
+    try {
+        const std::string made = MakeExampleWhenAsked(project);
+        if (!made.empty()) std::fprintf(stderr, "velk-means: %s\n", made.c_str());
+    } catch (const FileError& e) {
+        Refuse("cannot make the example project " + project + ": " + e.Description());
+    }
     ProjectParams params;
     VariableTable vars;
     try {
@@ -96,7 +133,7 @@ int main(int argc, char** argv) {
 
     // The file choice, then the counting passes, the load and the panes, as Examine Means.
     const MasterChoice choice = CheckMasterChoice(masterPath, params.Abbr);
-    if (choice != MasterChoice::Accepted) Refuse(MasterChoiceMessage(choice));
+    if (choice != MasterChoice::Accepted) Refuse(ChoiceRefusal(choice, masterPath, params.Abbr));
     LoadedMaster master;
     MeansTables tables;
     try {
@@ -105,7 +142,7 @@ int main(int argc, char** argv) {
         const I16 rows = CountMasterRows(text, masterPath);
         LoadTheBigOne(std::move(text), masterPath, rows, columns, master);
         const MeanPanes panes = BuildMeanPanes(master, params, vars);
-        if (panes.typeMaster) Refuse("a serial-position master has no means to calculate (\"Calculate Means...\" is off for it)");
+        if (panes.typeMaster) Refuse(masterPath + " is a serial-position master: it has no means to calculate");
         CalculateMeans(master, params, vars, ticked, tables);
     } catch (const FileError& e) {
         Refuse(FailureText(e));

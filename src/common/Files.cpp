@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/FileError.h"
@@ -88,10 +91,24 @@ void WriteWholeFile(const std::string& path, const std::string& content) {
 namespace {
 
 constexpr const char* kTempSuffix = ".tmp";
+constexpr const char* kBackupSuffix = ".old";
+constexpr const char* kJournalSuffix = ".set";
+constexpr const char* kJournalHead = "VELK file set 1";
+constexpr const char* kJournalDone = "done";
+
+std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
+
+// The start of the hidden names of one target: a file name holds 255 bytes at most, so a
+// long target's name is cut.
+std::string HiddenStem(const std::string& target) {
+    std::string name = FileName(target);
+    if (name.size() > 200) name.resize(200);
+    return name + ".";
+}
 
 // A name no other writer of this folder uses at the same time: the process, a counter and
 // random bits; O_EXCL settles the rest.
-std::string TemporaryName(const std::string& target) {
+std::string HiddenName(const std::string& target, const char* suffix) {
     static std::atomic<unsigned> counter{0};
     static const unsigned long long seed = [] {
         std::random_device rd;
@@ -100,14 +117,54 @@ std::string TemporaryName(const std::string& target) {
     const unsigned long long n =
         seed ^ (static_cast<unsigned long long>(::getpid()) << 20) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
     char tag[24];
-    std::snprintf(tag, sizeof tag, ".%012llx", n & 0xFFFFFFFFFFFFull);
-    // A file name holds 255 bytes at most: a long target's name is cut.
-    std::string name = fs::path(target).filename().string();
-    if (name.size() > 200) name.resize(200);
-    return "." + name + tag + kTempSuffix;
+    std::snprintf(tag, sizeof tag, "%012llx", n & 0xFFFFFFFFFFFFull);
+    return "." + HiddenStem(target) + tag + suffix;
 }
 
 std::string Why(int err) { return std::strerror(err); }
+
+std::function<int(FileStep, const std::string&)>& StepHook() {
+    static std::function<int(FileStep, const std::string&)> hook;
+    return hook;
+}
+
+int HookSays(FileStep step, const std::string& path) {
+    const auto& hook = StepHook();
+    return hook ? hook(step, path) : 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The file a path names once symbolic links are followed (a link to a link too).
+std::string FollowLinks(const std::string& path) {
+    fs::path p(path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.string();
+}
+
+// True when fd holds the lock of the file that path still names.
+bool HoldsLockOf(int fd, const std::string& path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && a.st_nlink > 0 && ::lstat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+           a.st_dev == b.st_dev;
+}
+
+// Removes a temporary file whose writer is gone (nobody holds its lock).
+void RemoveIfUnheld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    if (HoldsLockOf(fd, path)) ::unlink(path.c_str());
+    ::close(fd);
+}
 
 }  // namespace
 
@@ -116,13 +173,35 @@ bool IsTemporaryName(const std::string& name) {
     return name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kTempSuffix) == 0;
 }
 
-ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
-    const std::string parent = ParentOf(path);
+void SetFileStepHook(std::function<int(FileStep, const std::string&)> hook) { StepHook() = std::move(hook); }
+
+void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix) {
+    const std::string head = "." + namePrefix;
+    std::vector<std::string> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, head.size(), head) == 0 && IsTemporaryName(name)) stale.push_back(JoinPath(folder, name));
+    }
+    for (const std::string& path : stale) RemoveIfUnheld(path);
+}
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path), real_(FollowLinks(path)) {
+    const std::string parent = ParentOf(real_);
     if (!parent.empty() && !FolderExists(parent)) throw UnreachableFolder("Cannot write", path);
+    RemoveStaleTemporaries(parent, HiddenStem(real_));
     for (int attempt = 0;; ++attempt) {
-        temp_ = JoinPath(parent, TemporaryName(path));
+        temp_ = JoinPath(parent, HiddenName(real_, kTempSuffix));
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return;
+        if (fd_ >= 0) {
+            // Held from the start, so that nobody takes it for the leftover of a killed copy.
+            if (HoldsLockOf(fd_, temp_)) return;
+            ::close(fd_);
+            fd_ = -1;
+            if (attempt < 100) continue;
+            temp_.clear();
+            throw FileError(0, "Cannot write " + path + ": its temporary file was taken away");
+        }
         const int err = errno;
         if (err == EEXIST && attempt < 100) continue;
         temp_.clear();
@@ -133,9 +212,9 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
 ReplacementFile::~ReplacementFile() { Discard(); }
 
 void ReplacementFile::Discard() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
 }
 
@@ -189,19 +268,26 @@ void ReplacementFile::WriteLine(const std::string& text) {
     Write("\r\n");
 }
 
+void ReplacementFile::Flush() {
+    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    // The new file keeps the permissions of the one it replaces.
+    struct stat st {};
+    if (::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
+    if (const int err = HookSays(FileStep::Flush, path_)) Fail(Why(err));
+    if (::fsync(fd_) != 0) Fail(Why(errno));
+}
+
 void ReplacementFile::Commit() {
-    if (fd_ >= 0) {
-        if (::fsync(fd_) != 0) Fail(Why(errno));
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        if (rc != 0) Fail(Why(errno));
-    } else if (temp_.empty()) {
-        throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
-    }
-    // A failed rename keeps the whole file beside the target, so that Commit can be tried again.
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) throw FileError(0, "Cannot write " + path_ + ": " + Why(errno));
+    Flush();
+    // A failed rename keeps the whole file (and its lock) beside the target, so that Commit
+    // can be tried again.
+    int err = HookSays(FileStep::Place, path_);
+    if (!err && ::rename(temp_.c_str(), real_.c_str()) != 0) err = errno;
+    if (err) throw FileError(0, "Cannot write " + path_ + ": " + Why(err));
     temp_.clear();
-    SyncFolder(ParentOf(path_));
+    ::close(fd_);
+    fd_ = -1;
+    SyncFolder(ParentOf(real_));
 }
 
 void SyncFolder(const std::string& folder) {
@@ -318,6 +404,323 @@ bool IsSafeFileNamePart(const std::string& text) {
         if (c == '/' || c == '\\' || c == '\0') return false;
     }
     return true;
+}
+
+// The journal of a set: NUL-ended fields, the head, then for each new file "R", whether it
+// replaced one ("1"/"0"), its path, its temporary file and the file that keeps the one it
+// replaced; for each stale file "D", its path and the file that keeps it; "done" once every
+// new file is in place. Paths in the journal's folder are written as bare names.
+namespace {
+
+std::string JournalField(const std::string& folder, const std::string& path) {
+    if (ParentOf(path) == folder) return FileName(path);
+    std::error_code ec;
+    return fs::absolute(path, ec).string();
+}
+
+void SyncFolders(const std::vector<std::string>& paths) {
+    std::vector<std::string> folders;
+    for (const std::string& p : paths) {
+        const std::string f = ParentOf(p);
+        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    }
+    for (const std::string& f : folders) SyncFolder(f);
+}
+
+// Writes whole, or fails with errno.
+int WriteAll(int fd, const std::string& bytes) {
+    const char* at = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+struct JournalEntry {
+    bool replace = false, had = false;
+    std::string target, temp, backup;
+};
+
+// The entries of a journal, each path checked: the files of a set are named in the journal's
+// folder, and the hidden files that stand in for one sit beside the file it names (a
+// symbolic link followed).
+std::vector<JournalEntry> ParseJournal(const std::string& journal, const std::string& text, bool& done) {
+    const std::string folder = ParentOf(journal);
+    std::vector<std::string> f;
+    for (size_t a = 0, b; (b = text.find('\0', a)) != std::string::npos; a = b + 1) f.push_back(text.substr(a, b - a));
+    auto bad = [&](const std::string& why) { return FileError::BadFormat(journal, why); };
+    if (f.empty() || f[0] != kJournalHead) throw bad("it is not the journal of a set of files");
+    auto target = [&](const std::string& field) {
+        if (!IsSafeFileNamePart(field)) throw bad("it names a file outside its folder");
+        return FollowLinks(JoinPath(folder, field));
+    };
+    auto hidden = [&](const std::string& real, const std::string& field, const char* suffix) {
+        const std::string p = field.find('/') == std::string::npos ? JoinPath(folder, field) : field;
+        const std::string name = FileName(p);
+        const size_t n = std::strlen(suffix);
+        if (ParentOf(p) != ParentOf(real) || name.size() <= n + 1 || name[0] != '.' ||
+            name.compare(name.size() - n, n, suffix) != 0)
+            throw bad("a file it names is not one of its own");
+        return p;
+    };
+    std::vector<JournalEntry> entries;
+    done = false;
+    for (size_t i = 1; i < f.size();) {
+        JournalEntry e;
+        if (f[i] == "R" && i + 4 < f.size()) {
+            e.replace = true;
+            e.had = f[i + 1] == "1";
+            e.target = target(f[i + 2]);
+            e.temp = hidden(e.target, f[i + 3], kTempSuffix);
+            e.backup = hidden(e.target, f[i + 4], kBackupSuffix);
+            i += 5;
+        } else if (f[i] == "D" && i + 2 < f.size()) {
+            e.target = target(f[i + 1]);
+            e.backup = hidden(e.target, f[i + 2], kBackupSuffix);
+            i += 3;
+        } else if (f[i] == kJournalDone && i + 1 == f.size()) {
+            done = true;
+            break;
+        } else {
+            throw bad("an entry is cut short or unknown");
+        }
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+[[noreturn]] void CannotPutBack(const std::string& path, int err) {
+    throw FileError(0, "Cannot put back " + path + " as it was before an interrupted write: " + Why(err));
+}
+
+// Finishes (every new file was in place) or undoes (otherwise) the step a journal records,
+// then removes the journal. A journal that a running step holds is left alone, unless wait.
+void RecoverJournal(const std::string& journal, bool wait) {
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (wait) ::flock(fd, LOCK_EX);
+    if (!HoldsLockOf(fd, journal)) return;
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError(0, "Cannot read " + journal + ": " + Why(errno));
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > (size_t(1) << 24)) throw FileError::BadFormat(journal, "it is far too large");
+    }
+    bool done = false;
+    const std::vector<JournalEntry> entries = ParseJournal(journal, text, done);
+    std::vector<std::string> touched{journal};
+    for (const JournalEntry& e : entries) touched.push_back(e.target);
+    if (done) {
+        for (const JournalEntry& e : entries) ::unlink(e.backup.c_str());
+    } else {
+        for (const JournalEntry& e : entries) {
+            if (e.replace && !e.had) {
+                if (::unlink(e.target.c_str()) != 0 && errno != ENOENT) CannotPutBack(e.target, errno);
+            } else if (Exists(e.backup)) {
+                if (::rename(e.backup.c_str(), e.target.c_str()) != 0) CannotPutBack(e.target, errno);
+                ::unlink(e.backup.c_str());  // still there when it was a second name of the target
+            }
+        }
+        for (const JournalEntry& e : entries)
+            if (e.replace) ::unlink(e.temp.c_str());
+    }
+    SyncFolders(touched);
+    if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + journal + ": " + Why(errno));
+    SyncFolder(ParentOf(journal));
+}
+
+}  // namespace
+
+void RecoverFileSets(const std::string& folder) {
+    std::vector<std::string> journals;
+    const size_t n = std::strlen(kJournalSuffix);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kJournalSuffix) == 0)
+            journals.push_back(JoinPath(folder, name));
+    }
+    for (const std::string& j : journals) RecoverJournal(j, false);
+    // The journals' own temporary files ("." and the journal's hidden name).
+    RemoveStaleTemporaries(folder, ".");
+}
+
+FileSet::~FileSet() {
+    if (journalFd_ >= 0) ::close(journalFd_);
+}
+
+void FileSet::Add(ReplacementFile& file) { files_.push_back(&file); }
+
+void FileSet::Remove(const std::string& path) { stale_.push_back(path); }
+
+void FileSet::Commit() {
+    if (done_ || files_.empty()) return;
+    const std::string& first = files_[0]->path_;
+    const std::string folder = ParentOf(first);
+    RecoverFileSets(folder);
+    for (ReplacementFile* f : files_) f->Flush();
+
+    // Names of the files that keep what the step replaces or removes, and the journal.
+    had_.clear();
+    backups_.clear();
+    staleBackups_.clear();
+    staleNow_.clear();
+    std::vector<std::string>& stale = staleNow_;
+    std::string text = std::string(kJournalHead) + '\0';
+    for (ReplacementFile* f : files_) {
+        had_.push_back(FileExists(f->real_));
+        backups_.push_back(JoinPath(ParentOf(f->real_), HiddenName(f->real_, kBackupSuffix)));
+        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + f->path_ + ": it is not beside " + first);
+        for (const std::string& field : {std::string("R"), std::string(had_.back() ? "1" : "0"),
+                                         FileName(f->path_), JournalField(folder, f->temp_),
+                                         JournalField(folder, backups_.back())})
+            text += field + '\0';
+    }
+    for (const std::string& s : stale_) {
+        if (!Exists(s)) continue;
+        stale.push_back(s);
+        staleBackups_.push_back(JoinPath(ParentOf(s), HiddenName(s, kBackupSuffix)));
+        if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + s + ": it is not beside " + first);
+        for (const std::string& field : {std::string("D"), FileName(s), JournalField(folder, staleBackups_.back())})
+            text += field + '\0';
+    }
+
+    // The journal is in place, flushed and held before anything is touched; a journal left
+    // by a step that was under way is finished or undone first.
+    const std::string journal = JoinPath(folder, "." + FileName(first) + kJournalSuffix);
+    for (int attempt = 0; journalFd_ < 0; ++attempt) {
+        const std::string temp = JoinPath(folder, HiddenName(journal, kTempSuffix));
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw FileError(0, "Cannot write " + first + ": " + Why(errno));
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        int err = WriteAll(fd, text);
+        if (!err && ::fsync(fd) != 0) err = errno;
+        if (!err && ::link(temp.c_str(), journal.c_str()) != 0) {
+            err = errno;
+            // A file system without hard links: the name is free, as the recovery above saw.
+            if (err != EEXIST && ::rename(temp.c_str(), journal.c_str()) == 0) err = 0;
+        }
+        ::unlink(temp.c_str());
+        if (!err) {
+            journalFd_ = fd;
+            break;
+        }
+        ::close(fd);
+        if (err != EEXIST || attempt >= 3) throw FileError(0, "Cannot write " + first + ": " + Why(err));
+        RecoverJournal(journal, true);  // another copy's step: it is short
+    }
+    journal_ = journal;
+    SyncFolder(folder);
+
+    size_t placed = 0;
+    std::vector<std::string> touched{journal_};
+    try {
+        for (size_t i = 0; i < files_.size(); ++i) {
+            ReplacementFile& f = *files_[i];
+            touched.push_back(f.real_);
+            if (!had_[i]) continue;
+            int err = HookSays(FileStep::Keep, f.path_);
+            if (!err && ::link(f.real_.c_str(), backups_[i].c_str()) != 0) {
+                err = errno;
+                // Without hard links the file itself moves aside.
+                if (err != EEXIST && err != ENOSPC && err != EIO && ::rename(f.real_.c_str(), backups_[i].c_str()) == 0)
+                    err = 0;
+            }
+            if (err) throw FileError(0, "Cannot write " + f.path_ + ": " + Why(err));
+        }
+        for (size_t j = 0; j < stale.size(); ++j) {
+            touched.push_back(stale[j]);
+            int err = HookSays(FileStep::Remove, stale[j]);
+            if (!err && ::rename(stale[j].c_str(), staleBackups_[j].c_str()) != 0) err = errno;
+            if (err) throw FileError(0, "Cannot remove " + stale[j] + ": " + Why(err));
+        }
+        SyncFolders(touched);
+        for (ReplacementFile* f : files_) {
+            int err = HookSays(FileStep::Place, f->path_);
+            if (!err && ::rename(f->temp_.c_str(), f->real_.c_str()) != 0) err = errno;
+            if (err) throw FileError(0, "Cannot write " + f->path_ + ": " + Why(err));
+            ++placed;
+        }
+        SyncFolders(touched);
+        const std::string mark = std::string(kJournalDone) + '\0';
+        int err = WriteAll(journalFd_, mark);
+        if (!err && ::fsync(journalFd_) != 0) err = errno;
+        if (err) {
+            // The step is undone: the journal must not say otherwise.
+            if (::ftruncate(journalFd_, static_cast<off_t>(text.size())) == 0) ::fsync(journalFd_);
+            throw FileError(0, "Cannot write " + first + ": " + Why(err));
+        }
+    } catch (const FileError& e) {
+        const std::string more = Undo(placed);
+        if (more.empty()) throw;
+        throw FileError(e.Number(), e.Description() + more);
+    }
+
+    // The new set is in place; what kept the earlier one goes.
+    done_ = true;
+    for (ReplacementFile* f : files_) {
+        f->temp_.clear();
+        ::close(f->fd_);
+        f->fd_ = -1;
+    }
+    HookSays(FileStep::Finish, journal_);
+    for (const std::string& b : backups_) ::unlink(b.c_str());
+    for (const std::string& b : staleBackups_) ::unlink(b.c_str());
+    SyncFolders(touched);
+    ::unlink(journal_.c_str());
+    ::close(journalFd_);
+    journalFd_ = -1;
+    SyncFolder(folder);
+}
+
+// Puts the earlier set back after a failed step; the new files go back to their temporary
+// names, so that Commit can be tried again. Returns "" or what could not be put back (the
+// journal then stays for RecoverFileSets).
+std::string FileSet::Undo(size_t placed) {
+    std::string failure;
+    auto note = [&](const std::string& path, int err) {
+        if (failure.empty()) failure = "; " + path + " could not be put back (" + Why(err) + ")";
+    };
+    for (size_t i = placed; i-- > 0;) {
+        ReplacementFile& f = *files_[i];
+        if (::rename(f.real_.c_str(), f.temp_.c_str()) != 0) note(f.real_, errno);
+    }
+    for (size_t i = 0; i < files_.size() && failure.empty(); ++i) {
+        if (!had_[i] || !Exists(backups_[i])) continue;
+        if (::rename(backups_[i].c_str(), files_[i]->real_.c_str()) != 0) note(files_[i]->real_, errno);
+        ::unlink(backups_[i].c_str());
+    }
+    for (size_t j = 0; j < staleNow_.size() && failure.empty(); ++j) {
+        if (!Exists(staleBackups_[j])) continue;
+        if (::rename(staleBackups_[j].c_str(), staleNow_[j].c_str()) != 0) note(staleNow_[j], errno);
+    }
+    if (failure.empty()) {
+        try {
+            std::vector<std::string> touched{journal_};
+            for (ReplacementFile* f : files_) touched.push_back(f->real_);
+            for (const std::string& s : staleNow_) touched.push_back(s);
+            SyncFolders(touched);
+        } catch (const FileError&) {
+            // The earlier set is back in the folder; only its flush is in doubt.
+        }
+        ::unlink(journal_.c_str());
+    }
+    ::close(journalFd_);
+    journalFd_ = -1;
+    return failure;
 }
 
 }  // namespace velk

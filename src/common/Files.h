@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,14 @@ bool IsTemporaryName(const std::string& name);
 
 // The new version of a file, written under a temporary name in the target's folder and put in
 // place whole by Commit. The temporary name begins with a dot (hidden from file dialogs) and
-// ends in ".tmp", so no listing of project, subject, order or master files, and no reader
-// looking for "Temp.txt", takes it for one; two writers never share one. Until Commit the
-// target is untouched; a ReplacementFile destroyed without Commit removes its temporary file.
+// ends in ".tmp", so no listing of project, subject, order or master file, and no reader
+// looking for "Temp.txt", takes it for one; two writers never share one. The writer holds a
+// lock on its temporary file while it lives, and a new ReplacementFile of the same target
+// first removes the temporary files of that target that nobody holds (left by a killed
+// copy). Until Commit the target is untouched; a ReplacementFile destroyed without Commit
+// removes its temporary file. A target that is a symbolic link is written through to the
+// file it names (the link stays), and the new file keeps the permissions of the one it
+// replaces.
 class ReplacementFile {
 public:
     // Creates the temporary file. FileError 76 when the folder is missing; otherwise a
@@ -67,14 +73,66 @@ public:
     void Discard();
 
     const std::string& Target() const { return path_; }
+    // Where the new file goes: the target, or the file a symbolic link there names.
+    const std::string& WrittenPath() const { return real_; }
     const std::string& TemporaryPath() const { return temp_; }
 
 private:
+    friend class FileSet;
     [[noreturn]] void Fail(const std::string& why);
+    void Flush();
     std::string path_;
+    std::string real_;
     std::string temp_;
     int fd_ = -1;
 };
+
+// Files that belong together (a master and its part files), put in place as one: every
+// file is written and flushed first; Commit then keeps what the new files replace, puts
+// them all in place and removes the stale files of the set, with a journal beside the first
+// file, so that a failure puts back what was replaced and a kill at any moment is finished
+// or undone by RecoverFileSets. After Commit, or after any failure or kill, the files on
+// disk are wholly the earlier set or wholly the new one.
+class FileSet {
+public:
+    FileSet() = default;
+    ~FileSet();
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+
+    // A new file of the set; the first one added names the journal. It must outlive Commit.
+    void Add(ReplacementFile& file);
+    // A file that the new set no longer has; removed in the same step.
+    void Remove(const std::string& path);
+    // FileError naming the file and why; the earlier set is then in place again and the new
+    // files are kept for another Commit. Once the set is in place, Commit does nothing.
+    void Commit();
+
+private:
+    std::string Undo(size_t placed);
+    std::vector<ReplacementFile*> files_;
+    std::vector<std::string> stale_, staleNow_;
+    std::vector<std::string> backups_, staleBackups_;
+    std::vector<bool> had_;
+    std::string journal_;
+    int journalFd_ = -1;
+    bool done_ = false;
+};
+
+// Finishes or undoes the step of a FileSet that a killed copy left in folder (its journal);
+// a step that another running copy is taking is left to it. Call it before anything reads
+// or writes the sets of that folder (a master run, loading a master). FileError naming the
+// file and why when a file cannot be put back.
+void RecoverFileSets(const std::string& folder);
+
+// Removes the temporary files in folder of targets whose names begin with namePrefix that no
+// running copy holds.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix);
+
+// For tests: called before each step that puts files in place (its file's path); a result
+// other than 0 makes the step fail with that error number. An empty hook removes it.
+enum class FileStep { Flush, Keep, Place, Remove, Finish };
+void SetFileStepHook(std::function<int(FileStep, const std::string&)> hook);
 
 // Flushes a folder's entries (a rename or a removal in it) to disk.
 void SyncFolder(const std::string& folder);

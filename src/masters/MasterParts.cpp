@@ -1,13 +1,35 @@
 #include "masters/MasterParts.h"
 
+#include <filesystem>
+
 #include "common/FileError.h"
 
 namespace velk {
 
 int PartCount(int columnCount) { return columnCount / 256 + 1; }
 
-std::string PartFilePath(const ProjectParams& p, bool combined, int k) {
-    return JoinPath(p.PrimaryPath, p.Abbr + (combined ? " Combined Master" : " Master") + std::to_string(k) + ".txt");
+namespace {
+std::string Stem(const std::string& masterPath) {
+    const size_t n = masterPath.size();
+    return n >= 4 && masterPath.compare(n - 4, 4, ".txt") == 0 ? masterPath.substr(0, n - 4) : masterPath;
+}
+}  // namespace
+
+std::string PartFilePath(const std::string& masterPath, int k) { return Stem(masterPath) + std::to_string(k) + ".txt"; }
+
+std::vector<std::string> StalePartFiles(const std::string& masterPath, int keep) {
+    const std::filesystem::path stem(Stem(masterPath));
+    const std::string folder = stem.parent_path().string();
+    const std::string name = stem.filename().string();
+    std::vector<std::string> stale;
+    for (const std::string& file : ListByPrefix(folder, name, ".txt")) {
+        const std::string digits = file.substr(name.size(), file.size() - name.size() - 4);
+        if (digits.empty() || digits.size() > 5 || digits[0] == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (std::stoi(digits) > keep) stale.push_back(JoinPath(folder, file));
+    }
+    return stale;
 }
 
 std::vector<std::string_view> CutLine(std::string_view line, int columnCount) {
@@ -49,7 +71,6 @@ std::vector<std::string_view> CutLine(std::string_view line, int columnCount) {
 
 void LineFile::Create(const std::string& line) {
     file_.reset();
-    committed_ = false;
     file_ = std::make_unique<ReplacementFile>(path_);
     file_->AppendLine(line);
 }
@@ -59,18 +80,15 @@ void LineFile::Append(std::string_view line) {
     file_->AppendLine(line);
 }
 
-void LineFile::Commit() {
-    if (committed_) return;  // a retried commit of several files goes on with the next
+ReplacementFile& LineFile::File() {
     if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
-    file_->Commit();
-    committed_ = true;
-    file_.reset();
+    return *file_;
 }
 
-MasterParts::MasterParts(const ProjectParams& p, bool combined, int columnCount) : columnCount_(columnCount) {
+MasterParts::MasterParts(const std::string& masterPath, int columnCount) : columnCount_(columnCount) {
     const int K = PartCount(columnCount);
     files_.reserve(static_cast<size_t>(K));
-    for (int k = 1; k <= K; ++k) files_.emplace_back(PartFilePath(p, combined, k));
+    for (int k = 1; k <= K; ++k) files_.emplace_back(PartFilePath(masterPath, k));
 }
 
 void MasterParts::SeparateLabels(const std::string& header) {
@@ -84,8 +102,8 @@ void MasterParts::SeparateFiles(const std::string& row, int& nextPart) {
         files_[static_cast<size_t>(nextPart - 1)].Append(parts[static_cast<size_t>(nextPart - 1)]);
 }
 
-void MasterParts::Commit() {
-    for (LineFile& f : files_) f.Commit();
+void MasterParts::AddTo(FileSet& set) {
+    for (LineFile& f : files_) set.Add(f.File());
 }
 
 }  // namespace velk

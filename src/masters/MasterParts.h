@@ -18,15 +18,19 @@ inline bool NeedsParts(int columnCount) { return columnCount > 256; }
 // Number of parts: floor(columnCount / 256) + 1.
 int PartCount(int columnCount);
 
-// Part file k: PrimaryPath / Abbr & " Master" (or " Combined Master") & k & ".txt".
-std::string PartFilePath(const ProjectParams& params, bool combined, int k);
+// Part file k beside its master: "X/Abbr Master.txt" has the parts "X/Abbr Master" & k & ".txt"
+// (the combined master "X/Abbr Combined Master" & k & ".txt").
+std::string PartFilePath(const std::string& masterPath, int k);
+
+// The part files beside a master with numbers above keep (an earlier, wider master's), by name.
+std::vector<std::string> StalePartFiles(const std::string& masterPath, int keep);
 
 // The slices of one header or row line, cut at its own commas. Every part after the first
 // begins with the blank of its separator. A line with too few commas leaves later parts empty.
 std::vector<std::string_view> CutLine(std::string_view line, int columnCount);
 
 // A master file (or part file) written anew by whole lines into a temporary file beside
-// it, put in place by Commit only; dropped without Commit, the earlier file stays as it was.
+// it, put in place only with its set; dropped before, the earlier file stays as it was.
 class LineFile {
 public:
     LineFile() = default;
@@ -35,20 +39,19 @@ public:
     void Create(const std::string& line);
     // A failed line leaves the file without it, so it can be appended again.
     void Append(std::string_view line);
-    // Replaces the file at Path() with the lines written.
-    void Commit();
+    // The file written so far, to be put in place with its set.
+    ReplacementFile& File();
     const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
     std::unique_ptr<ReplacementFile> file_;
-    bool committed_ = false;
 };
 
-// The part files of one master (SeparateLabels / SeparateFiles).
+// The part files of one master (SeparateLabels / SeparateFiles), put in place with it.
 class MasterParts {
 public:
-    MasterParts(const ProjectParams& params, bool combined, int columnCount);
+    MasterParts(const std::string& masterPath, int columnCount);
 
     // Starts parts 1..K with the slices of the header; the earlier parts stay until Commit.
     void SeparateLabels(const std::string& header);
@@ -61,8 +64,8 @@ public:
     int Count() const { return static_cast<int>(files_.size()); }
     // The path of the last part (where the destination box is left pointing).
     const std::string& LastPath() const { return files_.back().Path(); }
-    // Puts parts 1..K in place.
-    void Commit();
+    // Adds parts 1..K to the master's set.
+    void AddTo(FileSet& set);
 
 private:
     int columnCount_;

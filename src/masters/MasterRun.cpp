@@ -94,6 +94,15 @@ void CheckVariableNames(const ProjectParams& p, const VariableTable& v) {
     }
 }
 
+// A set that a killed run left half in place is finished or undone, and the temporary
+// files of killed runs go, before the set is written again.
+void PrepareSet(const std::string& masterPath) {
+    const std::filesystem::path path(masterPath);
+    const std::string folder = path.parent_path().string();
+    RecoverFileSets(folder);
+    RemoveStaleTemporaries(folder, path.stem().string());
+}
+
 std::string CheckedSubjectId(const ProjectParams& p, const std::string& path) {
     std::string id = GetSnmbr(p, path);
     const std::string fault = MasterFieldFault(id);
@@ -258,6 +267,7 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     std::vector<std::string> names;
     if (!Do([&] {
             CheckAbbr(p);
+            PrepareSet(masterPath);
             CheckVariableNames(p, s_.vars);
             names = ListSubjectFiles(p);
             for (size_t n = 0; n < names.size() && n < static_cast<size_t>(count); ++n)
@@ -269,7 +279,7 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     if (!Do([&] { master.Create(mb.HeaderLine); })) return false;
     std::unique_ptr<MasterParts> parts;
     if (NeedsParts(mb.ColumnCount)) {
-        parts = std::make_unique<MasterParts>(p, false, mb.ColumnCount);
+        parts = std::make_unique<MasterParts>(masterPath, mb.ColumnCount);
         if (!Do([&] { parts->SeparateLabels(mb.HeaderLine); })) return false;
     }
     if (hooks_.started) hooks_.started(false);
@@ -341,18 +351,37 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
         if (!Commit(failed, count, row, master, parts.get())) return false;
         from = failed + 1;
     }
-    if (!Do([&] {
-            if (parts) parts->Commit();
-            master.Commit();
+    // The serial-position master of the run goes in place with the master it belongs to.
+    std::unique_ptr<ReplacementFile> serial;
+    const std::string serialPath = SerialMasterPath(p, masterPath);
+    if (tally && !Do([&] {
+            serial = std::make_unique<ReplacementFile>(serialPath);
+            serial->Write(SerialMasterText(p.NumTests, s_.serial, mb.SubjectCount));
         }))
         return false;
+    if (!PutInPlace(master, parts.get(), serial.get())) return false;
+    serialWritten_ = tally ? serialPath : std::string();
     if (hooks_.finished) hooks_.finished(false);
     return true;
+}
+
+// The master, its parts and the removal of parts an earlier, wider master had: one step.
+bool MasterRun::PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile* serial) {
+    FileSet set;
+    set.Add(master.File());
+    if (parts) parts->AddTo(set);
+    if (serial) set.Add(*serial);
+    for (const std::string& stale : StalePartFiles(master.Path(), parts ? parts->Count() : 0)) set.Remove(stale);
+    return Do([&] { set.Commit(); });
 }
 
 void MasterRun::SetWorkers(int workers) { workers_ = workers; }
 
 bool MasterRun::SerialCalc(const std::string& masterPath) {
+    if (!serialWritten_.empty() && serialWritten_ == SerialMasterPath(s_.params, masterPath)) {
+        s_.shell.WorkFile = serialWritten_;  // written with the master, from the same sums
+        return true;
+    }
     return Do([&] {
         s_.shell.WorkFile = velk::SerialCalc(s_.params, s_.serial, s_.master.SubjectCount, masterPath);
     });
@@ -374,6 +403,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
     const int S = go.SlotsPerLevel;
     if (!Do([&] {
             CheckAbbr(p);
+            PrepareSet(CombinedMasterPath(p, masterPath));
             if (k < 2) throw FileError(0, "Subjects per group must be a number greater than 1.");
             if (L > go.levelHi || S > go.slotHi || S < 0)
                 throw FileError(0, "The group order does not fit the project's levels.");
@@ -386,7 +416,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
     if (!Do([&] { combined.Create(mb.HeaderLine); })) return false;
     std::unique_ptr<MasterParts> parts;
     if (NeedsParts(mb.ColumnCount)) {
-        parts = std::make_unique<MasterParts>(p, true, mb.ColumnCount);
+        parts = std::make_unique<MasterParts>(path, mb.ColumnCount);
         if (!Do([&] { parts->SeparateLabels(mb.HeaderLine); })) return false;
     }
     if (hooks_.started) hooks_.started(true);
@@ -435,11 +465,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
             if (hooks_.progress) hooks_.progress(true, (l - 1) * G + g, L * G);
         }
     }
-    if (!Do([&] {
-            if (parts) parts->Commit();
-            combined.Commit();
-        }))
-        return false;
+    if (!PutInPlace(combined, parts.get(), nullptr)) return false;
     if (hooks_.finished) hooks_.finished(true);
     return true;
 }

@@ -52,20 +52,24 @@ std::string GetSnmbr(const ProjectParams& params, const std::string& path);
 // (exclamation icon, OK, the program's name as title).
 std::vector<std::string> SpitOutProblems(MasterBuild& master);
 
-// The master run over the program state. Each file of a run is written beside its target and
-// put in place only when its last row is in: an operation that returns false (a failure ended
-// it, Proceed is then 0) leaves every earlier master and part file as it was.
+// The master run over the program state. Each file of a run is written beside its target, and
+// a master and its part files (beside it) are put in place as one set only when the last row
+// is in, the part files an earlier, wider master left going in the same step: an operation
+// that returns false (a failure ended it, Proceed is then 0) leaves every earlier master and
+// part file as it was.
 class MasterRun {
 public:
     MasterRun(AppState& state, MasterRunHooks hooks) : s_(state), hooks_(std::move(hooks)) {}
 
     // The individual master at masterPath (and its part files when wider than 256
-    // columns), one row per subject file, SubjectCount rounds (master.SubjectCount, set by
+    // columns, and the serial-position master when its box is chosen), one row per subject file, SubjectCount rounds (master.SubjectCount, set by
     // the caller from ListSubjectFiles). Clears the problem lists first; leaves HeaderLine,
     // ColumnCount, CombinedMode = 0, and the subject and measures cleared.
     bool CreateMaster(const std::string& masterPath);
 
     // The serial-position master beside masterPath from the sums of the run; WorkFile = its path.
+    // When the serial-position box is chosen, CreateMaster already puts it in place with the
+    // master (one set), and this only names it.
     bool SerialCalc(const std::string& masterPath);
 
     // The combined master beside masterPath from the slot table of GroupOrder; sets
@@ -83,9 +87,11 @@ private:
     bool Failed(const FileError& e);
     bool FailedWith(const std::exception_ptr& failure);
     bool Commit(int i, int count, MasterRow& row, LineFile& master, MasterParts* parts);
+    bool PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile* serial);
     AppState& s_;
     MasterRunHooks hooks_;
     int workers_ = 0;
+    std::string serialWritten_;
 };
 
 }  // namespace velk

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/ExactInteger.h"
 #include "common/Int128.h"
 
 namespace velk {
@@ -46,8 +47,8 @@ inline uint64_t LowBytes(unsigned n) {
 // The leading number of a master cell (blanks skipped, 0 when the cell begins with no
 // number; the same text LeadingNumber reads) as an exact decimal: digits x 10^-fraction.
 // Significant digits beyond kMaxCellDigits, or a value whose last digit lies beyond
-// 10^-kMaxCellFraction or above 10^kMaxCellPower (such as "1e400"), cannot be summed
-// exactly: exact is then false.
+// 10^-kMaxCellFraction or above 10^kMaxCellPower (such as "1e400"), do not fit the 128-bit
+// sums: exact is then false, and MasterCellWide reads the cell instead.
 struct CellDecimal {
     Int128 digits = 0;
     int fraction = 0;  // negative for a number written with a positive exponent ("12e3": 12, -3)
@@ -109,6 +110,17 @@ inline CellDecimal MasterCellDecimal(std::string_view cell) {
     if (negative) c.digits = -c.digits;
     return c;
 }
+
+// The leading number of a master cell read whole, for the cells that 128 bits cannot hold:
+// digits x 10^-fraction. False for a number beyond what the means take: more than
+// kMaxWideDigits significant digits, a value of 10^(kMaxWidePower + 1) or more (beyond any
+// double, so no statistics package reads it as written) or a digit finer than
+// 10^-kMaxWideFraction. The bounds keep a sum within a few hundred digits however the cells
+// are written.
+inline constexpr int kMaxWideDigits = 100;
+inline constexpr int kMaxWidePower = 308;
+inline constexpr int kMaxWideFraction = 350;
+bool MasterCellWide(std::string_view cell, ExactInteger& digits, int& fraction);
 
 // The same for the forms the row writers produce ("  12", " -.25", " .3333333"), read where
 // the cell lies in memory that may be read up to readableEnd, past the cell's end: at most

@@ -47,15 +47,34 @@ I16 CheckedCount(long count, const std::string& path, const char* what) {
     return static_cast<I16>(count);
 }
 
+// Line ends in text: CR LF, a bare CR or a bare LF each end one line (a CR at the text's end
+// counts as one whatever follows it).
 long CountLineEnds(std::string_view text) {
     long count = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
-        ++count;
-        ++p;
+    for (char c : {'\n', '\r'}) {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while ((p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)))) != nullptr) {
+            ++p;
+            if (c == '\n' || p == end || *p != '\n') ++count;  // the CR of a CR LF is counted with its LF
+        }
     }
     return count;
+}
+
+// Where the line that begins at pos ends (its line end left out) and where the next begins.
+struct LineSpan {
+    size_t end, next;
+};
+LineSpan LineFrom(const char* base, size_t pos, size_t size) {
+    const void* lf = std::memchr(base + pos, '\n', size - pos);
+    const size_t lfAt = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : size;
+    const void* cr = std::memchr(base + pos, '\r', lfAt - pos);
+    if (cr != nullptr) {
+        const size_t crAt = static_cast<size_t>(static_cast<const char*>(cr) - base);
+        return {crAt, crAt + 1 == lfAt ? lfAt + 1 : crAt + 1};
+    }
+    return {lfAt, lf ? lfAt + 1 : size};
 }
 
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -151,7 +170,7 @@ I16 CountMasterColumns(const std::string& path) {
 
 I16 CountMasterColumns(std::string_view content, const std::string& path) {
     if (content.empty()) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
-    std::string_view first = content.substr(0, content.find('\n'));
+    std::string_view first = content.substr(0, content.find_first_of("\r\n"));
     return CheckedCount(static_cast<long>(std::count(first.begin(), first.end(), ',')) + 1, path, "columns");
 }
 
@@ -172,13 +191,16 @@ I16 CountMasterRows(const std::string& path) {
     std::string chunk(kChunk, '\0');
     long lineEnds = 0;
     long lineEndsBeforeLastFilled = 0;  // blank lines at the end are no subjects
-    bool any = false;
+    bool any = false, endedInCr = false;
     while (in) {
         in.read(chunk.data(), static_cast<std::streamsize>(kChunk));
         size_t got = static_cast<size_t>(in.gcount());
         if (got == 0) break;
         any = true;
         std::string_view part(chunk.data(), got);
+        // A CR LF split between two reads: its CR was counted with the read before.
+        if (endedInCr && part.front() == '\n') part.remove_prefix(1);
+        endedInCr = chunk[got - 1] == '\r';
         size_t filled = EndOfLastFilledLine(part);
         if (filled > 0) lineEndsBeforeLastFilled = lineEnds + CountLineEnds(part.substr(0, filled));
         lineEnds += CountLineEnds(part);
@@ -211,34 +233,35 @@ void LoadTheBigOne(std::string content, const std::string& path, int subjectCoun
     const char* base = text.data();
     size_t size = text.size();
 
-    // Where each line begins and ends (its CR left out); a file that ends too early is
+    // Where each line begins and ends (its line end left out); a file that ends too early is
     // reported once the lines before its end have been split.
     size_t wanted = static_cast<size_t>(subjectCount) + 1, found = 0;
     std::vector<uint32_t> lineBegin(wanted), lineEnd(wanted);
     for (size_t pos = 0; found < wanted && pos < size; ++found) {
-        const void* nl = std::memchr(base + pos, '\n', size - pos);
-        size_t next = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) + 1 : size;
-        size_t end = nl ? next - 1 : size;
-        if (end > pos && base[end - 1] == '\r') --end;
+        const LineSpan line = LineFrom(base, pos, size);
         lineBegin[found] = static_cast<uint32_t>(pos);
-        lineEnd[found] = static_cast<uint32_t>(end);
-        pos = next;
+        lineEnd[found] = static_cast<uint32_t>(line.end);
+        pos = line.next;
     }
 
     // The lines are split in parts on several processors; each part fails at its first
-    // short line, and the first failing part is the one reported.
+    // line that is not a row of the header's fields, and the first failing part is the one
+    // reported. A surplus field is refused, not kept in the last cell: a comma in an id of
+    // an older master would move every cell after it into the wrong column.
+    const size_t separators = static_cast<size_t>(columnCount - 1);
     RunInParts(found, PartsFor(size, 1 << 20), [&](size_t first, size_t last) {
         std::vector<uint32_t> ends;  // the commas of one line, then the line's end
         for (size_t k = first; k < last; ++k) {
             size_t commas = FindCommas(base, lineBegin[k], lineEnd[k], ends);
-            if (commas < static_cast<size_t>(columnCount - 1) || columnCount == 1) [[unlikely]] {
+            if (commas != separators || columnCount == 1) [[unlikely]] {
                 const bool blank = std::all_of(base + lineBegin[k], base + lineEnd[k], IsBlank);
                 if (blank && k > 0) throw FileError::BadFormatAt(name, static_cast<long>(k) + 1, "the line is blank");
-                if (commas < static_cast<size_t>(columnCount - 1))
-                    throw FileError::BadFormatAt(name, static_cast<long>(k) + 1, "it has fewer fields than its header");
+                if (commas != separators)
+                    throw FileError::BadFormatAt(name, static_cast<long>(k) + 1,
+                                                 commas < separators ? "it has fewer fields than its header"
+                                                                     : "it has more fields than its header");
             }
-            // Commas beyond the header's stay in the last cell, which ends with the line.
-            ends[static_cast<size_t>(columnCount - 1)] = lineEnd[k];
+            ends[separators] = lineEnd[k];
             table.SetRowCells(static_cast<int>(k) + 1, lineBegin[k], ends.data());
         }
     });

@@ -29,13 +29,14 @@ I16 CountMasterColumns(const std::string& path);
 I16 CountMasterColumns(std::string_view content, const std::string& path);
 
 // Second counting pass: every line after the first, empty ones included, up to the last line
-// that holds more than blanks (blank lines at the end are no subjects).
+// that holds more than blanks (blank lines at the end are no subjects). A line ends at CR LF,
+// at a bare CR or at a bare LF, here and in the load.
 I16 CountMasterRows(const std::string& path);
 I16 CountMasterRows(std::string_view content, const std::string& path);
 
 // Reads the master at path into out.MasterTable, sized rows 0..subjectCount + 1 and
 // columns 0..columnCount. A file with fewer lines than that, a blank line among the rows or a
-// line with fewer fields than columnCount is not a valid master (62, naming the file and the
+// line whose fields are not columnCount is not a valid master (62, naming the file and the
 // line); out is changed only when the whole file was read.
 void LoadTheBigOne(const std::string& path, int subjectCount, int columnCount, LoadedMaster& out);
 

@@ -1,7 +1,6 @@
 #include "means/MeansCalculator.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -22,6 +21,23 @@ std::string_view Trimmed(std::string_view t) {
     return t;
 }
 
+// A cell as a message quotes it: trimmed, cut to 40 characters, control characters shown
+// as \xNN (a NUL would end the message where it stands).
+std::string Quoted(std::string_view cell) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : Trimmed(cell).substr(0, 40)) {
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // The level of a ticked variable in one master row: level 0 when the cell has no leading
 // number (a combined master's "XXXXXXX"), else a level of the variable.
 I16 RowLevel(const LoadedMaster& m, int r, int i, const VariableTable& vars) {
@@ -33,8 +49,8 @@ I16 RowLevel(const LoadedMaster& m, int r, int i, const VariableTable& vars) {
         I16 level = ToInt16(*value);
         if (level >= 0 && level <= n) return level;
     }
-    throw FileError(0, "Line " + std::to_string(r) + " of this master (" + std::string(Trimmed(m.MasterTable.View(r, 1))) +
-                           ") gives the level \"" + std::string(Trimmed(cell)) + "\" for the variable " +
+    throw FileError(0, "Line " + std::to_string(r) + " of this master (" + Quoted(m.MasterTable.View(r, 1)) +
+                           ") gives the level \"" + Quoted(cell) + "\" for the variable " +
                            vars.VarName(i) + ", which has " + std::to_string(n) +
                            " levels.  The means cannot be calculated while this variable is ticked.");
 }
@@ -71,11 +87,42 @@ bool AddExactly(const CellDecimal& c, Int128* column, size_t stride, int64_t cel
     return true;
 }
 
-// The mean of a sum in units of 10^-scale over count rows, cut down to three decimals.
-float CutMean(Int128 sum, int scale, int count) {
-    const Int128 thousandths = scale >= 3 ? FloorDivide(sum, count * PowerOfTen(scale - 3))
-                                          : FloorDivide(sum * PowerOfTen(3 - scale), count);
-    return DecimalValue(thousandths, 3);
+// Moves measure d's sums, one per cell of levels (stride apart), into exact integers of any
+// size, once a cell of it cannot be added within 128 bits.
+void WidenMeasure(Int128* column, size_t stride, int64_t cells, std::vector<ExactInteger>& wide) {
+    wide.resize(static_cast<size_t>(cells));
+    for (int64_t k = 0; k < cells; ++k) {
+        Int128& s = column[static_cast<size_t>(k) * stride];
+        wide[static_cast<size_t>(k)] = ExactInteger(s);
+        s = 0;
+    }
+}
+
+// Adds a cell read by MasterCellWide to the sum of a widened measure, first raising the
+// measure's scale (and every sum of it) when the cell has more decimals.
+void AddWide(ExactInteger digits, int fraction, std::vector<ExactInteger>& wide, int& scale, ExactInteger& sum) {
+    if (digits.IsZero()) return;
+    if (fraction > scale) {
+        for (ExactInteger& s : wide) s.MultiplyByPowerOfTen(fraction - scale);
+        scale = fraction;
+    }
+    digits.MultiplyByPowerOfTen(scale - fraction);
+    sum += digits;
+}
+
+// The mean of a sum in units of 10^-scale over count rows, cut down to thousandths.
+Int128 CutMean(Int128 sum, int scale, int count) {
+    return scale >= 3 ? FloorDivide(sum, count * PowerOfTen(scale - 3)) : FloorDivide(sum * PowerOfTen(3 - scale), count);
+}
+
+// The same for a widened measure: floor(floor(x / a) / b) is floor(x / (a b)) for a, b > 0.
+ExactInteger CutMean(ExactInteger sum, int scale, int count) {
+    if (scale >= 3)
+        sum.FloorDivideByPowerOfTen(scale - 3);
+    else
+        sum.MultiplyByPowerOfTen(3 - scale);
+    sum.FloorDivide(static_cast<uint32_t>(count));
+    return sum;
 }
 
 }  // namespace
@@ -115,7 +162,9 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
     t.CellSums.assign(static_cast<size_t>(cells * (nD + 1)), 0);
     t.SumScale.assign(static_cast<size_t>(nD + 1), 0);
     t.CellCounts.assign(static_cast<size_t>(cells), 0);
-    t.CellMeans.assign(static_cast<size_t>(cells * (nD + 1)), 0.0f);
+    t.CellMeans.assign(static_cast<size_t>(cells * (nD + 1)), 0);
+    t.WideSums.assign(static_cast<size_t>(nD + 1), {});
+    t.WideMeans.assign(static_cast<size_t>(nD + 1), {});
 
     // The cell of every row first (a level that is not one fails here, at its row), then
     // the sums: each measure's in row order, so the result does not depend on how the
@@ -128,9 +177,10 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
         rowCell[static_cast<size_t>(r)] = cell;
         ++t.CellCounts[static_cast<size_t>(cell)];
     }
-    // Every cell is summed exactly, as a whole number of units of its measure's scale. A
-    // cell that cannot be is refused; of several, the first in the file is named, however
-    // the measures were shared out.
+    // Every cell is summed exactly, as a whole number of units of its measure's scale: within
+    // 128 bits while the measure's sums fit, as exact integers of any size once they do not.
+    // A cell beyond what the means take is refused; of several, the first in the file is
+    // named, however the measures were shared out.
     const int column = numVars + 1;  // measure d is master column column + d
     std::mutex badLock;
     int badLine = 0, badColumn = 0;
@@ -141,21 +191,32 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
                    const size_t stride = static_cast<size_t>(nD) + 1;
                    int* scale = t.SumScale.data();
                    for (int r = 2; r <= rows + 1; ++r) {
-                       Int128* sums = t.CellSums.data() + t.At(rowCell[static_cast<size_t>(r)], 0);
+                       const int64_t rc = rowCell[static_cast<size_t>(r)];
+                       Int128* sums = t.CellSums.data() + t.At(rc, 0);
                        const TextTable::RowView row = table.Row(r);
                        for (int d = d0; d <= d1; ++d) {
-                           int64_t digits;
+                           std::vector<ExactInteger>& wide = t.WideSums[static_cast<size_t>(d)];
+                           if (wide.empty()) {
+                               int64_t digits;
+                               int fraction;
+                               // At most 9 digits at a scale of at most 18: below 10^27 a cell,
+                               // so no sum of 32767 rows comes near the bound.
+                               if (MasterCellSmall(row[column + d], textEnd, digits, fraction) &&
+                                   fraction <= scale[d] && scale[d] <= 18) {
+                                   sums[d] += static_cast<Int128>(digits) * cellnumber::kPow10[scale[d] - fraction];
+                                   continue;
+                               }
+                               if (AddExactly(MasterCellDecimal(row[column + d]), t.CellSums.data() + d, stride, cells,
+                                              scale[d], sums[d]))
+                                   continue;
+                           }
+                           ExactInteger digits;
                            int fraction;
-                           // At most 9 digits at a scale of at most 18: below 10^27 a cell, so
-                           // no sum of 32767 rows comes near the bound.
-                           if (MasterCellSmall(row[column + d], textEnd, digits, fraction) && fraction <= scale[d] &&
-                               scale[d] <= 18) {
-                               sums[d] += static_cast<Int128>(digits) * cellnumber::kPow10[scale[d] - fraction];
+                           if (MasterCellWide(row[column + d], digits, fraction)) {
+                               if (wide.empty()) WidenMeasure(t.CellSums.data() + d, stride, cells, wide);
+                               AddWide(std::move(digits), fraction, wide, scale[d], wide[static_cast<size_t>(rc)]);
                                continue;
                            }
-                           if (AddExactly(MasterCellDecimal(row[column + d]), t.CellSums.data() + d, stride, cells,
-                                          scale[d], sums[d]))
-                               continue;
                            std::lock_guard<std::mutex> hold(badLock);
                            if (badLine == 0 || r < badLine || (r == badLine && column + d < badColumn)) {
                                badLine = r;
@@ -167,16 +228,27 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
                });
     if (badLine != 0)
         throw FileError(0, "Line " + std::to_string(badLine) + ", column " + std::to_string(badColumn) +
-                               " of this master (" + std::string(Trimmed(table.View(1, badColumn))) + ") holds \"" +
-                               std::string(Trimmed(table.View(badLine, badColumn)).substr(0, 40)) +
-                               "\", a number that cannot be summed exactly (not finite, too large, too small or "
-                               "with too many digits).  The means cannot be calculated.");
+                               " of this master (" + Quoted(table.View(1, badColumn)) + ") holds \"" +
+                               Quoted(table.View(badLine, badColumn)) +
+                               "\", a number beyond what the means take (more than " + std::to_string(kMaxWideDigits) +
+                               " significant digits, 10^" + std::to_string(kMaxWidePower + 1) +
+                               " or more, or a digit below 10^-" + std::to_string(kMaxWideFraction) +
+                               ").  The means cannot be calculated.");
 
     for (int64_t cell = 0; cell < cells; ++cell) {
         int count = t.CellCounts[static_cast<size_t>(cell)];
         if (count <= 0) continue;
-        for (int d = 1; d <= nD; ++d)
-            t.CellMeans[t.At(cell, d)] = CutMean(t.CellSums[t.At(cell, d)], t.SumScale[static_cast<size_t>(d)], count);
+        for (int d = 1; d <= nD; ++d) {
+            const int scale = t.SumScale[static_cast<size_t>(d)];
+            const std::vector<ExactInteger>& wide = t.WideSums[static_cast<size_t>(d)];
+            if (wide.empty()) {
+                t.CellMeans[t.At(cell, d)] = CutMean(t.CellSums[t.At(cell, d)], scale, count);
+            } else {
+                std::vector<ExactInteger>& means = t.WideMeans[static_cast<size_t>(d)];
+                means.resize(wide.size());
+                means[static_cast<size_t>(cell)] = CutMean(wide[static_cast<size_t>(cell)], scale, count);
+            }
+        }
     }
 
     // Shown rows in the order of the nested loops, variable 1 outermost: that is the order
@@ -229,22 +301,22 @@ void CalculateMeans(const LoadedMaster& m, const ProjectParams& p, const Variabl
 void ClearSumsAndCounts(MeansTables& t) {
     std::fill(t.CellSums.begin(), t.CellSums.end(), Int128(0));
     std::fill(t.CellCounts.begin(), t.CellCounts.end(), I16(0));
+    for (std::vector<ExactInteger>& wide : t.WideSums) std::fill(wide.begin(), wide.end(), ExactInteger());
 }
 
-std::string MeanText(float mean) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, mean, std::chars_format::fixed);
-    std::string text(buf, res.ptr);
-    if (text == "-0") return "0";
-    if (text.rfind("0.", 0) == 0) return text.substr(1);
-    if (text.rfind("-0.", 0) == 0) return "-" + text.substr(2);
-    return text;
+std::string MeanText(Int128 thousandths) { return ScaledDecimalText(MagnitudeDigits(thousandths), thousandths < 0, 3); }
+
+std::string MeanText(const ExactInteger& thousandths) {
+    return ScaledDecimalText(thousandths.MagnitudeDigits(), thousandths.IsNegative(), 3);
 }
 
 std::string ShownMeanText(const MeansTables& t, int row, int d) {
     if (row < 1 || row > t.ShownRows || d < 1 || d > t.MeasureCount) return std::string();
     if (!t.ShownFilled[static_cast<size_t>(row)]) return "(None)";
-    return MeanText(t.CellMeans[t.At(t.ShownCell[static_cast<size_t>(row)], d)]);
+    const int64_t cell = t.ShownCell[static_cast<size_t>(row)];
+    const std::vector<ExactInteger>& wide = t.WideMeans[static_cast<size_t>(d)];
+    if (!wide.empty()) return MeanText(wide[static_cast<size_t>(cell)]);
+    return MeanText(t.CellMeans[t.At(cell, d)]);
 }
 
 std::vector<std::string> ShownMeansRow(const LoadedMaster& m, const MeansTables& t, int row) {

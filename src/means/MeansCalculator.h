@@ -18,20 +18,21 @@ using WhichBoxes = std::array<bool, 11>;
 // Averages every measure column of the loaded master over the rows of each combination
 // of levels of the ticked variables and fills out: the tables, the shown rows in their
 // order and the labels of grdIV. Each cell's leading number is summed exactly as a
-// decimal; each mean is the exact sum over the count cut down to three decimals. Throws
-// FileError with a description (out unchanged) when a ticked variable's level cell is not
-// one of its levels, when a measure cell cannot be summed exactly (its line and column
-// named), when the master has fewer columns than the project's variables, or when the
-// tables would exceed kMaxMeansCells.
+// decimal; each mean is the exact sum over the count cut down to three decimals, kept
+// exactly in thousandths. Throws FileError with a description (out unchanged) when a
+// ticked variable's level cell is not one of its levels, when a measure cell holds a number
+// beyond what MasterCellWide takes (its line and column named), when the master has fewer
+// columns than the project's variables, or when the tables would exceed kMaxMeansCells.
 void CalculateMeans(const LoadedMaster& master, const ProjectParams& params, const VariableTable& vars,
                     const WhichBoxes& ticked, MeansTables& out);
 
 // Every sum and count back to 0 once the means are shown; the means stay.
 void ClearSumsAndCounts(MeansTables& tables);
 
-// A mean as the panes show it: the shortest decimal form of the single-precision value,
-// no zero before the decimal point (".4", "-.25", "1.666", "2").
-std::string MeanText(float mean);
+// A mean in thousandths as the panes show it: exact, trailing zeros dropped, no zero before
+// the decimal point (".4", "-.25", "1.666", "2", "50000000000000000").
+std::string MeanText(Int128 thousandths);
+std::string MeanText(const ExactInteger& thousandths);
 
 // The text of grdDV's cell (row, d) of the shown means: the mean, or "(None)" for a
 // combination without rows.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ExactInteger.h"
 #include "common/Int128.h"
 #include "model/Table.h"
 #include "model/TextTable.h"
@@ -221,7 +222,12 @@ struct MeansTables {
     std::vector<Int128> CellSums;
     std::vector<int> SumScale;     // d = 0..MeasureCount
     std::vector<I16> CellCounts;   // rows of the master in each cell
-    std::vector<float> CellMeans;  // (cell, d) as CellSums
+    // The means in thousandths, cut toward minus infinity; (cell, d) as CellSums.
+    std::vector<Int128> CellMeans;
+    // A measure whose sums outgrow 128 bits keeps its sums (at SumScale[d]) and means here
+    // instead, one per cell; WideSums[d] is empty for every other measure.
+    std::vector<std::vector<ExactInteger>> WideSums;   // d = 0..MeasureCount
+    std::vector<std::vector<ExactInteger>> WideMeans;  // as WideSums
 
     // The rows shown, 1..ShownRows: the cell each shows and whether any master row is in it.
     int ShownRows = 0;

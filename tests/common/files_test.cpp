@@ -5,6 +5,12 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/QuotedRecords.h"
@@ -310,6 +316,211 @@ TEST(ReplacementFile, AMissingFolderIsPathNotFound) {
         ADD_FAILURE() << "a file was started in a missing folder";
     } catch (const FileError& e) {
         EXPECT_EQ(e.Number(), kErrPathNotFound);
+    }
+}
+
+// ---- Sets of files ----
+
+// A set of three files (two replace earlier ones, one is new) and a stale file of the earlier set.
+struct SetFolder {
+    TempFolder dir;
+    const std::vector<std::string> names{"S.txt", "S1.txt", "S2.txt"};
+    SetFolder() {
+        dir.Write("S.txt", "old S");
+        dir.Write("S1.txt", "old S1");
+        dir.Write("S3.txt", "old S3");  // the earlier set was wider
+        dir.Write("other.txt", "not of the set");
+    }
+    // Writes the new set and commits it.
+    void Commit(std::function<void(FileSet&)> commit = [](FileSet& set) { set.Commit(); }) {
+        std::vector<std::unique_ptr<ReplacementFile>> files;
+        FileSet set;
+        for (const std::string& n : names) {
+            files.push_back(std::make_unique<ReplacementFile>(dir / n));
+            files.back()->Write("new " + n.substr(0, n.size() - 4));
+            set.Add(*files.back());
+        }
+        set.Remove(dir / "S3.txt");
+        commit(set);
+    }
+    std::vector<std::string> Earlier() const { return {"old S", "old S1", "", "old S3"}; }
+    std::vector<std::string> New() const { return {"new S", "new S1", "new S2", ""}; }
+    std::vector<std::string> OnDisk() const {
+        std::vector<std::string> out;
+        for (const char* n : {"S.txt", "S1.txt", "S2.txt", "S3.txt"})
+            out.push_back(fs::exists(dir / n) ? test::ReadBytes(dir / n) : "");
+        return out;
+    }
+    // Nothing hidden is left, nothing else is touched.
+    void ExpectClean(const std::string& when) const {
+        for (const std::string& n : test::FolderNames(dir.Path())) EXPECT_NE(n[0], '.') << n << " " << when;
+        EXPECT_EQ(test::ReadBytes(dir / "other.txt"), "not of the set") << when;
+    }
+};
+
+TEST(FileSet, PutsTheNewSetInPlaceAndTheStaleFileGoes) {
+    SetFolder f;
+    f.Commit();
+    EXPECT_EQ(f.OnDisk(), f.New());
+    f.ExpectClean("after the commit");
+}
+
+// Every step of the commit fails once in turn: the earlier set is back, whole, and a second
+// Commit puts the new one in place (a failed flush gives its file up: the set stays earlier).
+TEST(FileSet, AFailureAtAnyStepPutsTheEarlierSetBack) {
+    std::vector<FileStep> steps;
+    {
+        SetFolder clean;
+        SetFileStepHook([&](FileStep step, const std::string&) {
+            steps.push_back(step);
+            return 0;
+        });
+        clean.Commit();
+        SetFileStepHook(nullptr);
+    }
+    ASSERT_EQ(steps.size(), 3u + 2u + 1u + 3u + 1u);  // flush 3, keep 2, remove 1, place 3, finish
+    for (size_t failing = 0; failing + 1 < steps.size(); ++failing) {
+        SetFolder f;
+        size_t call = 0;
+        SetFileStepHook([&](FileStep, const std::string&) { return call++ == failing ? EIO : 0; });
+        std::string first, second;
+        f.Commit([&](FileSet& set) {
+            first = FailureOf([&] { set.Commit(); });
+            EXPECT_EQ(f.OnDisk(), f.Earlier()) << "step " << failing;
+            second = FailureOf([&] { set.Commit(); });
+        });
+        SetFileStepHook(nullptr);
+        EXPECT_NE(first.find(std::strerror(EIO)), std::string::npos) << first;
+        EXPECT_NE(first.find(f.dir.Path()), std::string::npos) << first;
+        if (steps[failing] == FileStep::Flush) {
+            EXPECT_FALSE(second.empty());
+            EXPECT_EQ(f.OnDisk(), f.Earlier()) << "step " << failing;
+        } else {
+            EXPECT_EQ(second, "") << "step " << failing;
+            EXPECT_EQ(f.OnDisk(), f.New()) << "step " << failing;
+        }
+        f.ExpectClean("step " + std::to_string(failing));
+    }
+}
+
+// A copy killed at any step of the commit: the next RecoverFileSets of the folder leaves the
+// earlier set or, once every new file was in place, the new one.
+TEST(FileSet, AKillAtAnyStepIsFinishedOrUndoneByTheNextRun) {
+    for (int killAt = 1; killAt <= 10; ++killAt) {
+        SetFolder f;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int call = 0;
+            SetFileStepHook([&](FileStep, const std::string&) {
+                if (++call == killAt) ::_exit(9);  // no destructor runs, as under kill -9
+                return 0;
+            });
+            f.Commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << killAt;
+        if (killAt >= 7 && killAt <= 9) EXPECT_NE(f.OnDisk(), f.Earlier()) << "killed half way: " << killAt;
+        RecoverFileSets(f.dir.Path());
+        EXPECT_EQ(f.OnDisk(), killAt == 10 ? f.New() : f.Earlier()) << "killed at step " << killAt;
+        // The next writing of the set takes away what the killed copy left.
+        f.Commit();
+        EXPECT_EQ(f.OnDisk(), f.New()) << "killed at step " << killAt;
+        f.ExpectClean("killed at step " + std::to_string(killAt));
+    }
+}
+
+TEST(FileSet, AJournalThatNamesFilesOutsideItsSetIsRefused) {
+    const std::string nul(1, '\0');
+    struct Case { const char* why; std::string entry; };
+    const Case cases[] = {
+        {"a path for a name", "D" + nul + "../victim.txt" + nul + ".x.old" + nul},
+        {"a new file outside", "R" + nul + "0" + nul + "../victim.txt" + nul + ".x.tmp" + nul + ".x.old" + nul},
+        {"a keeper in another folder", "D" + nul + "S.txt" + nul + "/tmp/.x.old" + nul},
+        {"a keeper that is a plain file", "D" + nul + "S.txt" + nul + "victim.txt" + nul},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const std::string victim = dir.Write("victim.txt", "keep me");
+        fs::create_directory(dir / "sets");
+        dir.Write("sets/S.txt", "keep me too");
+        dir.Write("sets/.S.txt.set", "VELK file set 1" + nul + c.entry);
+        EXPECT_THROW(RecoverFileSets(dir / "sets"), FileError) << c.why;
+        EXPECT_EQ(test::ReadBytes(victim), "keep me") << c.why;
+        EXPECT_EQ(test::ReadBytes(dir / "sets/S.txt"), "keep me too") << c.why;
+    }
+}
+
+// ---- Temporary files of killed writers ----
+
+TEST(ReplacementFile, LeftoversOfKilledWritersGoWhenTheTargetIsWrittenAgain) {
+    TempFolder dir;
+    const std::string target = dir.Write("Study.prm", "old");
+    // A writer killed half way through its save.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ReplacementFile f(target);
+        f.Write("half");
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    std::vector<std::string> left = test::FolderNames(dir.Path());
+    ASSERT_EQ(left.size(), 2u);
+    const std::string killed = left[0];
+    ASSERT_TRUE(IsTemporaryName(killed)) << killed;
+    // A writer still at work (its lock held through another open file description), and a
+    // leftover of another target.
+    ReplacementFile alive(target);
+    const std::string held = dir.Write(".Study.prm.0123456789ab.tmp", "held");
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const std::string other = dir.Write(".Other.prm.0123456789ab.tmp", "other");
+
+    WriteWholeFile(target, "new");
+    ::close(fd);
+    EXPECT_EQ(test::ReadBytes(target), "new");
+    EXPECT_FALSE(fs::exists(dir / killed));
+    EXPECT_TRUE(fs::exists(alive.TemporaryPath()));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(other));
+    WriteWholeFile(target, "newer");  // the lock is given up now
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(alive.TemporaryPath()));
+}
+
+// ---- What a replaced file keeps ----
+
+TEST(WriteWholeFile, KeepsTheModeAndWritesThroughASymbolicLink) {
+    struct Case { const char* why; mode_t mode; const char* link; const char* linkTarget; };
+    const Case cases[] = {
+        {"private file", 0600, nullptr, nullptr},
+        {"group-readable file", 0640, nullptr, nullptr},
+        {"relative link", 0644, "Study.prm", "real/Study.prm"},
+        {"link to a link", 0600, "Study.prm", "Middle.prm"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        fs::create_directory(dir / "real");
+        const std::string real = dir.Write("real/Study.prm", "old");
+        ::chmod(real.c_str(), c.mode);
+        std::string path = real;
+        if (c.link) {
+            path = dir / c.link;
+            if (std::string(c.linkTarget) == "Middle.prm") {
+                fs::create_symlink("real/Study.prm", dir / "Middle.prm");
+            }
+            fs::create_symlink(c.linkTarget, path);
+        }
+        WriteWholeFile(path, "new");
+        EXPECT_EQ(test::ReadBytes(real), "new") << c.why;
+        if (c.link) EXPECT_TRUE(fs::is_symlink(path)) << c.why;
+        struct stat st {};
+        ::stat(real.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.why;
+        for (const std::string& n : test::FolderNames(dir / "real")) EXPECT_EQ(n, "Study.prm") << c.why;
     }
 }
 

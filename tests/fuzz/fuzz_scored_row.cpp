@@ -1,5 +1,6 @@
 // A subject file as the master run takes it: read, scored with every measure the example
-// project offers, and written as a master row, which must have the header's columns.
+// project offers, and written as a master row, which must have the header's fields (as many as
+// the header's count of columns).
 #include <algorithm>
 
 #include "FuzzSupport.h"
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MasterOutput(s);
     const std::string& head = s.master.HeaderLine;
     const std::string& row = s.master.RowLine;
-    if (std::count(head.begin(), head.end(), ',') != std::count(row.begin(), row.end(), ',')) __builtin_trap();
+    const auto fields = std::count(head.begin(), head.end(), ',') + 1;
+    if (fields != s.master.ColumnCount || std::count(row.begin(), row.end(), ',') + 1 != fields) __builtin_trap();
     return 0;
 }

@@ -63,20 +63,19 @@ TEST(MasterParts, CutsAt256ThenEvery255) {
     EXPECT_EQ(CutLine(row, 257)[1], "  12");
 }
 
-TEST(MasterParts, FilesPerKindInThePrimaryDirectory) {
+TEST(MasterParts, FilesPerKindBesideTheirMaster) {
     TempFolder dir;
-    ProjectParams p;
-    p.Abbr = "Exp1";
-    p.PrimaryPath = dir.Path();
     for (bool combined : {false, true}) {
-        MasterParts parts(p, combined, 300);
+        MasterParts parts(dir / (combined ? "Exp1 Combined Master.txt" : "Exp1 Master.txt"), 300);
         parts.SeparateLabels(Fields(300, "L"));
         for (int r = 1; r <= 3; ++r) {
             int next = 1;
             parts.SeparateFiles(Fields(300, "r" + std::to_string(r) + "_"), next);
             EXPECT_EQ(next, 3);
         }
-        parts.Commit();
+        FileSet set;
+        parts.AddTo(set);
+        set.Commit();
         EXPECT_EQ(parts.LastPath(), dir / (combined ? "Exp1 Combined Master2.txt" : "Exp1 Master2.txt"));
     }
     for (const char* name : {"Exp1 Master1.txt", "Exp1 Master2.txt", "Exp1 Combined Master1.txt",
@@ -102,11 +101,8 @@ TEST(MasterParts, FilesPerKindInThePrimaryDirectory) {
 
 TEST(MasterParts, RetriedRowGoesOnAtTheFailingPart) {
     TempFolder dir;
-    ProjectParams p;
-    p.Abbr = "R";
-    p.PrimaryPath = dir.Path();
     WriteBytes(dir / "R Master2.txt", "earlier part 2\r\n");
-    MasterParts parts(p, false, 600);  // three parts
+    MasterParts parts(dir / "R Master.txt", 600);  // three parts
     const std::string header = Fields(600, "L"), row = Fields(600, "x");
     parts.SeparateLabels(header);
     // Part 2 is the longest: a disk that holds part 1 with its row fills up within part 2's slice.
@@ -123,12 +119,35 @@ TEST(MasterParts, RetriedRowGoesOnAtTheFailingPart) {
     }
     EXPECT_EQ(next, 4);
     EXPECT_EQ(ReadBytes(dir / "R Master2.txt"), "earlier part 2\r\n");  // until the master is whole
-    parts.Commit();
+    FileSet set;
+    parts.AddTo(set);
+    set.Commit();
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(ReadBytes(dir / ("R Master" + std::to_string(k) + ".txt")),
                   std::string(cutHeader[static_cast<size_t>(k - 1)]) + "\r\n" +
                       std::string(cutRow[static_cast<size_t>(k - 1)]) + "\r\n")
             << "part " << k << ": header and the row once";
+}
+
+// Only the parts of this master with a number above the kept ones are stale: not the master
+// itself, not the combined master's parts, not a name that merely looks like a part.
+TEST(MasterParts, StalePartsOfAnEarlierWiderMaster) {
+    TempFolder dir;
+    for (const char* name : {"R Master.txt", "R Master1.txt", "R Master2.txt", "R Master3.txt", "R Master12.txt",
+                             "R Master03.txt", "R Master2b.txt", "R Combined Master3.txt", "R Master4.dat"})
+        WriteBytes(dir / name, "x\r\n");
+    struct Case { const char* master; int keep; std::vector<std::string> stale; };
+    const Case cases[] = {
+        {"R Master.txt", 0, {"R Master1.txt", "R Master12.txt", "R Master2.txt", "R Master3.txt"}},
+        {"R Master.txt", 2, {"R Master12.txt", "R Master3.txt"}},
+        {"R Master.txt", 12, {}},
+        {"R Combined Master.txt", 2, {"R Combined Master3.txt"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected;
+        for (const std::string& n : c.stale) expected.push_back(dir / n);
+        EXPECT_EQ(StalePartFiles(dir / c.master, c.keep), expected) << c.master << " keeping " << c.keep;
+    }
 }
 
 }  // namespace velk

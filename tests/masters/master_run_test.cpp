@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -343,8 +345,8 @@ TEST(MasterRun, WideMastersAreAlsoCutIntoParts) {
     const auto whole = lines(ReadBytes(t.master));
     ASSERT_EQ(whole.size(), 4u);
     std::vector<std::vector<std::string>> parts;
-    for (int k = 1; k <= 2; ++k) parts.push_back(lines(ReadBytes(PartFilePath(t.s.params, false, k))));
-    EXPECT_FALSE(FileExists(PartFilePath(t.s.params, false, 3)));
+    for (int k = 1; k <= 2; ++k) parts.push_back(lines(ReadBytes(PartFilePath(t.master, k))));
+    EXPECT_FALSE(FileExists(PartFilePath(t.master, 3)));
     for (size_t r = 0; r < whole.size(); ++r) {
         ASSERT_EQ(parts[0].size(), whole.size());
         ASSERT_EQ(parts[1].size(), whole.size());
@@ -406,8 +408,8 @@ TEST(MasterRun, AWriteThatFailsPartWayKeepsTheEarlierFilesUntilTheRunIsWhole) {
         MasterRun clean(t.s, {});
         ASSERT_TRUE(clean.CreateMaster(t.master));
     }
-    const std::vector<std::string> files = {t.master, PartFilePath(t.s.params, false, 1),
-                                            PartFilePath(t.s.params, false, 2)};
+    const std::vector<std::string> files = {t.master, PartFilePath(t.master, 1),
+                                            PartFilePath(t.master, 2)};
     std::vector<std::string> whole;
     for (const std::string& f : files) whole.push_back(ReadBytes(f));
     for (const std::string& f : files) WriteBytes(f, "earlier " + f + "\r\n");
@@ -606,6 +608,94 @@ TEST(MasterRun, SubjectIdsAndProblemLists) {
     EXPECT_EQ(mb.ItrProblems,
               "For at least 1 test, Bi-Directional ITR was unable to be calculated for subject(s): 4.  You should "
               "delete these subjects before analysis.");
+}
+
+namespace {
+// The files beside the masters (not Sdata), hidden ones too.
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) files[e.path().filename().string()] = ReadBytes(e.path().string());
+    return files;
+}
+void PutBack(const std::string& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : FolderFiles(folder)) std::filesystem::remove(folder + "/" + name);
+    for (const auto& [name, bytes] : files) WriteBytes(folder + "/" + name, bytes);
+}
+}  // namespace
+
+// A failure at each step of putting a wide master's set in place (a flush, keeping a file it
+// replaces, removing a stale part, a rename), individual and combined: Cancel leaves the
+// earlier set whole, stale part included; Retry puts the new set in place whole (after a
+// failed flush the file is given up, so the run ends with the earlier set).
+TEST(MasterRun, AFailureWhileTheSetIsPutInPlaceLeavesOneWholeSet) {
+    for (const bool combined : {false, true}) {
+        SmallProject t;
+        auto run = [&](MasterRunHooks hooks) {
+            MasterRun r(t.s, std::move(hooks));
+            if (!combined) return r.CreateMaster(t.master);
+            return r.Combine(t.master);
+        };
+        auto wide = [&](int minutes) {
+            t.s.params.NumMinutes = static_cast<I16>(minutes);
+            ReDimArrays(t.s);
+            ASSERT_TRUE(MasterRun(t.s, {}).CreateMaster(t.master));
+            if (!combined) return;
+            std::vector<std::string> ids;
+            std::vector<int> levels;
+            t.s.groups.SubjectsPerGroup = 2;
+            ReadMasterRowsForGroups(t.master, 0, ids, levels);
+            AsIsGroupSlots(ids, levels, t.s.vars, t.s.groups);
+            ASSERT_TRUE(MasterRun(t.s, {}).Combine(t.master));
+        };
+        wide(150);  // three parts
+        auto earlier = FolderFiles(t.dir.Path());
+        wide(100);  // two parts: the third goes
+        const auto fresh = FolderFiles(t.dir.Path());
+        if (combined) {
+            // Only the combined master is written again: the individual one is the new one.
+            for (auto it = earlier.begin(); it != earlier.end();)
+                it = it->first.rfind("E2E Master", 0) == 0 ? earlier.erase(it) : ++it;
+            for (const auto& [name, bytes] : fresh)
+                if (name.rfind("E2E Master", 0) == 0) earlier[name] = bytes;
+        }
+        const std::string third = combined ? "E2E Combined Master3.txt" : "E2E Master3.txt";
+        ASSERT_EQ(earlier.count(third), 1u);
+        ASSERT_EQ(fresh.count(third), 0u);
+
+        std::vector<FileStep> steps;
+        SetFileStepHook([&](FileStep step, const std::string&) {
+            steps.push_back(step);
+            return 0;
+        });
+        PutBack(t.dir.Path(), earlier);
+        ASSERT_TRUE(run({}));
+        SetFileStepHook(nullptr);
+        ASSERT_EQ(steps.size(), 3u + 3u + 1u + 3u + 1u) << combined;  // flush, keep, remove, place, finish
+
+        for (size_t failing = 0; failing + 1 < steps.size(); ++failing) {
+            for (const bool retry : {false, true}) {
+                PutBack(t.dir.Path(), earlier);
+                size_t call = 0;
+                SetFileStepHook([&](FileStep, const std::string&) { return call++ == failing ? EIO : 0; });
+                int traps = 0;
+                MasterRunHooks hooks;
+                hooks.trap = [&](const FileError& e) {
+                    EXPECT_NE(e.Description().find(t.dir.Path()), std::string::npos) << e.Description();
+                    std::map<std::string, std::string> now = FolderFiles(t.dir.Path());
+                    for (auto it = now.begin(); it != now.end();) it = it->first[0] == '.' ? now.erase(it) : ++it;
+                    EXPECT_EQ(now, earlier) << "when the failure is shown, step " << failing;
+                    return retry && ++traps == 1;
+                };
+                const bool done = run(hooks);
+                SetFileStepHook(nullptr);
+                const bool renewed = retry && steps[failing] != FileStep::Flush;
+                EXPECT_EQ(done, renewed) << combined << " step " << failing;
+                EXPECT_TRUE(FolderFiles(t.dir.Path()) == (renewed ? fresh : earlier))
+                    << (combined ? "combined" : "individual") << ", step " << failing << (retry ? ", Retry" : ", Cancel");
+            }
+        }
+    }
 }
 
 }  // namespace velk

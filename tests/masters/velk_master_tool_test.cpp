@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/Files.h"
 #include "entry/ProjectTables.h"
+#include "entry/SubjectFile.h"
+#include "masters/MasterParts.h"
 #include "masters/MasterRun.h"
 #include "masters/MeasurePresets.h"
 #include "project/ProjectFile.h"
@@ -53,6 +61,61 @@ struct SampleCopy {
         WriteBytes(prm, ExampleProjectText(data));
     }
 };
+
+// A project wide enough for part files: two tests with minutes, six subjects. minutes sets the
+// width: 50 gives a master (and combined master) of three parts, 30 of two.
+struct WideProject {
+    TempFolder dir;
+    std::string prm = dir / "Wide.prm";
+    AppState s;
+    explicit WideProject(int minutes) {
+        testing::RichProject(s, 2);
+        s.params.Abbr = "W";
+        s.params.PrimaryPath = dir.Path();
+        s.params.PrmFile = "Wide.prm";
+        s.vars.LevelName(1, 1) = "A";
+        s.vars.LevelName(1, 2) = "B";
+        std::filesystem::create_directory(dir / "Sdata");
+        SubjectData sd = s.subject;
+        for (int n = 1; n <= 6; ++n) {
+            sd.SubjectId = std::to_string(n);
+            sd.SubjectLevel(1) = static_cast<I16>(1 + n % 2);
+            for (int t = 1; t <= 2; ++t)
+                for (int q = 1; q <= 3; ++q) {
+                    // Item 1 by everyone, two of items 2..6 by turns.
+                    sd.RecallItem(t, q) = static_cast<I16>(q == 1 ? 1 : 2 + (n + t + q) % 5);
+                    sd.RecallMinute(t, q) = 1;
+                    sd.RecallRating(t, q) = static_cast<I16>(q);
+                }
+            WriteBytes(dir / ("Sdata/" + SubjectFileName(s.params, sd.SubjectId)), SubjectFileText(s.params, s.vars, sd));
+        }
+        Widen(minutes);
+    }
+    void Widen(int minutes) {
+        s.params.NumMinutes = static_cast<I16>(minutes);
+        WriteBytes(prm, ProjectFileText(s.params, s.vars));
+    }
+    // The files of the folder (not Sdata) by name; hidden ones too.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            if (e.is_regular_file() && e.path().filename() != "Wide.prm")
+                files[e.path().filename().string()] = ReadBytes(e.path().string());
+        return files;
+    }
+    void Restore(const std::map<std::string, std::string>& files) const {
+        for (const auto& [name, bytes] : Files()) std::filesystem::remove(dir / name);
+        for (const auto& [name, bytes] : files) WriteBytes(dir / name, bytes);
+    }
+};
+
+// The files of a map whose names begin with prefix.
+std::map<std::string, std::string> Only(const std::map<std::string, std::string>& files, const std::string& prefix) {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, bytes] : files)
+        if (name.compare(0, prefix.size(), prefix) == 0) out[name] = bytes;
+    return out;
+}
 
 }  // namespace
 
@@ -163,6 +226,113 @@ TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {
     }
     EXPECT_EQ(leftovers, 1) << "the run was killed part way";
     EXPECT_EQ(ListByPrefix(sample.data + "/Sdata", "Example", ".dat").size(), 24u);
+
+    // The next run takes away what nobody writes any more.
+    Result next = RunTool(Quoted(sample.prm) + " --measures all");
+    ASSERT_EQ(next.status, 0) << next.output;
+    for (const auto& e : std::filesystem::directory_iterator(sample.data))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Killed after each number of files of the set are in place, individual (with its
+// serial-position master) and combined: the recovery that the next run (or load) makes leaves
+// each set wholly earlier or wholly new, the stale third parts of the earlier, wider masters
+// included, and nothing hidden.
+TEST(VelkMasterTool, AKillWhileASetIsPutInPlaceLeavesTheEarlierOrTheNewSet) {
+    WideProject w(50);
+    std::filesystem::create_directory(w.dir / "orders");
+    const std::string reversed = w.dir / "orders/reversed.dat";
+    WriteBytes(reversed, "4\r\n3\r\n2\r\n1\r\n");
+    Result r = RunTool(Quoted(w.prm) + " --measures all --combine 2 --serial-order ascending");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto earlier = w.Files();
+    ASSERT_EQ(earlier.count("W Master3.txt"), 1u);
+    ASSERT_EQ(earlier.count("W Combined Master3.txt"), 1u);
+    w.Widen(30);
+    const std::string args = Quoted(w.prm) + " --measures all --combine 2 --serial-order " + Quoted(reversed);
+    r = RunTool(args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto fresh = w.Files();
+    ASSERT_EQ(fresh.count("W Master2.txt"), 1u);
+    EXPECT_EQ(fresh.count("W Master3.txt"), 0u) << "the narrower run takes the stale part away";
+    EXPECT_EQ(fresh.count("W Combined Master3.txt"), 0u);
+    ASSERT_EQ(fresh.size(), 7u) << r.output;
+    ASSERT_NE(Only(fresh, "W Serial"), Only(earlier, "W Serial"));
+
+    // The individual set: four files in place, then the end of its step; then the combined
+    // set's three files and the end of its step.
+    for (int n = 0; n < 9; ++n) {
+        w.Restore(earlier);
+        Result killed = RunTool(args, "VELK_MASTER_KILL_AFTER_FILE=" + std::to_string(n));
+        // Through the shell: 128 + the signal.
+        ASSERT_TRUE(WIFEXITED(killed.status) && WEXITSTATUS(killed.status) == 128 + SIGKILL) << n << "\n" << killed.output;
+        if (n == 1 || n == 6) {
+            const char* prefix = n == 1 ? "W Master" : "W Combined";
+            EXPECT_NE(Only(w.Files(), prefix), Only(earlier, prefix)) << "half in place before the recovery";
+        }
+        RecoverFileSets(w.dir.Path());
+        const auto after = w.Files();
+        const bool individualNew = n >= 4, combinedNew = n == 8;
+        EXPECT_EQ(Only(after, "W Master"), Only(individualNew ? fresh : earlier, "W Master")) << n;
+        EXPECT_EQ(Only(after, "W Serial"), Only(individualNew ? fresh : earlier, "W Serial")) << n;
+        EXPECT_EQ(Only(after, "W Combined"), Only(combinedNew ? fresh : earlier, "W Combined")) << n;
+        for (const auto& [name, bytes] : after) EXPECT_NE(name[0], '.') << name << " after a kill at " << n;
+    }
+}
+
+// A trial run to another folder writes its parts beside its master and leaves the primary
+// folder's set as it was.
+TEST(VelkMasterTool, ADestinationRunLeavesThePrimaryFoldersSetAlone) {
+    WideProject w(50);
+    const std::string args = Quoted(w.prm) + " --measures all --combine 2";
+    ASSERT_EQ(RunTool(args).status, 0);
+    const auto primary = w.Files();
+    const std::string trial = w.dir / "trial";
+    std::filesystem::create_directory(trial);
+    w.Widen(30);
+    Result r = RunTool(args + " --dest " + Quoted(trial));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(w.Files(), primary);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(trial)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"W Combined Master.txt", "W Combined Master1.txt",
+                                               "W Combined Master2.txt", "W Master.txt", "W Master1.txt",
+                                               "W Master2.txt"}));
+    EXPECT_NE(r.output.find("part files in " + trial), std::string::npos) << r.output;
+}
+
+// Under a file-size limit the write fails: a message naming the file and why, status 1, no
+// temporary file left.
+TEST(VelkMasterTool, AFileSizeLimitEndsTheRunWithAMessage) {
+    WideProject w(30);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::execl(VELK_MASTER_TOOL, VELK_MASTER_TOOL, w.prm.c_str(), "--measures", "all", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find(w.dir / "W Master.txt"), std::string::npos) << output;
+    EXPECT_NE(output.find(std::strerror(EFBIG)), std::string::npos) << output;
+    EXPECT_TRUE(w.Files().empty()) << output;
 }
 
 }  // namespace velk

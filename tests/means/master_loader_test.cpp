@@ -64,30 +64,34 @@ TEST(MasterLoader, CellsKeepTheBlankAfterEachComma) {
 }
 
 TEST(MasterLoader, LineShapes) {
-    // Surplus commas stay in the last cell; a one-field header gives the whole line to column 1;
-    // LF-only lines and a last line without its line end are read; an inner CR stays in its cell.
-    LoadedMaster surplus = LoadMasterText("A, B\r\nx, y, z\r\n");
-    EXPECT_EQ(surplus.MasterTable(2, 2), " y, z");
-
-    LoadedMaster single = LoadMasterText("Sub ID's\r\nid 1, tail\r\nid 2");
-    ASSERT_EQ(single.ColumnCount, 1);
-    ASSERT_EQ(single.SubjectCount, 2);
-    EXPECT_EQ(single.MasterTable(2, 1), "id 1, tail");
-    EXPECT_EQ(single.MasterTable(3, 1), "id 2");
-
-    LoadedMaster lf = LoadMasterText("A, B\nx,  1\ny, -2\n");
-    ASSERT_EQ(lf.SubjectCount, 2);
-    EXPECT_EQ(lf.MasterTable(3, 2), " -2");
-
-    LoadedMaster cr = LoadMasterText("A, B\r\nx\ry,  1\r\n");
-    EXPECT_EQ(cr.MasterTable(2, 1), "x\ry");
+    // A line ends at CR LF, a bare CR or a bare LF, mixed in one file or not; the last line
+    // needs no line end; a one-field header gives the whole line to column 1.
+    struct Case {
+        const char* content;
+        std::vector<std::vector<std::string>> rows;  // the cells after the header's
+    };
+    const Case cases[] = {
+        {"A, B\nx,  1\ny, -2\n", {{"x", "  1"}, {"y", " -2"}}},
+        {"A, B\rx,  1\ry, -2\r", {{"x", "  1"}, {"y", " -2"}}},
+        {"A, B\r\nx,  1\ry, -2\r\nz,  3", {{"x", "  1"}, {"y", " -2"}, {"z", "  3"}}},
+        {"A, B\rx,  1\ny, -2\r\r\n", {{"x", "  1"}, {"y", " -2"}}},
+        {"Sub ID's\r\nid 1\rid 2", {{"id 1"}, {"id 2"}}},
+    };
+    for (const Case& c : cases) {
+        LoadedMaster m = LoadMasterText(c.content);
+        ASSERT_EQ(m.SubjectCount, static_cast<int>(c.rows.size())) << c.content;
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (size_t k = 0; k < c.rows[r].size(); ++k)
+                EXPECT_EQ(m.MasterTable(static_cast<int>(r) + 2, static_cast<int>(k) + 1), c.rows[r][k]) << c.content;
+    }
 }
 
 TEST(MasterLoader, SplitsEveryLineAsAPlainScanDoes) {
     // Random masters: cells of any length (empty ones in runs, so that many commas share
-    // a few bytes), surplus commas at the ends of some lines, CR LF or LF line ends.
+    // a few bytes), CR LF, CR or LF line ends.
     std::mt19937 rng(5);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* const lineEnds[] = {"\r\n", "\n", "\r"};
     for (int trial = 0; trial < 40; ++trial) {
         int columns = 1 + pick(trial < 20 ? 6 : 60), rows = pick(12);
         std::vector<std::vector<std::string>> cells;
@@ -99,12 +103,10 @@ TEST(MasterLoader, SplitsEveryLineAsAPlainScanDoes) {
                 for (int k = pick(3) == 0 ? 0 : pick(12); k > 0; --k) cell += " -.0123456789Xx"[pick(15)];
                 line.push_back(cell);
             }
-            if (r > 0 && pick(4) == 0)
-                for (int k = 1 + pick(3); k > 0; --k) line.back() += "," + std::string(static_cast<size_t>(pick(3)), 'y');
             // A row of one blank cell would be a blank line, which is refused.
             if (r > 0 && columns == 1 && line[0].find_first_not_of(' ') == std::string::npos) line[0] += 'x';
             for (int c = 0; c < columns; ++c) text += (c ? "," : "") + line[static_cast<size_t>(c)];
-            if (r < rows || pick(2)) text += pick(2) ? "\r\n" : "\n";
+            if (r < rows || pick(2)) text += lineEnds[pick(3)];
             cells.push_back(line);
         }
         LoadedMaster m = LoadMasterText(text);
@@ -168,6 +170,9 @@ TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
         {"A\r\n\r\ns, 1\r\n", 1, 2},       // an empty line inside is one
         {"A, B\r\ns, 1\r\nt, 2", 2, 2},    // no line end after the last row
         {"\r\nx\r\n", 1, 1},               // an empty header is one field
+        {"A, B\rs, 1\rt, 2\r", 2, 2},      // bare CRs end lines
+        {"A, B, C\rs, 1, 2\n", 3, 1},       // the header ends at its CR
+        {"A\r\r\ns\r\n\r", 1, 2},           // CR, then CR LF: an empty line between
     };
     for (const Case& c : cases) {
         std::string path = folder.Write("X Master.txt", c.content);
@@ -175,6 +180,24 @@ TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
         EXPECT_EQ(CountMasterRows(path), c.rows) << c.content;
         EXPECT_EQ(CountMasterColumns(c.content, path), c.columns) << c.content;
         EXPECT_EQ(CountMasterRows(c.content, path), c.rows) << c.content;
+    }
+}
+
+// The counting pass over a file reads it in pieces of 1 MiB: a CR LF cut in two by a piece's
+// end is still one line end, and a bare CR at a piece's end is one too.
+TEST(MasterLoader, CountsALineEndCutBetweenTwoReads) {
+    TempFolder folder;
+    constexpr size_t kPiece = 1 << 20;
+    for (const char* end : {"\r\n", "\r"}) {
+        std::string text = "A, B\r\n";
+        while (text.size() < kPiece - 200) text += "s,  " + std::string(100, '5') + "\r\n";
+        text += "t, " + std::string(kPiece - 1 - text.size() - 3, '7') + end;
+        ASSERT_EQ(text[kPiece - 1], '\r');
+        text += "u,  9\r\n";
+        const std::string path = folder.Write("C Master.txt", text);
+        EXPECT_EQ(CountMasterRows(path), CountMasterRows(text, path)) << end;
+        LoadedMaster m = LoadMasterText(text);
+        EXPECT_EQ(m.MasterTable(m.SubjectCount + 1, 1), "u") << end;
     }
 }
 
@@ -232,6 +255,11 @@ TEST(MasterLoader, RefusesRowsItCannotFillAndKeepsThePreviousTable) {
         {"A, B, C\r\ns1,  1,  2\r\n  \t\r\ns2,  1,  2\r\n", 3, 3, "B Master.txt, line 3: the line is blank"},
         {"A\r\n\r\ns1\r\n", 2, 1, "B Master.txt, line 2: the line is blank"},  // one column
         {"A, B\r\ns1,  1\r\n", 2, 2, "B Master.txt: it ends before line 3"},          // shorter than counted
+        // A comma in an id, as masters written before ids were checked may hold: the row
+        // would read one place to the right.
+        {"A, B, C\r\ns1,  1,  2\r\n1,2,  1,  2\r\n", 2, 3, "B Master.txt, line 3: it has more fields than its header"},
+        {"A\r\ns1\r\n1,2\r\n", 2, 1, "B Master.txt, line 3: it has more fields than its header"},  // one column
+        {"A, B\r\ns1,  1, \r\n", 1, 2, "B Master.txt, line 2: it has more fields than its header"},
     };
     for (const Case& c : cases) {
         std::string path = folder.Write("B Master.txt", c.content);

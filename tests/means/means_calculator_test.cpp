@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -101,13 +103,13 @@ TEST_F(TwoVariables, CellCountsAndLevelZero) {
     EXPECT_EQ(Rows(t), (std::vector<std::string>{"All|a1|XXXXXXX: 4", "All|a2|XXXXXXX: (None)",
                                                   "All|a3|XXXXXXX: (None)"}));
     EXPECT_EQ(count(0, 0), 2);
-    EXPECT_FLOAT_EQ(t.CellMeans[t.At(t.Cell(at), 1)], 4.5f);
+    EXPECT_TRUE(t.CellMeans[t.At(t.Cell(at), 1)] == 4500);
     EXPECT_EQ(Rows(Calc(false, false)), (std::vector<std::string>{"All|XXXXXXX|XXXXXXX: 4.333"}));
 
     ClearSumsAndCounts(t);
     EXPECT_EQ(count(0, 0), 0);
     EXPECT_TRUE(t.CellSums[t.At(t.Cell(at), 1)] == 0);
-    EXPECT_FLOAT_EQ(t.CellMeans[t.At(t.Cell(at), 1)], 4.5f);
+    EXPECT_TRUE(t.CellMeans[t.At(t.Cell(at), 1)] == 4500);
 }
 
 TEST_F(TwoVariables, LevelCellsOfTickedVariablesMustBeLevels) {
@@ -133,8 +135,8 @@ TEST_F(TwoVariables, LevelCellsOfTickedVariablesMustBeLevels) {
 // values whose mean has three decimals or fewer show it, not one unit less.
 TEST(MeansCalculator, SumsAreExactAndMeansAreCutFromTheExactQuotient) {
     struct Case {
-        std::vector<const char*> values;
-        const char* mean;
+        std::vector<std::string> values;
+        std::string mean;
     };
     const Case cases[] = {
         {{" .4", " .4"}, ".4"},
@@ -155,12 +157,23 @@ TEST(MeansCalculator, SumsAreExactAndMeansAreCutFromTheExactQuotient) {
         {{" .000000000000001", " -.000000000000001", " 1"}, ".333"},
         {{"-1", " 0", " 0"}, "-.334"},
         {{" 35", " 0"}, "17.5"},
+        // Beyond what a float or a double holds to the last digit, and beyond 128 bits.
+        {{" 5e16"}, "50000000000000000"},
+        {{" 12345678.9", " 0"}, "6172839.45"},
+        {{" 123456789012345678901234567890123456", " 1"}, "61728394506172839450617283945061728.5"},
+        {{" 1e20", "-1e-20"}, "49999999999999999999.999"},
+        {{" 1e-31", " 0"}, "0"},
+        {{"-1e-31", " 0"}, "-.001"},
+        {{" 9e34", " 9e34", " 9e34", " 9e34", " 9e34", " 9e34"}, "90000000000000000000000000000000000"},
+        {{" 1e300", "-1e-300"}, "4" + std::string(299, '9') + ".999"},
+        {{" 1e308", " 1e308", "-1e-350"}, "6" + std::string(307, '6') + ".666"},
+        {{" 1" + std::string(98, '0') + "1", "-1" + std::string(100, '0') + "e-2"}, "45" + std::string(97, '0') + ".5"},
     };
     ProjectParams params;
     VariableTable vars;
     for (const Case& c : cases) {
         std::string text = "Sub ID's, M\r\n";
-        for (const char* v : c.values) text += std::string("s,") + v + "\r\n";
+        for (const std::string& v : c.values) text += "s," + v + "\r\n";
         LoadedMaster m = LoadMasterText(text);
         MeansTables t;
         CalculateMeans(m, params, vars, WhichBoxes{}, t);
@@ -170,13 +183,15 @@ TEST(MeansCalculator, SumsAreExactAndMeansAreCutFromTheExactQuotient) {
     }
 }
 
-// A cell that cannot be summed exactly is named by its line and column; the first in the file
+// A cell beyond what the means take is named by its line and column; the first in the file
 // when there are several.
-TEST(MeansCalculator, RefusesCellsThatCannotBeSummedExactly) {
+TEST(MeansCalculator, RefusesCellsBeyondWhatTheMeansTake) {
     ProjectParams params;
     VariableTable vars;
-    for (const char* bad : {" 1e400", "-1e400", " 1e-40", " 12345678901234567890123456789012345678901"}) {
-        LoadedMaster m = LoadMasterText(std::string("Sub ID's, M1, M2, M3\r\ns1,  1,  2,  3\r\ns2,  4,  5,") + bad +
+    const std::string digits101 = " 1" + std::string(100, '0') + "1";
+    for (const std::string& bad : {std::string(" 1e309"), std::string("-1e400"), std::string(" 1e-351"),
+                                    std::string(" 12e-351"), digits101, std::string(" 1e99999999999999999999")}) {
+        LoadedMaster m = LoadMasterText("Sub ID's, M1, M2, M3\r\ns1,  1,  2,  3\r\ns2,  4,  5," + bad +
                                         "\r\ns3,  6,  1e999,  7\r\n");
         MeansTables t;
         try {
@@ -184,19 +199,28 @@ TEST(MeansCalculator, RefusesCellsThatCannotBeSummedExactly) {
             ADD_FAILURE() << bad;
         } catch (const FileError& e) {
             EXPECT_NE(e.Description().find("Line 3, column 4 of this master (M3)"), std::string::npos) << e.Description();
-            EXPECT_NE(e.Description().find(std::string(bad).substr(1, 10)), std::string::npos) << e.Description();
+            EXPECT_NE(e.Description().find(bad.substr(1, 10)), std::string::npos) << e.Description();
         }
         EXPECT_EQ(t.ShownRows, 0);
     }
-    // Sums that grow too large to be kept exactly are refused at the cell that overflows them.
-    std::string text = "Sub ID's, M\r\n";
-    for (int r = 0; r < 12; ++r) text += "s, 9e34\r\n";
-    MeansTables t;
+    // What a message quotes is cut and shows control characters.
+    LoadedMaster m = LoadMasterText("Sub ID's, M\r\ns, 1e400" + std::string(1, '\0') + "\x1b" + std::string(500, '7') + "\r\n");
     try {
-        CalculateMeans(LoadMasterText(text), params, vars, WhichBoxes{}, t);
+        MeansTables t;
+        CalculateMeans(m, params, vars, WhichBoxes{}, t);
         ADD_FAILURE();
     } catch (const FileError& e) {
-        EXPECT_NE(e.Description().find("Line 3, column 2"), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("holds \"1e400\\x00\\x1B" + std::string(33, '7') + "\","), std::string::npos)
+            << e.Description();
+    }
+    // The bounds themselves are taken, and so are long texts of few significant digits.
+    for (const std::string& good : {std::string(" 1e308"), std::string(" 1e-350"), " 1" + std::string(99, '0'),
+                                    " 0" + std::string(5000, '0') + "7", " 7." + std::string(5000, '0'),
+                                    std::string(" 0e99999")}) {
+        MeansTables t;
+        EXPECT_NO_THROW(CalculateMeans(LoadMasterText("Sub ID's, M\r\ns," + good + "\r\n"), params, vars,
+                                       WhichBoxes{}, t))
+            << good.substr(0, 20);
     }
 }
 
@@ -255,7 +279,7 @@ std::string DecimalText(Int128 units, int places) {
 // A master large enough to be loaded and summed on several processors, where there are
 // several. Each cell is written from a whole number of ten-millionths in one of the forms a
 // master may hold, so every sum is known exactly without reading the cells back, and every
-// mean is that sum over the count cut to thousandths (the single nearest them).
+// mean is that sum over the count cut to thousandths.
 TEST_F(TwoVariables, LargeMasterSumsExactlyAsWritten) {
     constexpr int kRows = 700, kMeasures = 500;
     constexpr int64_t kUnit = 10'000'000;  // ten-millionths per unit
@@ -305,7 +329,7 @@ TEST_F(TwoVariables, LargeMasterSumsExactlyAsWritten) {
                 ASSERT_TRUE(sum == expected) << a << " " << b << " " << d;
                 if (count == 0) continue;
                 const std::string mean = DecimalText(Floor(expected, count * Int128(kUnit / 1000)), 3);
-                ASSERT_EQ(t.CellMeans[t.At(cell, d)], std::strtof(mean.c_str(), nullptr)) << mean;
+                ASSERT_EQ(MeanText(t.CellMeans[t.At(cell, d)]), mean);
             }
         }
 }
@@ -338,15 +362,185 @@ TEST(MeansCalculator, EveryMeanIsTheExactRationalCut) {
     }
 }
 
+// School arithmetic on digit texts, apart from the code under test: a value is its sign and
+// the digits of a whole number of 10^-kPlaces.
+constexpr int kPlaces = 400;
+struct Units {
+    bool negative = false;
+    std::string digits = "0";  // no leading zeros
+};
+
+std::string NoLeadingZeros(const std::string& d) {
+    const size_t k = d.find_first_not_of('0');
+    return k == std::string::npos ? "0" : d.substr(k);
+}
+
+// A cell "[blanks][-]digits[.digits][e[-]digits]"; a cell that begins with no number is 0.
+Units ToUnits(const std::string& cell) {
+    size_t i = cell.find_first_not_of(' ');
+    Units u;
+    if (i == std::string::npos) return u;
+    const bool negative = cell[i] == '-';
+    if (negative) ++i;
+    std::string whole, fraction;
+    while (i < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i]))) whole += cell[i++];
+    if (i < cell.size() && cell[i] == '.')
+        for (++i; i < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i]));) fraction += cell[i++];
+    if (whole.empty() && fraction.empty()) return u;
+    const int exponent = i < cell.size() && (cell[i] == 'e' || cell[i] == 'E') ? std::stoi(cell.substr(i + 1)) : 0;
+    const int zeros = kPlaces + exponent - static_cast<int>(fraction.size());
+    u.digits = NoLeadingZeros(whole + fraction + std::string(static_cast<size_t>(zeros), '0'));
+    u.negative = negative && u.digits != "0";
+    return u;
+}
+
+bool Below(const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
+
+std::string AddDigits(const std::string& a, const std::string& b) {
+    std::string out;
+    int carry = 0;
+    for (size_t k = 0; k < std::max(a.size(), b.size()) || carry; ++k) {
+        int v = carry + (k < a.size() ? a[a.size() - 1 - k] - '0' : 0) + (k < b.size() ? b[b.size() - 1 - k] - '0' : 0);
+        out.insert(out.begin(), static_cast<char>('0' + v % 10));
+        carry = v / 10;
+    }
+    return NoLeadingZeros(out);
+}
+
+std::string SubtractDigits(const std::string& a, const std::string& b) {  // a >= b
+    std::string out;
+    int borrow = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        int v = (a[a.size() - 1 - k] - '0') - borrow - (k < b.size() ? b[b.size() - 1 - k] - '0' : 0);
+        borrow = v < 0;
+        out.insert(out.begin(), static_cast<char>('0' + (v + 10) % 10));
+    }
+    return NoLeadingZeros(out);
+}
+
+Units Plus(const Units& a, const Units& b) {
+    Units u;
+    if (a.negative == b.negative) {
+        u.digits = AddDigits(a.digits, b.digits);
+        u.negative = a.negative;
+    } else if (Below(a.digits, b.digits)) {
+        u.digits = SubtractDigits(b.digits, a.digits);
+        u.negative = b.negative;
+    } else {
+        u.digits = SubtractDigits(a.digits, b.digits);
+        u.negative = a.negative;
+    }
+    if (u.digits == "0") u.negative = false;
+    return u;
+}
+
+// The sum over count rows cut toward minus infinity to thousandths, written as the panes do.
+std::string ExpectedMean(const Units& sum, int count) {
+    std::string q;
+    int rest = 0;
+    for (char c : sum.digits) {
+        rest = rest * 10 + (c - '0');
+        q += static_cast<char>('0' + rest / count);
+        rest %= count;
+    }
+    q = NoLeadingZeros(q);
+    bool cut = rest != 0;
+    const size_t drop = kPlaces - 3;
+    if (q.size() <= drop) {
+        cut = cut || q != "0";
+        q = "0";
+    } else {
+        cut = cut || q.find_first_not_of('0', q.size() - drop) != std::string::npos;
+        q.resize(q.size() - drop);
+    }
+    if (sum.negative && cut) q = AddDigits(q, "1");
+    if (q.size() < 4) q.insert(0, 4 - q.size(), '0');
+    std::string whole = NoLeadingZeros(q.substr(0, q.size() - 3)), fraction = q.substr(q.size() - 3);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (whole == "0" && !fraction.empty()) whole.clear();
+    std::string text = fraction.empty() ? whole : whole + "." + fraction;
+    return sum.negative && text != "0" ? "-" + text : text;
+}
+
+// Measures whose cells mix the small forms of the row writers with wide ones that 128 bits
+// cannot sum, arriving at any row (so a measure's sums are widened with some cells of levels
+// already filled); every mean of every cell of levels against the digit-text sums.
+TEST_F(TwoVariables, WideCellsAmongSmallOnesSumExactly) {
+    constexpr int kRows = 80, kMeasures = 14;
+    std::mt19937_64 rng(23);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto randomDigits = [&](int n) {
+        std::string d(1, static_cast<char>('1' + pick(9)));
+        while (static_cast<int>(d.size()) < n) d += static_cast<char>('0' + pick(10));
+        return d;
+    };
+    std::string text = "Sub ID's, A, B";
+    for (int d = 1; d <= kMeasures; ++d) text += ", M" + std::to_string(d);
+    text += "\r\n";
+    // (a, b) cells, a = 0..3, b = 0..2, and the grand sums in (0, 0) of a second table.
+    std::vector<Units> sums(4 * 3 * (kMeasures + 1)), grand(kMeasures + 1);
+    std::vector<int> counts(4 * 3, 0);
+    for (int r = 0; r < kRows; ++r) {
+        const int a = 1 + pick(3), b = pick(8) == 0 ? 0 : 1 + pick(2);
+        ++counts[static_cast<size_t>(a * 3 + b)];
+        text += "s" + std::to_string(r) + ",  " + std::to_string(a) + (b ? ",  " + std::to_string(b) : ", XXXXXXX");
+        for (int d = 1; d <= kMeasures; ++d) {
+            std::string cell;
+            // Measure d turns wide with a chance that grows with d: never for the first two.
+            if (d > 2 && pick(40) < d) {
+                switch (pick(6)) {
+                    case 0: cell = randomDigits(36 + pick(64)); break;
+                    case 1: cell = "1e" + std::to_string(20 + pick(289)); break;
+                    case 2: cell = "-1e-" + std::to_string(20 + pick(331)); break;
+                    case 3: cell = randomDigits(1 + pick(30)) + "." + randomDigits(1 + pick(30)); break;
+                    case 4: cell = "-" + randomDigits(1 + pick(99)) + "e" + std::to_string(pick(200) - 100); break;
+                    default: cell = "9e34";
+                }
+            } else {
+                switch (pick(4)) {
+                    case 0: cell = std::to_string(pick(41) - 5); break;
+                    case 1: cell = (pick(2) ? "-." : ".") + std::to_string(1000000 + pick(9000000)); break;
+                    case 2: cell = std::to_string(pick(100)) + ".25"; break;
+                    default: cell = "XXXXXXX";
+                }
+            }
+            text += (cell[0] == '-' ? "," : ", ") + cell;
+            const Units u = ToUnits(cell);
+            Units& s = sums[static_cast<size_t>((a * 3 + b) * (kMeasures + 1) + d)];
+            s = Plus(s, u);
+            grand[static_cast<size_t>(d)] = Plus(grand[static_cast<size_t>(d)], u);
+        }
+        text += "\r\n";
+    }
+    master = LoadMasterText(text);
+
+    MeansTables t = Calc(true, true);
+    ASSERT_EQ(t.ShownRows, 6);
+    for (int row = 1; row <= 6; ++row) {
+        const int a = 1 + (row - 1) / 2, b = 1 + (row - 1) % 2, count = counts[static_cast<size_t>(a * 3 + b)];
+        for (int d = 1; d <= kMeasures; ++d)
+            EXPECT_EQ(ShownMeanText(t, row, d),
+                      count ? ExpectedMean(sums[static_cast<size_t>((a * 3 + b) * (kMeasures + 1) + d)], count) : "(None)")
+                << "row " << row << ", M" << d;
+    }
+    EXPECT_TRUE(t.WideSums[1].empty() && t.WideSums[2].empty());
+    EXPECT_FALSE(t.WideSums[kMeasures].empty());
+
+    t = Calc(false, false);
+    for (int d = 1; d <= kMeasures; ++d)
+        EXPECT_EQ(ShownMeanText(t, 1, d), ExpectedMean(grand[static_cast<size_t>(d)], kRows)) << "M" << d;
+}
+
 TEST(MeansCalculator, MeanText) {
     struct Case {
-        float value;
+        Int128 thousandths;
         const char* text;
     };
-    for (Case c : {Case{0.4f, ".4"}, Case{2.5f, "2.5"}, Case{3.333f, "3.333"}, Case{2.0f, "2"}, Case{0.0f, "0"},
-                   Case{-0.25f, "-.25"}, Case{1.666f, "1.666"}, Case{-3.0f, "-3"}, Case{12345.666f, "12345.666"},
-                   Case{0.083f, ".083"}}) {
-        EXPECT_EQ(MeanText(c.value), c.text) << c.value;
+    for (Case c : {Case{400, ".4"}, Case{2500, "2.5"}, Case{3333, "3.333"}, Case{2000, "2"}, Case{0, "0"},
+                   Case{-250, "-.25"}, Case{-1, "-.001"}, Case{-3000, "-3"}, Case{12345666, "12345.666"},
+                   Case{83, ".083"}, Case{Int128(50'000'000'000'000'000) * 1000, "50000000000000000"}}) {
+        EXPECT_EQ(MeanText(c.thousandths), c.text) << c.text;
+        EXPECT_EQ(MeanText(ExactInteger(c.thousandths)), c.text) << c.text;
     }
 }
 

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "project/ProjectFile.h"
+#include "support/Command.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -13,25 +12,10 @@ namespace {
 using test::ReadBytes;
 using test::TempFolder;
 
-struct Result {
-    int exit = -1;
-    std::string out, err;
-};
+using Result = test::CommandResult;
 
 Result RunMeans(const std::string& arguments) {
-    TempFolder errors;
-    const std::string errPath = errors / "stderr";
-    const std::string command = "\"" + std::string(VELK_MEANS_TOOL) + "\" " + arguments + " 2>\"" + errPath + "\"";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadBytes(errPath);
-    return r;
+    return test::RunCommand("\"" + std::string(VELK_MEANS_TOOL) + "\" " + arguments);
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -82,6 +66,41 @@ TEST(VelkMeansTool, PrintsThePanesOfEachCalculation) {
     }
 }
 
+// Damaged masters that once gave wrong means with success, and means beyond a float's digits.
+TEST(VelkMeansTool, DamagedMastersAreRefusedOrReadAsWritten) {
+    MeansProject p;
+    const std::string head = "Sub ID's, Experimenter, Interval, Net(Test 1)";
+    const std::string rows = "q1,  1,  1,  17\r\nq2,  1,  2,  18\r\nv1,  2,  1,  5\r\n";
+    std::string crOnly = head + "\r" + rows;
+    for (size_t k; (k = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(k + 1, 1);
+    struct Case {
+        std::string why, content;
+        int exit;
+        std::string out;  // the rows after the header, or what standard error says
+    };
+    const Case cases[] = {
+        {"as written", head + "\r\n" + rows, 0, "All\tQib\tXXXXXXX\t17.5\nAll\tVrel\tXXXXXXX\t5\n"},
+        {"CR line ends throughout", crOnly, 0, "All\tQib\tXXXXXXX\t17.5\nAll\tVrel\tXXXXXXX\t5\n"},
+        {"one row ended by a bare CR", head + "\r\nq1,  1,  1,  17\rq2,  1,  2,  18\r\nv1,  2,  1,  5\r\n", 0,
+         "All\tQib\tXXXXXXX\t17.5\nAll\tVrel\tXXXXXXX\t5\n"},
+        {"an id with a comma, written before ids were checked", head + "\r\nq1,  1,  1,  17\r\n1,2,  1,  2,  18\r\n", 1,
+         "Example Master.txt, line 3: it has more fields than its header"},
+        {"a float's mean", head + "\r\nq1,  1,  1,  5e16\r\nv1,  2,  1,  12345678.9\r\nv2,  2,  1,  0\r\n", 0,
+         "All\tQib\tXXXXXXX\t50000000000000000\nAll\tVrel\tXXXXXXX\t6172839.45\n"},
+    };
+    for (const Case& c : cases) {
+        p.dir.Write("Example Master.txt", c.content);
+        const Result r = RunMeans(Quoted(p.prm) + " " + Quoted(p.master) + " --by 10");
+        EXPECT_EQ(r.exit, c.exit) << c.why << "\n" << r.err;
+        if (c.exit == 0) {
+            EXPECT_EQ(r.out, "Sub ID's\tExperimenter\tInterval\tNet(Test 1)\n" + c.out) << c.why;
+        } else {
+            EXPECT_NE(r.err.find(c.out), std::string::npos) << c.why << "\n" << r.err;
+            EXPECT_EQ(r.out, "") << c.why;
+        }
+    }
+}
+
 TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     MeansProject p;
     p.dir.Write("Example Master2.txt", ReadBytes(p.master));
@@ -94,8 +113,8 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     p.dir.Write("Example Bad Master.txt", "Sub ID's, Experimenter, Interval, Net(Test 1)\r\nq1,  7,  1,  64\r\n");
     struct Case { std::string args; int exit; std::string says; };
     const Case cases[] = {
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1, "The file you selected is incomplete."},
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Other Master.txt"), 1, "This is not a master for the current experiment."},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1, "is a part file of a wide master"},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Other Master.txt"), 1, "is not a master of this project"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Serial Position Master.txt"), 1, "serial-position master"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Combined Master.txt"), 1,
          "Line 3, column 4 of this master (Net(Test 1)) holds \"1e400\""},

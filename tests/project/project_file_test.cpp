@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "common/Files.h"
@@ -604,6 +605,26 @@ TEST(SaveParam, RetryRepeatsTheFailingStepAndCancelEndsAtOnce) {
         EXPECT_FALSE(SaveParam(f.s, f.Trap({})));
         EXPECT_FALSE(fs::exists(f.dir / "Escape.prm"));
     }
+}
+
+// A project file kept private stays private, and one that is a link to a file elsewhere stays
+// a link, the file it names saved.
+TEST(SaveParam, KeepsTheModeOfTheFileAndWritesThroughALink) {
+    SaveFixture f;
+    ASSERT_TRUE(SaveParam(f.s, f.Trap({})));
+    const std::string param = f.dir / "Param/Recall Study.prm", primary = f.dir / "Primary/Recall Study.prm";
+    ::chmod(param.c_str(), 0600);
+    fs::create_directories(f.dir / "Shared");
+    fs::rename(primary, f.dir / "Shared/Recall Study.prm");
+    fs::create_symlink("../Shared/Recall Study.prm", primary);
+    f.s.params.NumTests = 2;  // a change to save
+    ASSERT_TRUE(SaveParam(f.s, f.Trap({})));
+    struct stat st {};
+    ASSERT_EQ(::stat(param.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(fs::is_symlink(primary));
+    EXPECT_EQ(ReadBytes(f.dir / "Shared/Recall Study.prm"), ProjectFileText(f.s.params, f.s.vars));
+    EXPECT_EQ(ReadBytes(param), ProjectFileText(f.s.params, f.s.vars));
 }
 
 }  // namespace

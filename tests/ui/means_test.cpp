@@ -354,6 +354,34 @@ private slots:
         QCOMPARE(Column(DV(), 1).mid(1), (QStringList{"4", "6", "(None)"}));
     }
 
+    // Masters that once showed wrong means with success: an id with a comma is refused by
+    // its line and no panes are shown; bare CRs end lines, so every subject keeps its row.
+    void damagedMastersShowNoWrongMeans() {
+        OpenProject();
+        const QByteArray head = "Sub ID's, Group, Age, Net(Test 1)";
+        Examine({Write("ABC Master.txt", head + "\r\nS1,  1,  1,  17\r\n1,2,  1,  2,  18\r\n"), std::nullopt});
+        QCOMPARE(dlg->Messages(), QStringList{kBadFormat + "\nABC Master.txt, line 3: it has more fields than its header"});
+        QVERIFY(!Examine()->isVisible());
+        QCOMPARE(St().loaded.SubjectCount, 0);
+
+        for (const QByteArray& end : {QByteArray("\r"), QByteArray("\r\n")}) {
+            dlg->Clear();
+            // Throughout, or once after a row that would otherwise swallow the next.
+            const QByteArray text = head + end + "S1,  1,  1,  17" + (end == "\r" ? "\r\n" : "\r") +
+                                    "S2,  1,  2,  5e16" + end + "S3,  2,  1,  5" + end;
+            Examine({Write("ABC Master.txt", text)});
+            QVERIFY(Examine()->isVisible());
+            QCOMPARE(Column(IV(), 0), (QStringList{"Sub ID's", "S1", "S2", "S3"}));
+            QCOMPARE(Column(DV(), 1), (QStringList{" Net(Test 1)", "  17", "  5e16", "  5"}));
+            Click("cmdAverageOver");
+            Tick(2, false);
+            Click("cmdCalculate");
+            QCOMPARE(Column(DV(), 1).mid(1), (QStringList{"25000000000000008.5", "5"}));
+            Click("cmdCancelMeans");
+            QVERIFY(dlg->Messages().isEmpty());
+        }
+    }
+
     // The last row drawn whole in the pane: inside its viewport from top to bottom.
     bool LastRowWhole(Grid* g) {
         QCoreApplication::processEvents();

@@ -107,10 +107,14 @@ void ShellMainScreenTest::programFolderInBuildTreeOrInstalled() {
     // Build tree: the help file beside the executable.
     ShellFixture::WriteFile(root.filePath("build/bin/VELK2.hlp"));
     QCOMPARE(ProgramFolderFor(root.filePath("build/bin")), root.filePath("build/bin"));
-    // Installed: <prefix>/bin/velk reads <prefix>/share/velk.
+    // Installed: <prefix>/bin/velk reads <prefix>/share/velk-program, never <prefix>/share/velk,
+    // which under the prefix ~/.local is the user's own data folder.
     ShellFixture::WriteFile(root.filePath("prefix/share/velk/Sample Data/Sdata/a.dat"));
+    ShellFixture::WriteFile(root.filePath("prefix/share/velk/VELK2.hlp"));
     QDir().mkpath(root.filePath("prefix/bin"));
-    QCOMPARE(ProgramFolderFor(root.filePath("prefix/bin")), root.filePath("prefix/share/velk"));
+    QCOMPARE(ProgramFolderFor(root.filePath("prefix/bin")), root.filePath("prefix/bin"));
+    ShellFixture::WriteFile(root.filePath("prefix/share/velk-program/VELK2.hlp"));
+    QCOMPARE(ProgramFolderFor(root.filePath("prefix/bin")), root.filePath("prefix/share/velk-program"));
     // Neither: the executable's folder, so that messages name where the files were looked for.
     QDir().mkpath(root.filePath("bare/bin"));
     QCOMPARE(ProgramFolderFor(root.filePath("bare/bin")), root.filePath("bare/bin"));

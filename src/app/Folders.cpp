@@ -1,0 +1,82 @@
+#include "app/Folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "common/Files.h"
+#include "project/ProjectFile.h"
+
+namespace velk {
+
+namespace {
+QString& ProgramFolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+QString& UserDataOverride() {
+    static QString folder;
+    return folder;
+}
+
+std::string S8(const QString& s) { return s.toUtf8().toStdString(); }
+
+// The tools have no application object; the kernel names the executable all the same.
+QString ExecutableFolder() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+}  // namespace
+
+#ifndef VELK_SHARE_FROM_BIN
+#define VELK_SHARE_FROM_BIN "../share/velk-program"
+#endif
+
+QString ProgramFolderFor(const QString& appDir) {
+    const QDir dir(appDir);
+    if (dir.exists(QStringLiteral("VELK2.hlp")) || dir.exists(QStringLiteral("Sample Data"))) return appDir;
+    const QString installed = QDir::cleanPath(dir.filePath(QStringLiteral(VELK_SHARE_FROM_BIN)));
+    return QFileInfo(installed).isDir() ? installed : appDir;
+}
+
+QString ProgramFolder() {
+    if (!ProgramFolderOverride().isEmpty()) return ProgramFolderOverride();
+    static const QString folder = ProgramFolderFor(ExecutableFolder());
+    return folder;
+}
+
+void SetProgramFolder(const QString& folder) { ProgramFolderOverride() = folder; }
+
+QString UserDataFolder() {
+    if (!UserDataOverride().isEmpty()) return UserDataOverride();
+    // The application's data folder under the name "velk", whichever program asks.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/velk");
+}
+
+void SetUserDataFolder(const QString& folder) { UserDataOverride() = folder; }
+
+std::string DefaultParamFolder() { return JoinPath(S8(UserDataFolder()), "Param"); }
+
+// The example project's primary directory: the user's own copy of the "Sample Data" that comes
+// with the program, so that the example can be written to.
+static std::string SampleDataFolder() { return JoinPath(S8(UserDataFolder()), "Sample Data"); }
+
+void WriteExampleProject(const std::string& paramPath) {
+    WriteWholeFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
+}
+
+void CopyExampleToSampleData() {
+    const std::string sample = SampleDataFolder();
+    MakeDirectories(S8(UserDataFolder()));
+    const std::string shipped = JoinPath(S8(ProgramFolder()), "Sample Data");
+    if (FolderExists(shipped))
+        CopyFolderOnce(shipped, sample);
+    else
+        MakeFolder(sample);
+    WriteWholeFile(JoinPath(sample, "Example.prm"), ExampleProjectText(sample));
+}
+
+}  // namespace velk

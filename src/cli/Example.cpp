@@ -1,0 +1,29 @@
+#include "cli/Example.h"
+
+#include <filesystem>
+
+#include "app/Folders.h"
+#include "common/Files.h"
+
+namespace velk {
+
+namespace fs = std::filesystem;
+
+std::string ExampleProjectPath() { return JoinPath(DefaultParamFolder(), "Example.prm"); }
+
+std::string MakeExampleWhenAsked(const std::string& projectPath) {
+    if (UserDataFolder().isEmpty()) return std::string();
+    std::error_code ec;
+    const fs::path asked = fs::weakly_canonical(fs::absolute(projectPath, ec), ec);
+    if (ec) return std::string();
+    const fs::path example = fs::weakly_canonical(ExampleProjectPath(), ec);
+    if (ec || asked != example || fs::exists(asked, ec)) return std::string();
+    const std::string param = DefaultParamFolder();
+    MakeDirectories(param);
+    WriteExampleProject(param);
+    CopyExampleToSampleData();
+    return "made the example project " + example.string() + " and its data in " +
+           JoinPath(UserDataFolder().toUtf8().toStdString(), "Sample Data") + ", as the window's first start does";
+}
+
+}  // namespace velk

@@ -1,0 +1,175 @@
+// The command-line tools as a user meets them: their help, their wrong command lines, their
+// words, and the example project made for a user whose window never started.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/Files.h"
+#include "project/ProjectFile.h"
+#include "support/Command.h"
+#include "support/TempFolder.h"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+using Result = test::CommandResult;
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a tool without a display and without XDG folders, with environment settings in front (NAME=value ...).
+Result RunTool(const std::string& tool, const std::string& arguments, const std::string& environment = "") {
+    return test::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME " + environment +
+                            " " + Quoted(tool) + " " + arguments);
+}
+
+const std::string kMaster = VELK_MASTER_TOOL;
+const std::string kMeans = VELK_MEANS_TOOL;
+const std::string kShipped = std::string(VELK_SOURCE_DIR) + "/data/SampleData";
+
+// The example project over the first `subjects` of the shipped subject files.
+struct Project {
+    TempFolder dir;
+    std::string data = dir / "Sample Data";
+    std::string prm = dir / "Example.prm";
+    explicit Project(int subjects = 1000) {
+        fs::create_directories(data + "/Sdata");
+        int copied = 0;
+        for (const auto& e : fs::directory_iterator(kShipped + "/Sdata"))
+            if (e.path().extension() == ".dat" && copied++ < subjects)
+                fs::copy_file(e.path(), data + "/Sdata/" + e.path().filename().string());
+        WriteBytes(prm, ExampleProjectText(data));
+    }
+};
+
+TEST(VelkTools, HelpGoesToStandardOutputAndSucceeds) {
+    for (const std::string& tool : {kMaster, kMeans})
+        for (const char* option : {"-h", "--help"}) {
+            const Result r = RunTool(tool, option);
+            EXPECT_EQ(r.exit, 0) << tool << " " << option << "\n" << r.err;
+            EXPECT_EQ(r.out.rfind("usage: velk-", 0), 0u) << tool << " " << option << "\n" << r.out;
+            EXPECT_NE(r.out.find("Exit status"), std::string::npos) << r.out;
+            EXPECT_EQ(r.err, "") << tool << " " << option;
+        }
+}
+
+TEST(VelkTools, WrongCommandLinesExitTwoWithTheUsage) {
+    Project p;
+    const std::string prm = Quoted(p.prm);
+    struct Case { std::string tool, args, says; };
+    const Case cases[] = {
+        {kMaster, prm + " --combine 0", "--combine must be a whole number greater than 1"},
+        {kMaster, prm + " --combine 1", "--combine must be a whole number greater than 1"},
+        {kMaster, prm + " --combine -2", "--combine must be a whole number greater than 1"},
+        {kMaster, prm + " --combine x", "--combine must be a whole number"},
+        {kMaster, prm + " --combine 2 --separate -1", "--separate must name a variable"},
+        {kMaster, prm + " --combine 2 --separate 3", "--separate must name a variable of the project, 1..2"},
+        {kMaster, prm + " --measures chkNothing", "unknown measure box chkNothing"},
+        {kMaster, prm + " --bogus", "unknown option --bogus"},
+        {kMaster, "", "no project file given"},
+        {kMeans, prm + " " + Quoted(p.dir / "Example Master.txt") + " --by 1", "one 0 or 1 for each of the project's 2 variables"},
+        {kMeans, prm, "a project file and a master file are needed"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunTool(c.tool, c.args);
+        EXPECT_EQ(r.exit, 2) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find("usage: velk-"), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+    EXPECT_FALSE(FileExists(p.data + "/Example Master.txt"));
+}
+
+TEST(VelkTools, CountsSubjectsInWords) {
+    struct Case { int subjects; const char* says; };
+    for (const Case& c : {Case{1, "(1 subject, "}, Case{2, "(2 subjects, "}}) {
+        Project p(c.subjects);
+        const Result r = RunTool(kMaster, Quoted(p.prm));
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+TEST(VelkTools, MeansRefuseAFileNameInTheToolsOwnTerms) {
+    Project p(3);
+    ASSERT_EQ(RunTool(kMaster, Quoted(p.prm)).exit, 0);
+    const std::string master = ReadBytes(p.data + "/Example Master.txt");
+    struct Case { std::string name, says; };
+    const Case cases[] = {
+        {"Example Means.txt", "is not a master: a master's name ends in \"Master.txt\""},
+        {"Example Master2.txt", "is a part file of a wide master"},
+        {"Other Master.txt", "is not a master of this project: its name does not begin with the project's file prefix \"Example\""},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(p.dir / c.name, master);
+        const Result r = RunTool(kMeans, Quoted(p.prm) + " " + Quoted(p.dir / c.name));
+        EXPECT_EQ(r.exit, 1) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.name), std::string::npos) << r.err;
+        // The window's words (cancel this, select that) do not fit a command line.
+        EXPECT_EQ(r.err.find("Examine Means"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("select"), std::string::npos) << r.err;
+    }
+}
+
+// A home where the window has never started: no Param folder, no copy of the example's data.
+struct FreshHome {
+    TempFolder home;
+    std::string data = home / ".local/share/velk";
+    std::string example = data + "/Param/Example.prm";
+    std::string env = "HOME=" + Quoted(home.Path());
+};
+
+TEST(VelkTools, MakeTheExampleProjectWhenAskedForItBeforeTheWindowMadeIt) {
+    FreshHome h;
+    Result r = RunTool(kMaster, Quoted(h.example) + " --measures all", h.env);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("made the example project " + h.example), std::string::npos) << r.err;
+    // What the first start writes: the project in the Param folder and in the user's copy of
+    // the data, whose primary directory is that copy.
+    const std::string sample = h.data + "/Sample Data";
+    EXPECT_EQ(ReadBytes(h.example), ExampleProjectText(sample));
+    EXPECT_EQ(ReadBytes(sample + "/Example.prm"), ExampleProjectText(sample));
+    int subjects = 0;
+    for (const auto& e : fs::directory_iterator(kShipped + "/Sdata")) {
+        ++subjects;
+        EXPECT_EQ(ReadBytes(sample + "/Sdata/" + e.path().filename().string()), ReadBytes(e.path().string()));
+    }
+    EXPECT_NE(r.out.find("(" + std::to_string(subjects) + " subjects, "), std::string::npos) << r.out;
+    EXPECT_TRUE(FileExists(sample + "/Example Master.txt"));
+
+    // Made once: a subject the user changed stays as it is, and nothing more is said.
+    const std::string mine = sample + "/Sdata/Example Sub#101.dat";
+    WriteBytes(mine, ReadBytes(mine) + "\r\n");
+    const std::string changed = ReadBytes(mine);
+    r = RunTool(kMeans, Quoted(h.example) + " " + Quoted(sample + "/Example Master.txt") + " --by 10", h.env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadBytes(mine), changed);
+}
+
+TEST(VelkTools, MakeNothingForAnyOtherProject) {
+    FreshHome h;
+    const std::string other = h.data + "/Param/Other.prm";
+    const std::string elsewhere = h.home / "Example.prm";
+    for (const std::string& prm : {other, elsewhere}) {
+        const Result r = RunTool(kMaster, Quoted(prm), h.env);
+        EXPECT_EQ(r.exit, 1) << prm;
+        EXPECT_NE(r.err.find("cannot read the project"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(h.data));
+    // XDG_DATA_HOME moves the user's data folder, and the example with it.
+    const std::string moved = h.home / "data";
+    const Result r = RunTool(kMaster, Quoted(moved + "/velk/Param/Example.prm"), h.env + " XDG_DATA_HOME=" + Quoted(moved));
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(FileExists(moved + "/velk/Sample Data/Example Master.txt"));
+    EXPECT_FALSE(fs::exists(h.data));
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# tools/run.sh after a build that succeeded: without a display it says so, says how to start
+# the program in a desktop session and exits 0 without starting it; with one it starts it.
+# The build and the program are stood in for in a copy of tools/. Usage: run_test.sh SOURCE_DIR
+set -euo pipefail
+source=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+clone="$tmp/clone"
+mkdir -p "$clone/build/bin"
+cp -r "$source/tools" "$clone/tools"
+printf '#!/bin/bash\nexit 0\n' > "$clone/tools/build.sh"
+printf '#!/bin/bash\necho started > "%s/started"\n' "$tmp" > "$clone/build/bin/velk"
+chmod +x "$clone/build/bin/velk"
+
+set +e
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u SUDO_USER bash "$clone/tools/run.sh" 2>&1)
+status=$?
+set -e
+[ "$status" = 0 ] || fail "without a display: exit $status: $out"
+for says in "The build succeeded" "no graphical display" "desktop session" "./build/bin/velk"; do
+  case "$out" in *"$says"*) ;; *) fail "without a display, does not say '$says': $out" ;; esac
+done
+[ ! -e "$tmp/started" ] || fail "the program was started without a display"
+
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u SUDO_USER DISPLAY=:0 bash "$clone/tools/run.sh" >/dev/null 2>&1 ||
+  fail "with a display: run.sh failed"
+[ -e "$tmp/started" ] || fail "with a display the program was not started"
+echo "run.sh: as expected"
