@@ -6,8 +6,8 @@
 set -euo pipefail
 case "${1:-}" in
   --fuzz) pkgs=(clang cmake libclang-rt-14-dev) ;;
-  --test) pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra libgtest-dev libbenchmark-dev) ;;
-  *) pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra) ;;
+  --test) pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra libqt6svg6 libgtest-dev libbenchmark-dev) ;;
+  *) pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra libqt6svg6) ;;
 esac
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,17 @@
 #include "app/Dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -41,28 +52,30 @@ static QMessageBox::StandardButton ToStd(Answer a) {
     return QMessageBox::Ok;
 }
 
-Answer QtDialogs::Message(const MessageRequest& r) {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(r.title);
-    // Messages carry titles, names and file texts as typed: never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(r.text);
-    switch (r.icon) {
-        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case Icon::Information: box.setIcon(QMessageBox::Information); break;
-        case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+namespace {
+
+QMessageBox::Icon BoxIcon(Icon icon) {
+    switch (icon) {
+        case Icon::None: return QMessageBox::NoIcon;
+        case Icon::Information: return QMessageBox::Information;
+        case Icon::Exclamation: return QMessageBox::Warning;
+        case Icon::Critical: return QMessageBox::Critical;
     }
-    QMessageBox::StandardButtons b = QMessageBox::Ok;
-    switch (r.buttons) {
-        case Buttons::Ok: b = QMessageBox::Ok; break;
-        case Buttons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
-        case Buttons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-        case Buttons::RetryCancel: b = QMessageBox::Retry | QMessageBox::Cancel; break;
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok: return QMessageBox::Ok;
+        case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
     }
-    box.setStandardButtons(b);
-    box.setDefaultButton(ToStd(r.defaultButton));
-    switch (box.exec()) {
+    return QMessageBox::Ok;
+}
+
+Answer FromStd(int button, Buttons buttons) {
+    switch (button) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
         case QMessageBox::Retry: return Answer::Retry;
@@ -71,9 +84,88 @@ Answer QtDialogs::Message(const MessageRequest& r) {
         default: break;
     }
     // Closed with Escape or the close box.
-    if (r.buttons == Buttons::YesNo) return Answer::No;
-    if (r.buttons == Buttons::Ok) return Answer::Ok;
+    if (buttons == Buttons::YesNo) return Answer::No;
+    if (buttons == Buttons::Ok) return Answer::Ok;
     return Answer::Cancel;
+}
+
+// A message too tall for the screen (the subjects of a large run listed one after another):
+// its text scrolls inside a window that fits the screen; the last sentence and the buttons
+// stay in view under it.
+Answer LongMessage(const MessageRequest& r, const QRect& room) {
+    QDialog box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("longMessage"));
+    box.setWindowTitle(r.title);
+    auto* layout = new QGridLayout(&box);
+    const QMessageBox::Icon icon = BoxIcon(r.icon);
+    if (icon != QMessageBox::NoIcon) {
+        auto* picture = new QLabel(&box);
+        picture->setPixmap(QMessageBox::standardIcon(icon));
+        layout->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
+    }
+    // The closing sentence: what follows the last sentence break, when the text has one.
+    QString body = r.text, closing;
+    const qsizetype cut = r.text.lastIndexOf(QStringLiteral(".  "), r.text.size() - 4);
+    if (cut > 0) {
+        body = r.text.left(cut + 1);
+        closing = r.text.mid(cut + 3);
+    }
+    auto* list = new QPlainTextEdit(body, &box);
+    list->setObjectName(QStringLiteral("messageText"));
+    list->setReadOnly(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setBackgroundRole(QPalette::Window);
+    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    layout->addWidget(list, 0, 1);
+    auto* last = new QLabel(closing, &box);
+    last->setObjectName(QStringLiteral("messageClosing"));
+    last->setTextFormat(Qt::PlainText);
+    last->setWordWrap(true);
+    last->setVisible(!closing.isEmpty());
+    layout->addWidget(last, 1, 1);
+    auto* buttons = new QDialogButtonBox(&box);
+    int answer = -1;
+    const QMessageBox::StandardButtons wanted = BoxButtons(r.buttons);
+    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Retry,
+                                          QMessageBox::Cancel}) {
+        if (!(wanted & b)) continue;
+        QPushButton* button = buttons->addButton(static_cast<QDialogButtonBox::StandardButton>(b));
+        QObject::connect(button, &QPushButton::clicked, &box, [&box, &answer, b] {
+            answer = b;
+            box.accept();
+        });
+        if (FromStd(b, r.buttons) == r.defaultButton) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+    }
+    layout->addWidget(buttons, 2, 0, 1, 2);
+    const int width = std::min(room.width() * 9 / 10, std::max(480, room.width() / 2));
+    const int height = room.height() * 3 / 4;
+    box.resize(width, height);
+    box.move(room.center() - QPoint(width / 2, height / 2));
+    box.exec();
+    return FromStd(answer, r.buttons);
+}
+
+}  // namespace
+
+Answer QtDialogs::Message(const MessageRequest& r) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(r.title);
+    // Messages carry titles, names and file texts as typed: never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(r.text);
+    box.setIcon(BoxIcon(r.icon));
+    box.setStandardButtons(BoxButtons(r.buttons));
+    box.setDefaultButton(ToStd(r.defaultButton));
+    QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    // The text's height wrapped about as wide as a message box is.
+    const int textHeight =
+        QFontMetrics(box.font()).boundingRect(QRect(0, 0, 500, 1 << 24), Qt::TextWordWrap, r.text).height();
+    if (screen && textHeight > screen->availableGeometry().height() / 2)
+        return LongMessage(r, screen->availableGeometry());
+    return FromStd(box.exec(), r.buttons);
 }
 
 void QtDialogs::Beep() { QApplication::beep(); }
@@ -94,8 +186,52 @@ QString QtFileFilters(const QString& filter) {
     return filters.join(";;");
 }
 
+namespace {
+
+// Qt's own file dialog (where the desktop offers none) shows Size, Type and Date whole: each
+// column as wide as its texts, the dialog widened to hold them beside the names.
+class WholeColumns : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        auto* details = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!details || done_) return false;
+        done_ = true;
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        // Room for the three columns at their widest usual texts, and for names beside them.
+        const QFontMetrics fm(details->font());
+        const int columns = fm.horizontalAdvance(QStringLiteral("1023.9 KiB")) +
+                            fm.horizontalAdvance(QStringLiteral("dat File Folder")) +
+                            fm.horizontalAdvance(QStringLiteral("31/12/2026 23:59")) + 3 * 2 * 12;
+        const int wanted = columns + fm.horizontalAdvance(QStringLiteral("Example Serial Position Master.txt")) + 40;
+        int width = dialog->width() + std::max(0, wanted - details->viewport()->width());
+        if (QScreen* screen = dialog->screen()) width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+        dialog->resize(width, dialog->height());
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+
+}  // namespace
+
 std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& initialFolder, const QString& filter) {
-    QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initialFolder, QtFileFilters(filter));
+    QFileDialog dialog(QApplication::activeWindow(), title, initialFolder, QtFileFilters(filter));
+    dialog.setObjectName(QStringLiteral("openFile"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    WholeColumns columns;
+    dialog.installEventFilter(&columns);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString f = dialog.selectedFiles().first();
     if (f.isEmpty()) return std::nullopt;
     return f;
 }

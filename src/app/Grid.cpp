@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStyleOptionHeader>
 #include <algorithm>
 #include <climits>
@@ -97,6 +98,28 @@ public:
     }
 };
 
+// The room a cell's text loses to the margins drawn around it.
+static int CellMargins(const QWidget* g) {
+    return 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+}
+
+namespace {
+// Draws a cell text that is too wide cut at its last whole character.
+class WholeCharactersDelegate : public QStyledItemDelegate {
+public:
+    WholeCharactersDelegate(Grid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = grid_->WholeCharactersIn(option->text, option->rect.width() - CellMargins(grid_));
+    }
+
+private:
+    Grid* grid_;
+};
+}  // namespace
+
 Grid::Grid(QWidget* parent) : QTableView(parent) {
     model_ = new GridModel(this);
     setModel(model_);
@@ -107,6 +130,8 @@ Grid::Grid(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(SelectItems);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // One stop of the Tab order: Tab leaves the grid, the arrow keys move inside it.
+    setTabKeyNavigation(false);
     for (QHeaderView* h : {horizontalHeader(), verticalHeader()}) {
         h->setHighlightSections(false);
         h->setSectionsClickable(false);
@@ -306,6 +331,45 @@ void Grid::SetColWidth(int col, int twips) {
         horizontalHeader()->resizeSection(col - 1, Twips(twips));
     }
     syncing_ = false;
+}
+
+int Grid::WidthToShow(int col, const QString& text, bool inHeader) const {
+    int pixels;
+    if (col == 0 || inHeader) {
+        const QHeaderView* h = col == 0 ? verticalHeader() : horizontalHeader();
+        pixels = QFontMetrics(h->font()).horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    } else {
+        pixels = fontMetrics().horizontalAdvance(text) + CellMargins(this) + (showGrid() ? 1 : 0);
+    }
+    // Rounded up, so that the pixels SetColWidth gives back are never fewer.
+    int twips = PixelsToTwips(pixels);
+    while (Twips(twips) < pixels) ++twips;
+    return twips;
+}
+
+void Grid::ScrollToStart() {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    SetTopRow(1);
+}
+
+void Grid::CutAtWholeCharacters() {
+    wholeCharacters_ = true;
+    setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new WholeCharactersDelegate(this));
+}
+
+QString Grid::WholeCharactersIn(const QString& text, int pixels) const {
+    const QFontMetrics fm(font());
+    QString shown = text;
+    while (!shown.isEmpty() && fm.horizontalAdvance(shown) > pixels) shown.chop(1);
+    return shown;
+}
+
+QString Grid::ShownText(int row, int col) const {
+    const QString text = TextMatrix(row, col);
+    if (!wholeCharacters_ || row < 1 || col < 1) return text;
+    const int cell = horizontalHeader()->sectionSize(col - 1) - (showGrid() ? 1 : 0);
+    return WholeCharactersIn(text, cell - CellMargins(this));
 }
 
 void Grid::keyPressEvent(QKeyEvent* event) {

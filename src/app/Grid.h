@@ -70,6 +70,19 @@ public:
     // Column widths in twips; column 0 is the fixed column.
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);
+    // The width in twips column col needs to show text whole: the text in the font it is drawn
+    // in, with the margins the view draws around it (a header's, or a cell's and its grid line).
+    // inHeader: the text stands in row 0.
+    int WidthToShow(int col, const QString& text, bool inHeader) const;
+    // Scrolled back to the first column and the first scrolling row.
+    void ScrollToStart();
+    // A cell text wider than its cell is drawn cut after the last character that fits whole,
+    // without an ellipsis (the cell keeps its whole text).
+    void CutAtWholeCharacters();
+    // The text cell (row, col) of the scrolling cells shows as it is drawn.
+    QString ShownText(int row, int col) const;
+    // text cut to the characters that fit whole in pixels, when wider.
+    QString WholeCharactersIn(const QString& text, int pixels) const;
 
 signals:
     void RowColChange();
@@ -97,6 +110,7 @@ private:
     int row_ = 0, col_ = 0;
     int selStartRow_ = 0, selEndRow_ = 0, selStartCol_ = 0, selEndCol_ = 0;
     bool syncing_ = false;
+    bool wholeCharacters_ = false;
 };
 
 }  // namespace velk

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -52,6 +53,7 @@ MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent) 
     setFont(QApplication::font());  // the window was made before the font was chosen
     setObjectName(QStringLiteral("frmVelk"));
     setWindowTitle(kTitle);
+    setWindowIcon(ProgramIcon());
     if (dialogs) {
         dialogs_ = dialogs;
     } else {
@@ -259,7 +261,6 @@ void MainWindow::BuildMainScreen() {
     bold.setPointSize(12);
     lblCurrProj_->setFont(bold);
     lblCurrProj_->setAlignment(Qt::AlignCenter);
-    FitText(lblCurrProj_);
     lblProject_ = MakeLabel(fraData_, "lblProject", QStringLiteral("(none)"), 120, 600, 1935, 495);
     lblProject_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
@@ -510,10 +511,9 @@ void MainWindow::mnuMoveParam_Click() { ShowParamLoc(); }
 
 void MainWindow::ShowParamLoc() {
     if (!paramLoc_) {
-        paramLoc_ = new ParamLocDialog(*this);
-        // Its own window, kept above the main window.
-        paramLoc_->winId();
-        if (windowHandle() && paramLoc_->windowHandle()) paramLoc_->windowHandle()->setTransientParent(windowHandle());
+        // Its own window, kept above the main window and centred on it.
+        paramLoc_ = new ParamLocDialog(*this, this);
+        CentreOnOwner(paramLoc_);
     }
     paramLoc_->show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) paramLoc_->raise();

@@ -71,7 +71,7 @@ QString VolumeRoot(const QString& path) {
 
 }  // namespace
 
-ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
+ParamLocDialog::ParamLocDialog(Shell& shell, QWidget* owner) : QWidget(owner, Qt::Window), shell_(shell) {
     setObjectName(QStringLiteral("frmParamLoc"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("VELK 'Param' Location"));
@@ -111,9 +111,8 @@ ParamLocDialog::ParamLocDialog(Shell& shell) : QWidget(nullptr, Qt::Window), she
             "double-clicking on the appropriate directory."));
         lblParamPath3_->setText(QStringLiteral(
             "NOTE:  If you would like to change this location in the future please select the appropriate option "
-            "on the 'Preferences' menu."));
+            "on the 'Tools' menu."));
     }
-    for (QLabel* l : {lblParamPath_, lblParamPath1_, lblParamPath3_}) FitText(l);
 }
 
 void ParamLocDialog::Build() {
@@ -134,7 +133,8 @@ void ParamLocDialog::Build() {
         PlaceTwips(lbl, l, t, w, h);
         return lbl;
     };
-    lblParamPath_ = label("lblParamPath", QStringLiteral("Set Location for 'Param' Directory"), 1080, 480, 4455, 375);
+    // The whole width of the window: the headings of the other modes are longer.
+    lblParamPath_ = label("lblParamPath", QStringLiteral("Set Location for 'Param' Directory"), 240, 480, 5920, 375);
     lblParamPath_->setFont(big);
     lblParamPath_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblParamPath_->setWordWrap(false);
@@ -144,7 +144,7 @@ void ParamLocDialog::Build() {
                            720, 1440, 2295, 1095);
     lblParamPath3_ = label("lblParamPath3",
                            QStringLiteral("NOTE:  If you would like to change this location in the future please "
-                                          "select the appropriate options on the 'Preferences' menu."),
+                                          "select the appropriate options on the 'Tools' menu."),
                            720, 2640, 2415, 1215);
     lblParamPath2_ = label("lblParamPath2", QStringLiteral("Path"), 720, 4320, 615, 375);
     lblParamPath2_->setFont(big);
@@ -167,7 +167,7 @@ void ParamLocDialog::Build() {
     dirParamPath_->setObjectName(QStringLiteral("dirParamPath"));
     dirParamPath_->setModel(model_);
     for (int c = 1; c < model_->columnCount(); ++c) dirParamPath_->hideColumn(c);
-    dirParamPath_->header()->hide();
+    ShowWholeNames(dirParamPath_);
     dirParamPath_->setExpandsOnDoubleClick(false);
     dirParamPath_->setIndentation(12);
     PlaceTwips(dirParamPath_, 3360, 1800, 2895, 2280);
@@ -207,9 +207,8 @@ void ParamLocDialog::RevealFolder() {
     if (!revealPending_) return;
     QModelIndex index = model_->index(dirPath_);
     if (!index.isValid()) return;
-    dirParamPath_->setCurrentIndex(index);
-    dirParamPath_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     dirParamPath_->expand(index);
+    RevealItem(dirParamPath_, index);
 }
 
 bool ParamLocDialog::eventFilter(QObject* watched, QEvent* event) {

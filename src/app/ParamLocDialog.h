@@ -25,15 +25,15 @@ class Shell;
 bool RecoverInterruptedMoves(Shell& shell);
 
 // frmParamLoc: registers the Param folder on the first run, finds it again when it has
-// gone and moves it with its files. Its own window; it exists only while it is shown
+// gone and moves it with its files. Its own window, centred on the main window; it exists only while it is shown
 // (it deletes itself when it closes).
 class ParamLocDialog : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { FirstRun, Move, Refind };
 
-    // Form_Load: the mode comes from the shell's ParamPath.
-    explicit ParamLocDialog(Shell& shell);
+    // Form_Load: the mode comes from the shell's ParamPath. A window of its own over owner.
+    explicit ParamLocDialog(Shell& shell, QWidget* owner = nullptr);
 
     Mode LoadMode() const { return mode_; }
 

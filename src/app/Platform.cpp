@@ -110,19 +110,6 @@ void UseInterfaceFont() {
     QApplication::setFont(font);
 }
 
-void FitText(QLabel* label) {
-    QFont f = label->font();
-    const int room = label->width() - 2 * label->margin() - 2;
-    auto fits = [&] {
-        QFontMetrics fm(f);
-        if (!label->wordWrap()) return fm.horizontalAdvance(label->text()) <= room;
-        QRect r = fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, label->text());
-        return r.height() <= label->height() - 2 * label->margin();
-    };
-    while (f.pointSizeF() > 6 && !fits()) f.setPointSizeF(f.pointSizeF() - 0.5);
-    label->setFont(f);
-}
-
 static bool& ActivationFlag() {
     static bool on = true;
     return on;

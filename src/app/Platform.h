@@ -26,9 +26,6 @@ int Twips(int twips);
 // Places a widget by Left, Top, Width, Height in twips.
 void PlaceTwips(QWidget* w, int left, int top, int width, int height);
 void MoveTwips(QWidget* w, int left, int top);
-// Shrinks a label's font until its text fits the label (its width, or its box when it
-// wraps): fonts here are wider than the ones the layout was measured with.
-void FitText(QLabel* label);
 // Pixels to twips (mouse positions).
 int PixelsToTwips(int pixels);
 

@@ -9,8 +9,11 @@
 #include <string>
 
 class QFrame;
+class QIcon;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
+class QTreeView;
 class QWidget;
 
 namespace velk {
@@ -27,6 +30,11 @@ void TryFocus(QWidget* w);
 bool IsEnter(int key);
 // Shows a window of our own above the others and gives it the focus.
 void BringToFront(QWidget* w);
+// Puts a window that has an owner (its parent widget) over the middle of the owner's window,
+// kept on the owner's screen.
+void CentreOnOwner(QWidget* w);
+// The program's icon, for every window of its own.
+QIcon ProgramIcon();
 
 template <class W>
 W* Make(QWidget* parent, const char* name) {
@@ -43,6 +51,17 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 QLineEdit* MakeBox(QWidget* parent, const char* name, int l, int t, int w, int h);
 // A bordered frame with its own background, covering what lies under it.
 QFrame* MakeFrame(QWidget* parent, const char* name, int l, int t, int w, int h);
+
+// A frame laid over part of a screen: while it is up, Tab and Shift+Tab go round its own
+// controls only, so that no key lands on a control it covers.
+QFrame* MakeOverlay(QWidget* parent, const char* name, int l, int t, int w, int h);
+
+// A folder tree of one column, as wide as its longest name shown, scrolled sideways when that is
+// wider than the view: a deep folder keeps its name.
+void ShowWholeNames(QTreeView* tree);
+// Makes index the tree's current and selected item and brings it into view, its name whole
+// from its expand arrow on when the view is wide enough.
+void RevealItem(QTreeView* tree, const QModelIndex& index);
 
 // Option buttons run their handler when they become selected, by the user or by code.
 template <class F>

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -951,6 +952,90 @@ private slots:
         Screen()->SpitOutProblems();
         QCOMPARE(dlg_->Messages(), (QStringList{"A.  You should delete these subjects before analysis.",
                                                 "B.  You should delete these subjects before analysis."}));
+    }
+    // The folder lists name and select their folder at any depth: the list opens there, the
+    // name shows whole (sideways scrolling), and it is the selected row.
+    void folderListsShowTheirFolderWhole() {
+        primary_ = tmp_->path() + "/Researcher Projects/Experiment Two/Session Data/Collected Recall/Sample Data";
+        QDir().mkpath(Sdata());
+        OpenProject(Design{});
+        WriteSimpleSubjects(1);
+        OpenScreen();
+        auto shows = [this](FolderList* list, const QString& folder) {
+            QCOMPARE(list->Path(), folder);
+            const QModelIndex current = list->currentIndex();
+            QCOMPARE(qobject_cast<QFileSystemModel*>(list->model())->filePath(current), folder);
+            QVERIFY(list->selectionModel()->isSelected(current));
+            const QRect r = list->visualRect(current);
+            const int text = list->fontMetrics().horizontalAdvance(current.data().toString());
+            QVERIFY2(r.left() >= 0 && r.left() + text <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 + %2 in %3").arg(r.left()).arg(text).arg(list->viewport()->width())));
+            QVERIFY(r.top() >= 0 && r.bottom() <= list->viewport()->height());
+        };
+        shows(W<FolderList>("dirMasterDest"), primary_);
+        auto* backup = W<FolderList>("dirParamPath");
+        backup->SetPath("/");
+        backup->SetPath(primary_);
+        shows(backup, primary_);
+    }
+
+    // Over the screen, Choose Measures, the nominal-group details and the serial order editor
+    // take the focus and keep Tab and Shift+Tab among their own controls.
+    void overlaysKeepTheKeys_data() {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("Choose Measures") << "FraWhichAnal";
+        QTest::newRow("nominal groups") << "FraNomDet";
+        QTest::newRow("serial order") << "fraOrder";
+    }
+    void overlaysKeepTheKeys() {
+        QFETCH(QString, frame);
+        Design d;
+        d.vars = 1;
+        OpenProject(d);
+        WriteSimpleSubjects(2);
+        OpenScreen();
+        if (frame == "FraWhichAnal") {
+            W<QPushButton>("cmdMeasures")->click();
+        } else {
+            Chk(frame == "FraNomDet" ? "chkCombine" : "chkItemAnalysis")->setChecked(true);
+            W<QPushButton>("cmdCreateMaster")->click();
+        }
+        QWidget* over = W<QWidget>(frame.toLatin1().constData());
+        QVERIFY(over->isVisible());
+        QVERIFY(win_->focusWidget() && over->isAncestorOf(win_->focusWidget()));
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab})
+            for (int k = 0; k < 30; ++k) {
+                QTest::keyClick(win_->focusWidget(), key);
+                QVERIFY2(over->isAncestorOf(win_->focusWidget()), qPrintable(win_->focusWidget()->objectName()));
+            }
+    }
+
+    // Each group's check boxes sit inside its frame, below the line that carries its caption.
+    void measureBoxesSitInsideTheirGroups() {
+        Design d;
+        d.categories = true;
+        d.numCat = 2;
+        d.ratings = true;
+        d.minutes = true;
+        d.falseMem = true;
+        OpenProject(d);
+        WriteSimpleSubjects(1);
+        OpenScreen();
+        W<QPushButton>("cmdMeasures")->click();
+        const QList<QGroupBox*> groups = W<QWidget>("FraWhichAnal")->findChildren<QGroupBox*>();
+        QCOMPARE(groups.size(), 5);
+        for (QGroupBox* g : groups) {
+            // Inside the room the group keeps for its contents, below its frame line.
+            const QRect room = g->contentsRect();
+            for (QCheckBox* box : g->findChildren<QCheckBox*>())
+                QVERIFY2(room.contains(box->geometry()),
+                         qPrintable(QStringLiteral("%1 at %2..%3 in %4..%5")
+                                        .arg(box->objectName())
+                                        .arg(box->geometry().top())
+                                        .arg(box->geometry().bottom())
+                                        .arg(room.top())
+                                        .arg(room.bottom())));
+        }
     }
 };
 

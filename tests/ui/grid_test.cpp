@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -154,6 +155,48 @@ private slots:
         swallow = false;
         QTest::keyClick(&g, Qt::Key_Down);
         QCOMPARE(g.Row(), 2);
+    }
+
+    // A grid is one stop of the Tab order: Tab and Shift+Tab leave it from any cell, the arrow
+    // keys move inside it.
+    void gridIsOneTabStop() {
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("Before"), &window);
+        auto* g = new Grid(&window);
+        auto* after = new QPushButton(QStringLiteral("After"), &window);
+        g->SetRows(5);
+        g->SetCols(5);
+        window.show();
+        g->setFocus();
+        g->SetRow(2);
+        g->SetCol(2);
+        QTest::keyClick(g, Qt::Key_Right);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(g->Row(), 3);
+        QCOMPARE(g->Col(), 3);
+        QTest::keyClick(g, Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), after);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Backtab);
+        QCOMPARE(window.focusWidget(), before);
+        QCOMPARE(g->Row(), 3);
+        QCOMPARE(g->Col(), 3);
+    }
+
+    // A grid that cuts at whole characters draws as many whole X's as its cell holds.
+    void textCutAtWholeCharacters() {
+        Grid g;
+        g.SetRows(2);
+        g.SetCols(3);
+        g.SetColWidth(1, 300);
+        g.SetTextMatrix(1, 1, QStringLiteral("XXXXXXX"));
+        g.SetTextMatrix(1, 2, QStringLiteral("X"));
+        QCOMPARE(g.ShownText(1, 1), g.TextMatrix(1, 1));
+        g.CutAtWholeCharacters();
+        const QString shown = g.ShownText(1, 1);
+        QVERIFY(!shown.isEmpty() && shown.size() < 7 && QStringLiteral("XXXXXXX").startsWith(shown));
+        QCOMPARE(g.ShownText(1, 2), QStringLiteral("X"));
+        QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("XXXXXXX"));
     }
 };
 

@@ -160,6 +160,7 @@ void HelpTest::topicMissingFromFile() {
 
 void HelpTest::aboutBox() {
     HelpShell h;
+    h.f.win->move(280, 150);
     h.f.Menu("mnuAbout")->trigger();
     QPointer<AboutBox> about = h.Viewer()->About();
     QVERIFY(about);
@@ -167,6 +168,14 @@ void HelpTest::aboutBox() {
     QVERIFY(!about->isModal());
     QCOMPARE(about->objectName(), QStringLiteral("frmAbout"));
     QCOMPARE(about->windowTitle(), QStringLiteral("About VELK 2.0"));
+    // Owned by the main window, over its middle, with the program's icon like every window of it.
+    QCOMPARE(about->parentWidget(), h.f.win.get());
+    QVERIFY(about->isWindow());
+    const QPoint off = about->frameGeometry().center() - h.f.win->frameGeometry().center();
+    QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+    QVERIFY(!h.f.win->windowIcon().isNull());
+    QVERIFY(!h.f.win->windowIcon().pixmap(32).isNull());
+    QCOMPARE(about->windowIcon().cacheKey(), h.f.win->windowIcon().cacheKey());
     auto text = [&](const char* name) { return about->findChild<QLabel*>(name)->text(); };
     QCOMPARE(text("lblAbout1"), QStringLiteral("VELK 2.0"));
     QVERIFY(about->findChild<QLabel*>("lblAbout1")->font().bold());

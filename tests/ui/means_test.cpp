@@ -502,6 +502,93 @@ private slots:
         QCOMPARE(St().loaded.MasterTable(2, 1), std::string("A & B"));
         QCOMPARE(St().loaded.MasterTable(2, 2), std::string(" XXXXXXX"));
     }
+    // "Which Means?" takes the focus, and Tab and Shift+Tab go round its own controls: no key
+    // reaches the buttons and grids it covers (Tab then Return once closed the screen).
+    void whichMeansHoldsTheKeys() {
+        OpenProject();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        Click("cmdAverageOver");
+        QVERIFY(Which()->isVisible());
+        QVERIFY(w->focusWidget() && Which()->isAncestorOf(w->focusWidget()));
+        QCOMPARE(w->focusWidget()->objectName(), QStringLiteral("chkWhich_1"));
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QSet<QString> visited;
+            for (int k = 0; k < 12; ++k) {
+                QTest::keyClick(w->focusWidget(), key);
+                QVERIFY2(Which()->isAncestorOf(w->focusWidget()), qPrintable(w->focusWidget()->objectName()));
+                visited << w->focusWidget()->objectName();
+            }
+            QCOMPARE(visited, (QSet<QString>{"chkWhich_1", "chkWhich_2", "cmdCalculate", "cmdUncheckAll", "cmdCancel6"}));
+        }
+        QTest::keyClick(f->Require("chkWhich_2"), Qt::Key_Tab);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+        QVERIFY(Examine()->isVisible());
+        // Closing the frame gives the focus back to the button that opened it.
+        QTest::keyClick(f->Require("cmdCancel6"), Qt::Key_Return);
+        QVERIFY(!Which()->isVisible());
+        QCOMPARE(w->focusWidget(), f->Require("cmdAverageOver"));
+    }
+
+    // Each pane is one stop of the Tab order; the arrow keys move inside it.
+    void eachPaneIsOneTabStop() {
+        OpenProject();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        for (Grid* g : {IV(), DV()}) {
+            g->setFocus();
+            g->SetRow(1);
+            g->SetCol(1);
+            QTest::keyClick(g, Qt::Key_Right);
+            QCOMPARE(g->Col(), 2);
+            QTest::keyClick(g, Qt::Key_Tab);
+            QVERIFY(w->focusWidget() != g);
+            QCOMPARE(g->Col(), 2);
+        }
+        DV()->setFocus();
+        QTest::keyClick(DV(), Qt::Key_Tab);
+        QVERIFY(qobject_cast<QPushButton*>(w->focusWidget()));
+    }
+
+    // After Calculate the id pane shows the columns of both ticked variables whole, beside the
+    // measures; Reload Original lays the panes out as before.
+    void idPaneShowsTheTickedVariables() {
+        OpenProject();
+        Examine({Write("ABC Master.txt", kSubjects)});
+        const QRect dvBefore = DV()->geometry();
+        Click("cmdAverageOver");
+        Click("cmdCalculate");
+        QCOMPARE(Row(IV(), 1), (QStringList{"All", "Control", "Young"}));
+        QVERIFY2(IV()->horizontalHeader()->length() <= IV()->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(IV()->horizontalHeader()->length()).arg(IV()->viewport()->width())));
+        QVERIFY(IV()->geometry().right() < DV()->geometry().left());
+        QCOMPARE(DV()->geometry().right(), dvBefore.right());
+        QVERIFY(DV()->width() >= Twips(2400) - 1);
+        QCOMPARE(f->Require<QLabel>("lblExamine2")->x(), DV()->x());
+        Click("cmdReLoad");
+        QCOMPARE(DV()->geometry(), dvBefore);
+    }
+
+    // Both panes keep no sideways scroll from the master before: a new one opens at its start.
+    void newMasterOpensAtItsStart() {
+        OpenProject();
+        QByteArray wide = "Sub ID's, Group, Age";
+        for (int d = 1; d <= 40; ++d) wide += ", Net(Test " + QByteArray::number(d) + ")";
+        wide += "\r\nSubject number one hundred,  1,  3";
+        for (int d = 1; d <= 40; ++d) wide += ",  " + QByteArray::number(d);
+        wide += "\r\n";
+        const QString path = Write("ABC Master.txt", wide);
+        Examine({path});
+        for (Grid* g : {IV(), DV()}) {
+            QVERIFY(g->horizontalScrollBar()->maximum() > 0);
+            g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        }
+        dlg->FileNext(path);
+        Click("cmdDiffMast");
+        for (Grid* g : {IV(), DV()}) QCOMPARE(g->horizontalScrollBar()->value(), 0);
+        for (Grid* g : {IV(), DV()}) g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        Click("cmdAverageOver");
+        Click("cmdCalculate");
+        for (Grid* g : {IV(), DV()}) QCOMPARE(g->horizontalScrollBar()->value(), 0);
+    }
 };
 
 QTEST_MAIN(MeansTest)

@@ -6,6 +6,8 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeView>
@@ -129,6 +131,8 @@ private slots:
     void refindWithoutParamCreatesOne();
     void startUpNoCreatesParamInUserData();
     void driveFailureGoesToRoot();
+    void dialogSitsOnTheMainWindowAndNamesTheMenuOfItsCommand_data();
+    void dialogSitsOnTheMainWindowAndNamesTheMenuOfItsCommand();
 };
 
 void ShellParamLocTest::firstRunCreatesFolderWithExample() {
@@ -721,3 +725,32 @@ void ShellParamLocTest::driveFailureGoesToRoot() {
 
 QTEST_MAIN(ShellParamLocTest)
 #include "shell_paramloc_test.moc"
+
+void ShellParamLocTest::dialogSitsOnTheMainWindowAndNamesTheMenuOfItsCommand_data() {
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("first run") << false;
+    QTest::newRow("registered folder gone") << true;
+}
+
+// The window manager puts a window without an owner anywhere; this one belongs to the main
+// window and comes up over its middle. Its note sends the user to the menu that really holds
+// "Change 'Param' Folder Location".
+void ShellParamLocTest::dialogSitsOnTheMainWindowAndNamesTheMenuOfItsCommand() {
+    QFETCH(bool, registered);
+    ShellFixture f({.registerParam = registered, .createParam = false, .start = false});
+    f.win->move(310, 170);
+    if (registered) f.dlg.AnswerNext(Answer::Yes);
+    f.win->Start();
+    ParamLocDialog* d = f.win->ParamLoc();
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(d->parentWidget(), f.win.get());
+    QVERIFY(d->isWindow());
+    const QPoint off = d->frameGeometry().center() - f.win->frameGeometry().center();
+    QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+
+    QString menu;
+    for (QAction* top : f.win->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(f.Menu("mnuMoveParam"))) menu = top->text().remove('&');
+    QCOMPARE(menu, QStringLiteral("Tools"));
+    QVERIFY2(Text(d, "lblParamPath3").endsWith("on the '" + menu + "' menu."), qPrintable(Text(d, "lblParamPath3")));
+}

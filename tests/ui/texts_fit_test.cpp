@@ -1,5 +1,7 @@
 // Every caption fits its control in the application's font: no label, button, check box or
-// column header of any screen is cut.
+// column header of any screen is cut, and none is drawn in a font smaller than the
+// application's to make it fit. Texts set after a screen is built are checked in the states
+// that set them.
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -11,6 +13,7 @@
 #include <QtTest>
 
 #include "app/Grid.h"
+#include "app/ParamLocDialog.h"
 #include "support/EntryDriver.h"
 #include "support/ShellFixture.h"
 
@@ -43,9 +46,17 @@ QStringList Cut(QWidget* root) {
     QStringList cut;
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
+    const double appPoints = QApplication::font().pointSizeF();
     for (QWidget* w : all) {
         if (w->width() <= 1) continue;
         const QFontMetrics fm(w->font());
+        const bool hasText = (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty()) ||
+                             (qobject_cast<QAbstractButton*>(w) && !static_cast<QAbstractButton*>(w)->text().isEmpty()) ||
+                             qobject_cast<Grid*>(w);
+        if (hasText && w->font().pointSizeF() < appPoints)
+            cut << Where(w) + QStringLiteral(": drawn at %1 pt, smaller than the application's %2 pt")
+                                  .arg(w->font().pointSizeF())
+                                  .arg(appPoints);
         if (auto* l = qobject_cast<QLabel*>(w)) {
             // A grid's corner cell is checked with the grid's column headers.
             if (l->text().isEmpty() || l->objectName().isEmpty() || qobject_cast<Grid*>(l->parentWidget())) continue;
@@ -75,7 +86,9 @@ QStringList Cut(QWidget* root) {
                 return c == 0 ? g->verticalHeader()->width() : g->horizontalHeader()->sectionSize(c - 1);
             };
             const int headerMargins = 2 * g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g);
-            const int cellMargins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+            // A cell draws its text inside its margins and left of its grid line.
+            const int cellMargins =
+                2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + (g->showGrid() ? 1 : 0);
             const QFontMetrics hfm(g->horizontalHeader()->font());
             for (int c = 0; c < g->Cols(); ++c) {
                 const QString text = g->TextMatrix(0, c);
@@ -86,9 +99,10 @@ QStringList Cut(QWidget* root) {
             const QFontMetrics cfm(g->font());
             for (int r = 1; r < g->Rows(); ++r)
                 for (int c = 0; c < g->Cols(); ++c) {
-                    const QString text = g->TextMatrix(r, c).trimmed();
-                    // The entry grid's columns cannot hold seven X's; it shows as many as fit.
-                    if (text == QLatin1String("XXXXXXX") && g->textElideMode() == Qt::ElideNone) continue;
+                    // What the cell draws: a grid that cuts at whole characters draws fewer.
+                    const QString text = g->ShownText(r, c).trimmed();
+                    if (text.isEmpty() != g->TextMatrix(r, c).trimmed().isEmpty())
+                        cut << Where(g) + QStringLiteral(" row %1 column %2: nothing of ").arg(r).arg(c) + g->TextMatrix(r, c);
                     const int margins = c == 0 ? headerMargins : cellMargins;
                     if (!text.isEmpty() && cfm.horizontalAdvance(text) + margins > room(c))
                         cut << Where(g) + QStringLiteral(" row %1 column %2: ").arg(r).arg(c) + text;
@@ -105,6 +119,8 @@ class TextsFitTest : public QObject {
 private slots:
     void everyScreenShowsItsCaptionsWhole();
     void screensFilledWithAProjectOfTenVariables();
+    void textsSetAfterBuilding();
+    void levelNamesOfExamineMeans();
 };
 
 void TextsFitTest::everyScreenShowsItsCaptionsWhole() {
@@ -184,6 +200,95 @@ void TextsFitTest::screensFilledWithAProjectOfTenVariables() {
     cut.removeDuplicates();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
+}
+
+// Texts a screen sets after it is built: the two reopening prompts, the project's name, the
+// Param folder dialog in each of its modes, the entry grid's "XXXXXXX" and the progress of a run.
+void TextsFitTest::textsSetAfterBuilding() {
+    QStringList cut;
+    {
+        EntryDriver d;
+        d.OpenStudy();
+        ShellFixture::WriteFile(d.primary + QStringLiteral("/Sdata/Unfinished/RS Sub#S9.dat"));
+        QVERIFY(d.f.win->CallCommand(QStringLiteral("mnuOld_Click")));
+        QCOMPARE(d.f.Require<QLabel>(QStringLiteral("lblSubInfo"))->text(), QStringLiteral("Read Old Data"));
+        cut << Cut(d.f.Require(QStringLiteral("fraSubInfo")));
+        d.Click(QStringLiteral("cmdCancel"));
+        QVERIFY(d.f.win->CallCommand(QStringLiteral("mnuUnfinished_Click")));
+        QCOMPARE(d.f.Require<QLabel>(QStringLiteral("lblSubInfo"))->text(), QStringLiteral("Unfinished Business"));
+        cut << Cut(d.f.Require(QStringLiteral("fraSubInfo")));
+    }
+    {
+        // A project without minutes and ratings: both columns of the entry grid hold "XXXXXXX".
+        EntryDriver d;
+        ProjectFields fields;
+        fields.minYes = 0;
+        fields.numMinutes = 0;
+        QVERIFY(d.f.OpenProject(d.f.WriteProject(QStringLiteral("Plain Words"), fields)));
+        ShellFixture::WriteFile(d.f.PrimaryFor(QStringLiteral("Plain Words")) + QStringLiteral("/Sdata/.keep"));
+        d.Menu("mnuEnter")->trigger();
+        d.TypeEnter(QStringLiteral("txtSub"), QStringLiteral("S1"));
+        QVERIFY(d.Shown(QStringLiteral("fraInput")));
+        QCOMPARE(d.Cell(1, 2), QStringLiteral("XXXXXXX"));
+        cut << Cut(d.f.Require(QStringLiteral("fraInput")));
+    }
+    {
+        ShellFixture f;
+        f.win->mnuMoveParam_Click();
+        QVERIFY(f.win->ParamLoc());
+        cut << Cut(f.win->ParamLoc());
+    }
+    for (bool registered : {false, true}) {
+        ShellFixture f({.registerParam = registered, .createParam = false, .start = false});
+        if (registered) f.dlg.AnswerNext(Answer::Yes);
+        f.win->Start();
+        QVERIFY(f.win->ParamLoc());
+        cut << Cut(f.win->ParamLoc());
+    }
+    {
+        // A long project title in every label that names the project; a run's progress.
+        ShellFixture f;
+        const QString title = QStringLiteral("Recall of Categorized Word Lists");
+        QVERIFY(f.OpenProject(f.WriteProject(title)));
+        cut << Cut(f.win.get());
+        ShellFixture::WriteFile(f.PrimaryFor(title) + QStringLiteral("/Sdata/Rec Sub#1.dat"),
+                                "\"Subject#\",\"1\",\"n, Item #(recall order), Min(recall order), Rating(recall order)\",\"*\"\r\n"
+                                "1,1,1,0\r\n2,0,0,0\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n6,0,0,0\r\n7,0,0,0\r\n8,0,0,0\r\n"
+                                "9,0,0,0\r\n10,0,0,0\r\n1,1,1,0\r\n2,0,0,0\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n"
+                                "6,0,0,0\r\n7,0,0,0\r\n8,0,0,0\r\n9,0,0,0\r\n10,0,0,0\r\n");
+        QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
+        f.Require<QPushButton>(QStringLiteral("cmdCreateMaster"))->click();
+        QVERIFY(!f.Require<QLabel>(QStringLiteral("lblMasterProgress"))->text().isEmpty());
+        cut << Cut(f.Require(QStringLiteral("fraMasterProgress")));
+    }
+    cut.removeDuplicates();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+}
+
+// A level name that is the widest text of its column shows whole, in the per-subject view and
+// after Calculate.
+void TextsFitTest::levelNamesOfExamineMeans() {
+    ShellFixture f;
+    ProjectFields fields;
+    fields.abbr = QStringLiteral("Lv");
+    fields.variables = {{QStringLiteral("Dose"), QStringLiteral("Level One"), QStringLiteral("Level Two Hundred")},
+                        {QStringLiteral("Set"), QStringLiteral("Wwwwwwwww"), QStringLiteral("B")}};
+    const QString title = QStringLiteral("Levels");
+    QVERIFY(f.OpenProject(f.WriteProject(title, fields)));
+    const QString path = f.PrimaryFor(title) + QStringLiteral("/Lv Master.txt");
+    ShellFixture::WriteFile(path, "Sub ID's, Dose, Set, Net(Test 1)\r\nS1,  1,  1,  4\r\nS2,  2,  2,  5\r\n");
+    f.dlg.FileNext(path);
+    f.Menu(QStringLiteral("mnuExamine"))->trigger();
+    QWidget* examine = f.Require(QStringLiteral("fraExamine"));
+    QVERIFY(examine->isVisible());
+    QCOMPARE(f.Require<Grid>(QStringLiteral("grdIV"))->TextMatrix(1, 1), QStringLiteral("Level One"));
+    QStringList cut = Cut(examine);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdAverageOver")), Qt::LeftButton);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCalculate")), Qt::LeftButton);
+    QCOMPARE(f.Require<Grid>(QStringLiteral("grdIV"))->TextMatrix(3, 1), QStringLiteral("Level Two Hundred"));
+    cut << Cut(examine);
+    cut.removeDuplicates();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
 QTEST_MAIN(TextsFitTest)

@@ -100,7 +100,8 @@ void EntryScreens::BuildSubInfo() {
     lblSubInfo->setWordWrap(false);
     lblSubInfo->setAlignment(Qt::AlignCenter);
     Bold(lblSubInfo, 1.6);
-    lblSnmbr2 = MakeLabel(f, "lblSnmbr2", QString(), 1080, 1560, 4455, 615);
+    // Four lines: the Read Old Data prompt needs them at the interface font.
+    lblSnmbr2 = MakeLabel(f, "lblSnmbr2", QString(), 1080, 1560, 4455, 855);
     lblSnmbr2->hide();
     lblSnmbr = MakeLabel(f, "lblSnmbr", QStringLiteral("Please enter the subject identifier:"), 1080, 2640, 3015, 255);
     txtSub = MakeBox(f, "txtSub", 4200, 2490, 1935, 405);
@@ -157,8 +158,9 @@ void EntryScreens::BuildInput() {
     grdInput = new Grid(f);
     grdInput->setObjectName(QStringLiteral("grdInput"));
     PlaceTwips(grdInput, 360, 600, 2775, 4095);
-    // Seven X's (not taken) are wider than the Minute and Rating columns: clipped, never "XX...".
-    grdInput->setTextElideMode(Qt::ElideNone);
+    // Seven X's (not taken) are wider than the Minute and Rating columns: as many whole X's as
+    // fit are drawn, never a cut letter or "XX...".
+    grdInput->CutAtWholeCharacters();
 
     fraPretty = MakeCaptionFrame(f, "fraPretty", QStringLiteral("Tools"), 3240, 480, 2055, 855);
     cmdInsert = MakeButton(fraPretty, "cmdInsert", QStringLiteral("&Insert"), 120, 240, 855, 495);
@@ -176,13 +178,16 @@ void EntryScreens::BuildInput() {
     lblHelp = MakeLabel(fraHelp, "lblHelp", QStringLiteral("Right click something for fast help about it"), 120, 240,
                         3255, 255);
 
-    lblInstruct = MakeLabel(f, "lblInstruct",
-                            QStringLiteral("Please enter information to go into the selected cell here ") +
-                                QString(36, '-') + QStringLiteral(">"),
-                            360, 4800, 3135, 375);
-    // Fonts here are wider than the ones the layout was measured with.
-    FitText(lblInstruct);
-    FitText(lblHelp);
+    lblInstruct = MakeLabel(f, "lblInstruct", QString(), 360, 4800, 3135, 375);
+    // The arrow to the entry box is as long as the label's two lines hold at the interface font.
+    const QString instruct = QStringLiteral("Please enter information to go into the selected cell here ");
+    int dashes = 36;
+    auto arrow = [&] { return instruct + QString(dashes, '-') + QStringLiteral(">"); };
+    const QFontMetrics fm(lblInstruct->font());
+    while (dashes > 3 && fm.boundingRect(lblInstruct->contentsRect(), Qt::TextWordWrap, arrow()).height() >
+                             lblInstruct->contentsRect().height())
+        --dashes;
+    lblInstruct->setText(arrow());
     txtInput = MakeBox(f, "txtInput", 3480, 4920, 495, 375);
     cmdDone = MakeButton(f, "cmdDone", QStringLiteral("Done with Test 1"), 360, 5400, 1815, 495);
     cmdFinished = MakeButton(f, "cmdFinished", QStringLiteral("Done with all Tests!"), 2280, 5400, 1695, 495);

@@ -47,7 +47,6 @@ QLabel* MasterLabel(QWidget* parent, const char* name, const QString& text, int 
     label->setWordWrap(points == 0 && h >= 495);
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (points > 0) SetPoints(label, points);
-    FitText(label);
     return label;
 }
 
@@ -57,11 +56,17 @@ QFrame* MakePanel(QWidget* parent, const char* name, int l, int t, int w, int h)
     return f;
 }
 
+// A frame laid over the screen: the keys stay among its own controls.
+QFrame* MakeOverlayPanel(QWidget* parent, const char* name, int l, int t, int w, int h) {
+    QFrame* f = MakeOverlay(parent, name, l, t, w, h);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
     auto* c = new WrapCheckBox(text, parent);
     c->setObjectName(QString::fromLatin1(name));
     PlaceTwips(c, l, t, w, h);
-    c->FitText();
     return c;
 }
 
@@ -115,7 +120,8 @@ void CreateMasterScreen::Build() {
     connect(dirMasterDest_, &FolderList::Changed, this, [this] { dirMasterDest_Change(); });
     connect(dirMasterDest_, &FolderList::OpenRequested, this, [this](const QString& p) { OpenFolder(p); });
 
-    MasterLabel(f, "lblMasterDest", QStringLiteral("Destination:"), 600, 5040, 1215, 255, 12);
+    // Tall and wide enough for its 12 points, level with the box.
+    MasterLabel(f, "lblMasterDest", QStringLiteral("Destination:"), 480, 4950, 1425, 375, 12);
     txtMasterDest_ = MakeBox(f, "txtMasterDest", 1920, 5040, 4455, 285);
     txtMasterDest_->setEnabled(false);
     lblProjectName_ = MasterLabel(f, "lblProjectName_1", QString(), 600, 5520, 3135, 375);
@@ -155,7 +161,7 @@ void CreateMasterScreen::Build() {
 }
 
 void CreateMasterScreen::BuildMeasures() {
-    fraWhichAnal_ = MakePanel(frame_, "FraWhichAnal", -100, -120, 7100, 6400);
+    fraWhichAnal_ = MakeOverlayPanel(frame_, "FraWhichAnal", -100, -120, 7100, 6400);
     fraWhichAnal_->hide();
     QWidget* w = fraWhichAnal_;
     MasterLabel(w, "lblmeasuretitle", QStringLiteral("Choose Measures"), 960, 360, 4815, 495, 18, true);
@@ -194,6 +200,13 @@ void CreateMasterScreen::BuildMeasures() {
     MakeCheck(minute, "chkMinGains", QStringLiteral("Items Gained"), 120, 960, boxWidth, 255);
     MakeCheck(minute, "chkMinCat", QStringLiteral("Categories Represented"), 120, 1320, boxWidth, 255);
 
+    // The first box of a group would sit on the line under the group's caption, which this
+    // platform draws lower: the boxes move down by as much.
+    for (QGroupBox* g : {general, category, rating, falseMem, minute}) {
+        const int below = std::max(0, g->contentsRect().top() - Twips(240));
+        for (QCheckBox* box : g->findChildren<QCheckBox*>()) box->move(box->x(), box->y() + below);
+    }
+
     auto* help = MakeButton(w, "cmdHelpMeasures", QStringLiteral("Help on Measures"), 480, 5640, 1935, 495);
     auto* ok = MakeButton(w, "cmdMeasureOK", QStringLiteral("OK"), 4800, 5640, 1935, 495);
     connect(help, &QPushButton::clicked, this, [this] { cmdHelpMeasures_Click(); });
@@ -201,7 +214,7 @@ void CreateMasterScreen::BuildMeasures() {
 }
 
 void CreateMasterScreen::BuildNominal() {
-    fraNomDet_ = MakePanel(frame_, "FraNomDet", 240, 720, 6495, 5175);
+    fraNomDet_ = MakeOverlayPanel(frame_, "FraNomDet", 240, 720, 6495, 5175);
     fraNomDet_->hide();
     QWidget* w = fraNomDet_;
     MasterLabel(w, "lblNominallabel", QStringLiteral("Nominal Group Details"), 1200, 240, 3735, 375, 13.5, true);
@@ -217,9 +230,11 @@ void CreateMasterScreen::BuildNominal() {
     MasterLabel(w, "lblPerGroup", QStringLiteral("How Many Subject per Group?"), 480, 2520, 2295, 255);
     txtPerGroup_ = MakeBox(w, "txtPerGroup", 3000, 2520, 495, 285);
     txtPerGroup_->installEventFilter(this);
-    MasterLabel(w, "lblMasterSep",
+    // Two lines at the interface font, down to the list.
+    QLabel* sep = MasterLabel(w, "lblMasterSep",
               QStringLiteral("To keep the groups separated by a variable, please select the variable name below:"),
-              480, 3000, 5535, 375);
+              480, 3000, 5535, 465);
+    sep->setWordWrap(true);
     lstVarName_ = new QListWidget(w);
     lstVarName_->setObjectName(QStringLiteral("lstVarName"));
     PlaceTwips(lstVarName_, 480, 3480, 5535, 840);
@@ -276,11 +291,13 @@ void CreateMasterScreen::cmdMeasures_Click() {
     if (running_) return;
     fraWhichAnal_->show();
     fraWhichAnal_->raise();
+    TryFocus(Box("chkBasic"));
 }
 
 void CreateMasterScreen::cmdMeasureOK_Click() {
     if (running_) return;
     fraWhichAnal_->hide();
+    TryFocus(frame_->findChild<QWidget*>(QStringLiteral("cmdMeasures")));
 }
 
 void CreateMasterScreen::cmdHelpMeasures_Click() {
@@ -361,7 +378,6 @@ void CreateMasterScreen::mnuMaster_Click() {
     frame_->show();
     frame_->raise();
     lblProjectName_->setText(QStringLiteral("Project: ") + Q(p.Title()));
-    FitText(lblProjectName_);
     sh.WorkFile = p.Abbr + " Master.txt";
     txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
     drvMasterDest_->SetDrive(Q(p.PrimaryPath));

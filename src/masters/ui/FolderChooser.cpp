@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "app/Widgets.h"
 #include "common/FileError.h"
 
 namespace velk {
@@ -58,8 +60,11 @@ FolderList::FolderList(QWidget* parent) : QTreeView(parent), model_(new QFileSys
     model_->setRootPath(QStringLiteral("/"));
     setModel(model_);
     for (int c = 1; c < model_->columnCount(); ++c) hideColumn(c);
-    setHeaderHidden(true);
+    ShowWholeNames(this);
     setExpandsOnDoubleClick(false);
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { Reveal(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { Reveal(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { Reveal(); });
     connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit OpenRequested(model_->filePath(index));
     });
@@ -70,29 +75,29 @@ void FolderList::SetPath(const QString& path) {
     QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable() || !QDir(folder).isReadable())
         throw FileError::PathNotFound(folder.toStdString());
-    QModelIndex index = model_->index(folder);
-    if (index.isValid()) {
-        expand(index);
-        setCurrentIndex(index);
-        scrollTo(index);
-    }
-    if (folder == path_) return;
+    const bool changed = folder != path_;
     path_ = folder;
-    emit Changed();
+    revealPending_ = true;
+    Reveal();
+    if (changed) emit Changed();
 }
 
-void WrapCheckBox::FitText() {
-    QStyleOptionButton opt;
-    initStyleOption(&opt);
-    const int room = width() - style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this) -
-                     style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
-    QFont f = font();
-    auto fits = [&] {
-        QRect r = QFontMetrics(f).boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text());
-        return r.width() <= room && r.height() <= height();
-    };
-    while (f.pointSizeF() > 6 && !fits()) f.setPointSizeF(f.pointSizeF() - 0.5);
-    setFont(f);
+void FolderList::Reveal() {
+    if (!revealPending_ || path_.isEmpty()) return;
+    const QModelIndex index = model_->index(path_);
+    if (!index.isValid()) return;
+    expand(index);
+    RevealItem(this, index);
+}
+
+bool FolderList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel) revealPending_ = false;
+    return QTreeView::viewportEvent(event);
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event) {
+    revealPending_ = false;
+    QTreeView::keyPressEvent(event);
 }
 
 void WrapCheckBox::paintEvent(QPaintEvent*) {

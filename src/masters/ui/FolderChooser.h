@@ -28,7 +28,8 @@ private:
     bool filling_ = false;
 };
 
-// The folder list: folders only; a double-click opens a folder and makes it the path.
+// The folder list: folders only; a double-click opens a folder and makes it the path. The
+// current folder is shown, named and selected at any depth: the list scrolls sideways.
 class FolderList : public QTreeView {
     Q_OBJECT
 public:
@@ -38,14 +39,23 @@ public:
     // when the folder does not exist or cannot be read.
     void SetPath(const QString& path);
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 signals:
     void Changed();
     // The user double-clicked a folder; the owner opens it with SetPath.
     void OpenRequested(const QString& path);
 
 private:
+    // The model reads and sorts folders in the background: the current folder is brought
+    // back into view as they come in, until the user takes over the list.
+    void Reveal();
+
     QFileSystemModel* model_;
     QString path_;
+    bool revealPending_ = false;
 };
 
 // A check box whose caption wraps over several lines.
@@ -53,8 +63,6 @@ class WrapCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
-    // Shrinks the font until the caption fits the box (wrapped when the box is tall enough).
-    void FitText();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

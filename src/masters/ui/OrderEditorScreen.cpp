@@ -60,11 +60,9 @@ OrderEditorScreen* InstallOrderEditorScreen(Shell& shell) {
 
 void OrderEditorScreen::Build() {
     auto* parent = qobject_cast<QWidget*>(this->parent());
-    frame_ = new QFrame(parent);
-    frame_->setObjectName(QStringLiteral("fraOrder"));
+    // Laid over the Create Master(s) screen: the keys stay among its own controls.
+    frame_ = MakeOverlay(parent, "fraOrder", 600, 120, 6015, 5775);
     frame_->setFrameShape(QFrame::StyledPanel);
-    frame_->setAutoFillBackground(true);
-    PlaceTwips(frame_, 600, 120, 6015, 5775);
     frame_->hide();
     QWidget* f = frame_;
 
@@ -100,12 +98,13 @@ void OrderEditorScreen::Build() {
     auto* ok = MakeButton(f, "cmdGoSerial", QStringLiteral("OK"), 3360, 4800, 975, 495);
     auto* cancel = MakeButton(f, "cmdCancelOrder", QStringLiteral("Cancel"), 4440, 4800, 975, 495);
 
+    // Three lines at the interface font, between the grid and the project's name.
     lblSerOrder_ = MakeLabel(f, "lblSerOrder", QStringLiteral("Enter the order number to go into the selected cell here ---->"),
-                             360, 4920, 2295, 495);
-    FitText(lblSerOrder_);
+                             360, 4740, 2295, 660);
     txtSerOrder_ = MakeBox(f, "txtSerOrder", 2640, 5040, 495, 375);
     txtSerOrder_->installEventFilter(this);
-    lblProjectName_ = MakeLabel(f, "lblProjectName_2", QString(), 360, 5400, 2775, 255);
+    // Under the buttons too, so that a long title shows whole.
+    lblProjectName_ = MakeLabel(f, "lblProjectName_2", QString(), 360, 5400, 5055, 255);
     lblProjectName_->setWordWrap(false);
     lblProjectName_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -141,29 +140,22 @@ int OrderEditorScreen::TextTwips(const QString& text) const {
 }
 
 void OrderEditorScreen::SetColumnWidths() {
-    // The columns should fit the grid's width; this platform's fonts are wider than the ones
-    // the layout was measured with, so the grid's font shrinks until they do.
-    QFont font = frame_->font();
-    grdOrder_->setFont(font);
-    for (;;) {
-        std::vector<int> widths;
-        if (view_.SerialMode()) {
-            for (const char* text : {"Item #", "Ascending", "New Order"})
-                widths.push_back(TextTwips(QString::fromLatin1(text)) + 60);
-        } else {
-            const int narrow = TextTwips(QStringLiteral("Levels"));
-            const int wide = TextTwips(QStringLiteral("New Orders"));
-            widths = {narrow, narrow, wide, wide};
-        }
-        int total = PixelsToTwips(grdOrder_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdOrder_) +
-                                  2 * grdOrder_->frameWidth());
-        for (int w : widths) total += w;
-        if (total <= view_.gridWidth || font.pointSizeF() <= 6) {
-            for (size_t c = 0; c < widths.size(); ++c) grdOrder_->SetColWidth(static_cast<int>(c), widths[c]);
-            return;
-        }
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-        grdOrder_->setFont(font);
+    // Each column at its width, widened where its header or its "XXXXXXX" would not show whole
+    // at the interface font; the grid scrolls sideways when they no longer fit its width.
+    std::vector<int> widths;
+    if (view_.SerialMode()) {
+        for (const char* text : {"Item #", "Ascending", "New Order"})
+            widths.push_back(TextTwips(QString::fromLatin1(text)) + 60);
+    } else {
+        const int narrow = TextTwips(QStringLiteral("Levels"));
+        const int wide = TextTwips(QStringLiteral("New Orders"));
+        widths = {narrow, narrow, wide, wide};
+    }
+    for (size_t c = 0; c < widths.size(); ++c) {
+        const int col = static_cast<int>(c);
+        int width = std::max(widths[c], grdOrder_->WidthToShow(col, grdOrder_->TextMatrix(0, col), true));
+        if (!view_.SerialMode() && col > 0) width = std::max(width, grdOrder_->WidthToShow(col, QStringLiteral("XXXXXXX"), false));
+        grdOrder_->SetColWidth(col, width);
     }
 }
 
@@ -200,10 +192,7 @@ void OrderEditorScreen::Pull() {
 void OrderEditorScreen::Push(bool followCursor) {
     pushing_ = true;
     const OrderFrame& v = view_;
-    if (lblOrder_->text() != Q(v.lblOrder)) {
-        lblOrder_->setText(Q(v.lblOrder));
-        FitText(lblOrder_);
-    }
+    if (lblOrder_->text() != Q(v.lblOrder)) lblOrder_->setText(Q(v.lblOrder));
     cmdAscend_->setText(Q(v.cmdAscend));
     cmdCutPaste_->setText(Q(v.cmdCutPaste));
     QFont bold = cmdCutPaste_->font();

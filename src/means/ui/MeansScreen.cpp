@@ -26,13 +26,7 @@ namespace {
 
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
-    QPushButton* b = MakeButton(parent, name, caption, l, t, w, h);
-    // The layout was measured with narrower fonts: shrink the caption until it fits.
-    QFont f = b->font();
-    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(caption) > b->width() - 10)
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-    b->setFont(f);
-    return b;
+    return MakeButton(parent, name, caption, l, t, w, h);
 }
 
 QLabel* Label(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
@@ -41,6 +35,9 @@ QLabel* Label(QWidget* parent, const char* name, const QString& caption, int l, 
     lab->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return lab;
 }
+
+// What the measures keep of the width when the id pane widens after Calculate.
+constexpr int kMeasuresRoomTwips = 2400;
 
 // Sets a flag for the length of a scope.
 struct Running {
@@ -67,7 +64,6 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     big.setBold(true);
     lblExamine->setFont(big);
     lblExamine->setAlignment(Qt::AlignCenter);
-    FitText(lblExamine);
     lblExamine1 = Label(fraExamine, "lblExamine1", QStringLiteral("IV's"), 360, 1440, 735, 375);
     lblExamine2 = Label(fraExamine, "lblExamine2", QStringLiteral("DV's"), 3600, 1440, 735, 375);
 
@@ -88,17 +84,15 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     PlaceTwips(vsbNewBar, 6600, 1920, 255, 2895);
     vsbNewBar->hide();
 
-    cmdDiffMast = Button(fraExamine, "cmdDiffMast", QStringLiteral("Load New Master"), 360, 5280, 1455, 495);
+    // A little wider than laid out: the caption needs it on screens of low resolution.
+    cmdDiffMast = Button(fraExamine, "cmdDiffMast", QStringLiteral("Load New Master"), 360, 5280, 1530, 495);
     cmdReLoad = Button(fraExamine, "cmdReLoad", QStringLiteral("Reload Original"), 1920, 5280, 1335, 495);
     cmdAverageOver = Button(fraExamine, "cmdAverageOver", QStringLiteral("Calculate Means..."), 3480, 5280, 1575, 495);
     cmdCancelMeans = Button(fraExamine, "cmdCancelMeans", QStringLiteral("Cancel"), 5280, 5280, 1335, 495);
     lblProjectName_3 = Label(fraExamine, "lblProjectName_3", QString(), 360, 5880, 3135, 255);
 
-    fraWhich = new QFrame(fraExamine);
-    fraWhich->setObjectName(QStringLiteral("fraWhich"));
+    fraWhich = MakeOverlay(fraExamine, "fraWhich", 1080, 960, 5055, 4095);
     fraWhich->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    fraWhich->setAutoFillBackground(true);
-    PlaceTwips(fraWhich, 1080, 960, 5055, 4095);
     fraWhich->hide();
     lblAvgOver = Label(fraWhich, "lblAvgOver", QStringLiteral("Which Means?"), 240, 240, 4455, 495);
     QFont heading = lblAvgOver->font();
@@ -106,7 +100,6 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     heading.setBold(true);
     lblAvgOver->setFont(heading);
     lblAvgOver->setAlignment(Qt::AlignCenter);
-    FitText(lblAvgOver);
     for (int i = 1; i <= 10; ++i) {
         auto* box = new QCheckBox(fraWhich);
         box->setObjectName(QStringLiteral("chkWhich_%1").arg(i));
@@ -310,6 +303,8 @@ void MeansScreen::ShowPanes(const MeanPanes& panes) {
     int nV = panes.nV, nD = panes.nD;
 
     cmdAverageOver->setEnabled(!panes.typeMaster);
+    laidIvWidth_ = panes.ivWidth;
+    laidDvLeft_ = panes.dvLeft;
     PlaceTwips(grdIV, 360, 1920, panes.ivWidth, 3135);
     PlaceTwips(grdDV, panes.dvLeft, 1920, panes.dvWidth, 3135);
     MoveTwips(lblExamine2, panes.dvLeft, 1440);
@@ -331,20 +326,25 @@ void MeansScreen::ShowPanes(const MeanPanes& panes) {
     grdDV->SetRows(rows + 1);
     grdDV->SetCols(nD + 1);
 
-    for (int d = 1; d <= nD; ++d) grdDV->SetColWidth(d, TextWidthTwips(Q(t(1, nV + 1 + d))));
+    // Each column as wide as its widest text plus 100 twips, and never narrower than the text
+    // with the margins and grid line the grid draws around it.
+    auto width = [this](Grid* g, int col, const QString& text, bool header) {
+        return std::max(TextWidthTwips(text), g->WidthToShow(col, text, header));
+    };
+    for (int d = 1; d <= nD; ++d) grdDV->SetColWidth(d, width(grdDV, d, Q(t(1, nV + 1 + d)), true));
     grdDV->SetColWidth(0, 200);
     if (panes.typeMaster) {
         grdIV->SetColWidth(0, 975);
     } else {
         int widest = 0;
-        for (int r = 1; r <= rows + 1; ++r) widest = std::max(widest, TextWidthTwips(Q(t(r, 1))));
+        for (int r = 1; r <= rows + 1; ++r) widest = std::max(widest, width(grdIV, 0, Q(t(r, 1)), r == 1));
         grdIV->SetColWidth(0, widest);
     }
     for (int v = 1; v <= nV; ++v) {
         // "XXXXXXX" stands in a column whose variable is not chosen (or a combined master has no level).
-        int widest = std::max(TextWidthTwips(Q(t(1, v + 1))), TextWidthTwips(QStringLiteral("XXXXXXX")));
+        int widest = std::max(width(grdIV, v, Q(t(1, v + 1)), true), width(grdIV, v, QStringLiteral("XXXXXXX"), false));
         for (int l = 1; l <= std::min<int>(st.vars.NumLevels(v), 10); ++l)
-            widest = std::max(widest, TextWidthTwips(Q(st.vars.LevelName(v, l))));
+            widest = std::max(widest, width(grdIV, v, Q(st.vars.LevelName(v, l)), false));
         grdIV->SetColWidth(v, widest);
     }
 
@@ -352,8 +352,9 @@ void MeansScreen::ShowPanes(const MeanPanes& panes) {
         ShowScrollBar(LastTopRow(), vsbNewBar->pageStep(), true);
     else
         vsbNewBar->hide();
-    grdIV->SetTopRow(1);
-    grdDV->SetTopRow(1);
+    // A new master opens at its first row and column, whatever the one before showed.
+    grdIV->ScrollToStart();
+    grdDV->ScrollToStart();
 }
 
 void MeansScreen::ShowScrollBar(int maximum, int pageStep, bool setValue) {
@@ -422,6 +423,7 @@ void MeansScreen::cmdAverageOver_Click() {
     cmdUncheckAll->setText(QStringLiteral("Uncheck All"));
     fraWhich->show();
     fraWhich->raise();
+    TryFocus(chkWhich[1]);
 }
 
 void MeansScreen::cmdUncheckAll_Click() {
@@ -431,7 +433,31 @@ void MeansScreen::cmdUncheckAll_Click() {
     cmdUncheckAll->setText(tick ? QStringLiteral("Uncheck All") : QStringLiteral("Check All"));
 }
 
-void MeansScreen::cmdCancel6_Click() { fraWhich->hide(); }
+void MeansScreen::cmdCancel6_Click() { HideWhich(); }
+
+// The focus comes back out of the frame to the button that opened it.
+void MeansScreen::HideWhich() {
+    const bool hadFocus = fraWhich->isAncestorOf(fraWhich->window()->focusWidget());
+    fraWhich->hide();
+    if (hadFocus) TryFocus(cmdAverageOver);
+}
+
+// After Calculate the id column holds "All": the id pane widens, as far as the measures keep
+// room beside it, to show every variable column up to the last ticked one.
+void MeansScreen::FitIdPane(int lastTicked) {
+    int col0 = std::max(grdIV->WidthToShow(0, grdIV->TextMatrix(0, 0), true), grdIV->WidthToShow(0, QStringLiteral("All"), false));
+    col0 = std::max(col0, TextWidthTwips(QStringLiteral("All")));
+    grdIV->SetColWidth(0, std::min(grdIV->ColWidth(0), col0));
+    int needed = PixelsToTwips(2 * grdIV->frameWidth()) + grdIV->ColWidth(0);
+    for (int v = 1; v <= lastTicked && v < grdIV->Cols(); ++v) needed += grdIV->ColWidth(v);
+    const int gap = laidDvLeft_ - laidIvWidth_;
+    const int widest = 6600 - kMeasuresRoomTwips - gap;
+    const int ivWidth = std::clamp(needed, laidIvWidth_, std::max(laidIvWidth_, widest));
+    const int dvLeft = ivWidth + gap;
+    PlaceTwips(grdIV, 360, 1920, ivWidth, 3135);
+    PlaceTwips(grdDV, dvLeft, 1920, 6600 - dvLeft, 3135);
+    MoveTwips(lblExamine2, dvLeft, 1440);
+}
 
 void MeansScreen::cmdCalculate_Click() {
     if (running_) return;
@@ -475,11 +501,18 @@ void MeansScreen::cmdCalculate_Click() {
     ClearSumsAndCounts(tables);
     st.means = std::move(tables);
 
+    int lastTicked = 0;
+    for (int i = 1; i <= numVars; ++i)
+        if (ticked[static_cast<size_t>(i)]) lastTicked = i;
+    FitIdPane(lastTicked);
+    grdIV->ScrollToStart();
+    grdDV->ScrollToStart();
+
     if (grdDV->Rows() - 1 > grdDV->ShownRows())
         ShowScrollBar(grdDV->Rows(), 12, false);
     else
         vsbNewBar->hide();
-    fraWhich->hide();
+    HideWhich();
     shell_.SetBusy(false);
 }
 

@@ -59,10 +59,13 @@ private:
     QString MasterDest() const;
     void SetMasterDest(const QString& path);
     int TextWidthTwips(const QString& text) const;
+    void HideWhich();
+    void FitIdPane(int lastTicked);
 
     Shell& shell_;
     bool running_ = false;
     QString masterDest_;  // when no destination box exists
+    int laidIvWidth_ = 975, laidDvLeft_ = 1395;  // the per-subject layout of the panes
 
     QFrame* fraExamine = nullptr;
     QLabel* lblExamine = nullptr;

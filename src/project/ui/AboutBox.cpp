@@ -65,7 +65,6 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Window) {
     serif.setPointSize(24);
     title->setFont(serif);
     title->setWordWrap(false);
-    FitText(title);
 
     // Only what is true of this program: what it is and where its help is.
     Centred(this, "lblAbout",

@@ -64,16 +64,16 @@ void BackupScreen::Build() {
     heading->setFont(big);
     heading->setWordWrap(false);
     heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    FitText(heading);
-    FitText(label("lblParamPath1",
-                  QStringLiteral("Please choose the location for the backup information by selecting the appropriate "
-                                 "drive and double-clicking on the appropriate directory or typing it in directly."),
-                  720, 1440, 2295, 1215));
-    FitText(label("lblParamPath3",
-                  QStringLiteral("NOTE: This will not change your parameter settings.  If you restore this data using "
-                                 "the 'Restore From Backup' feature, your original destination directories will "
-                                 "remain unchanged."),
-                  720, 2760, 2415, 1215));
+    label("lblParamPath1",
+          QStringLiteral("Please choose the location for the backup information by selecting the appropriate "
+                         "drive and double-clicking on the appropriate directory or typing it in directly."),
+          720, 1440, 2295, 1215);
+    // Down to the path box's label: the note needs that many lines at the interface font.
+    label("lblParamPath3",
+          QStringLiteral("NOTE: This will not change your parameter settings.  If you restore this data using "
+                         "the 'Restore From Backup' feature, your original destination directories will "
+                         "remain unchanged."),
+          720, 2760, 2415, 1455);
     QLabel* path = label("lblParamPath2", QStringLiteral("Path"), 720, 4320, 615, 375);
     path->setFont(big);
     path->setWordWrap(false);

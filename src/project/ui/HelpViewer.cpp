@@ -248,8 +248,9 @@ void HelpViewer::OpenWindow(const QString& path, int number) {
 
 void HelpViewer::mnuAbout_Click() {
     if (!about_) {
-        about_ = new AboutBox(nullptr);
-        KeepAbove(about_, MainWindow());
+        // A window of its own over the main window, centred on it.
+        about_ = new AboutBox(MainWindow());
+        CentreOnOwner(about_);
     }
     BringToFront(about_);
 }
