@@ -13,31 +13,13 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
-#include <QStringDecoder>
 
 #include "app/Platform.h"
+#include "common/Text.h"
 
 namespace velk {
 
 namespace {
-
-// Windows-1252 at 0x80..0x9F; the other bytes are Latin-1. Unassigned codes stay as the
-// control character of the same number.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString FromWindows1252(const std::string& s) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(s.size()));
-    for (char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        out += QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
-    }
-    return out;
-}
 
 class CommandButton : public QPushButton {
 public:
@@ -75,11 +57,10 @@ protected:
 
 }  // namespace
 
+// The same reading as the masters get: UTF-8, or else Windows-1252.
 QString Q(const std::string& s) {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
-    if (!utf8.hasError()) return text;
-    return FromWindows1252(s);
+    const std::string text = TextAsUtf8(s);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string S8(const QString& s) { return s.toStdString(); }

@@ -5,6 +5,7 @@
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/QuotedRecords.h"
+#include "entry/EntryRules.h"
 #include "entry/SubjectFile.h"
 
 namespace velk {
@@ -84,6 +85,8 @@ void ReadAutosave(const ProjectParams& p, const VariableTable& v, SubjectData& s
 
     r.ReadText("the project's name");  // read by the caller
     const std::string id = r.ReadText("the subject id");
+    // The id rules hold for a recovered id as for a typed one: it will name a subject file.
+    if (const std::string fault = SubjectIdFault(id); !fault.empty()) throw r.Damaged(fault);
     I16 levels[11] = {};
     for (int k = 1; k <= K; ++k) {
         r.ReadText("the level of \"" + v.VarName(k) + "\"");

@@ -35,7 +35,8 @@ std::string AutosaveProjectFile(const std::string& path);
 // by their leading number (0 when a field holds none), half to even. A value out of its range
 // (a level outside 0..NumLevels(k), an item outside 0..NumItems, a minute outside
 // 0..NumMinutes, a rating outside 0..RateMax, beyond 16 bits) or a file that ends too early is
-// a damaged file (62, naming it as the autosaved protocol, with the line); nothing of sd is
+// a damaged file (62, naming it as the autosaved protocol, with the line), and so is an id
+// that breaks the id rules (CheckSubjectId); nothing of sd is
 // changed then. The recall tables must be sized.
 void ReadAutosave(const ProjectParams& p, const VariableTable& v, SubjectData& sd, const std::string& path);
 

@@ -1,10 +1,13 @@
 #include "entry/EntryRules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/FileError.h"
+#include "common/Files.h"
 #include "common/Numbers.h"
+#include "common/Text.h"
 #include "entry/SubjectFile.h"
 #include "project/WizardChecks.h"
 
@@ -35,17 +38,53 @@ I16 ValueOf(const SubjectData& sd, int t, int row, int col) {
 
 // ---- subject id and levels ----
 
+IdVerdict CheckSubjectId(const std::string& id) {
+    const size_t n = CharCount(id);
+    if (n < 1 || n > 20) return IdVerdict::BadLength;
+    // A comma would also shift the subject's row of a master.
+    if (!IsSafeFileNamePart(id) || !IsSafeVariableName(id)) return IdVerdict::Unsafe;
+    return IdVerdict::Accepted;
+}
+
 IdResult IdRule(const std::string& boxText) {
     IdResult r;
     r.id = TrimBlanks(boxText);
-    const size_t n = CharCount(r.id);
-    if (n < 1 || n > 20)
-        r.verdict = IdVerdict::BadLength;
-    else if (!IsValidSubjectId(r.id) || !IsSafeVariableName(r.id))
-        r.verdict = IdVerdict::Unsafe;  // a comma would also shift the subject's row of a master
-    else
-        r.verdict = IdVerdict::Accepted;
+    r.verdict = CheckSubjectId(r.id);
     return r;
+}
+
+std::string SubjectIdFault(const std::string& id) {
+    if (CheckSubjectId(id) == IdVerdict::Accepted) return std::string();
+    // The id as the screens show it, control characters written out, at most 40 characters.
+    std::string shown;
+    size_t chars = 0;
+    for (char c : TextAsUtf8(id)) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u & 0xC0) != 0x80 && ++chars > 40) {
+            shown += "...";
+            break;
+        }
+        if (u < 0x20 || u == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            shown += hex;
+        } else {
+            shown += c;
+        }
+    }
+    std::string why;
+    const size_t n = CharCount(id);
+    if (n < 1) why = "is empty";
+    else if (n > 20) why = "is longer than 20 characters";
+    else if (id.find(',') != std::string::npos) why = "holds a comma";
+    else if (id.find('"') != std::string::npos) why = "holds a double quote";
+    else if (id.find_first_of("\r\n") != std::string::npos) why = "holds a line end";
+    else if (id.find_first_of("/\\") != std::string::npos) why = "holds a / or a \\";
+    else if (id == "." || id == "..") why = "is \"" + id + "\"";
+    else if (std::any_of(id.begin(), id.end(), [](char c) { return c == 0x7F || (c >= 0 && c < 0x20); }))
+        why = "holds a control character";
+    else why = "is not text";
+    return "the subject id \"" + shown + "\" " + why;
 }
 
 std::string IdRefusalMessage(IdVerdict verdict) {

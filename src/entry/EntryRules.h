@@ -28,6 +28,15 @@ struct IdResult {
 // refused too.
 IdResult IdRule(const std::string& boxText);
 
+// The same rules for an id however it came: typed, recovered from the autosave file, read
+// back from a subject file's name. Characters are counted as the screens show them, so 20 of
+// them stay well within a file name's 255 bytes.
+IdVerdict CheckSubjectId(const std::string& id);
+
+// Why an id read from a file breaks the rules ("" when it keeps them), for the message that
+// names the file: 'the subject id "1,2" holds a comma'.
+std::string SubjectIdFault(const std::string& id);
+
 // The message of a refused id.
 std::string IdRefusalMessage(IdVerdict verdict);
 

@@ -1,5 +1,7 @@
 #include "entry/ProtocolChecks.h"
 
+#include <algorithm>
+
 #include "common/FileError.h"
 #include "entry/EntryRules.h"
 
@@ -147,6 +149,33 @@ std::vector<std::string> DupItemCheck(const ProjectParams& p, SubjectData& sd, E
     }
     e.SeenAt.Clear();
     return messages;
+}
+
+std::string StoredProtocolFault(const ProjectParams& p, const SubjectData& sd) {
+    const int T = p.NumTests, Nn = p.NumItems;
+    if (T < 0 || T > 15 || Nn < 0 || sd.RecallItem.Hi1() < T || sd.RecallItem.Hi2() < Nn)
+        throw FileError(0, "The subject's tables are not sized for this project");
+    thread_local std::vector<int> seenAt;  // the master run checks every subject
+    seenAt.resize(static_cast<size_t>(Nn) + 1);
+    for (int t = 1; t <= T; ++t) {
+        std::fill(seenAt.begin(), seenAt.end(), 0);
+        int blank = 0;  // the first blank position of the test
+        for (int q = 1; q <= Nn; ++q) {
+            const int i = sd.RecallItem(t, q);
+            if (i < 1) {
+                if (blank == 0) blank = q;
+                continue;
+            }
+            if (blank != 0)
+                return "test " + N(t) + ", position " + N(blank) + " is blank before the recall in position " + N(q);
+            if (i > Nn) return "test " + N(t) + ", position " + N(q) + ": item " + N(i) + " is not an item of this project";
+            if (seenAt[static_cast<size_t>(i)] != 0)
+                return "test " + N(t) + ", positions " + N(seenAt[static_cast<size_t>(i)]) + " and " + N(q) +
+                       ": item " + N(i) + " is recalled twice";
+            seenAt[static_cast<size_t>(i)] = q;
+        }
+    }
+    return std::string();
 }
 
 }  // namespace velk

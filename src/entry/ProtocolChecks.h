@@ -45,4 +45,11 @@ std::vector<WarningQuestion> WarningQuestions(const ProjectParams& p, const Entr
 // problem at that position, nothing deleted. SeenAt is all 0 afterwards.
 std::vector<std::string> DupItemCheck(const ProjectParams& p, SubjectData& sd, EntryState& e);
 
+// What a completed save can never have written into a subject file: a blank position before a
+// later recall, or an item recalled twice in one test. "" when there is neither, else the first
+// in reading order, naming its test and positions. Only the items are looked at: a level 0 is
+// "not entered", and minutes and ratings depend on settings that may have changed since the
+// subject was saved. Items must lie in 0..NumItems (the subject reader sees to that).
+std::string StoredProtocolFault(const ProjectParams& p, const SubjectData& sd);
+
 }  // namespace velk

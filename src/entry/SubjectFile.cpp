@@ -15,6 +15,7 @@
 #include "common/Files.h"
 #include "common/Numbers.h"
 #include "common/QuotedRecords.h"
+#include "entry/EntryRules.h"
 
 namespace fs = std::filesystem;
 
@@ -245,9 +246,7 @@ std::string SubjectFolder(const std::string& dataDirectory, bool unfinished) {
     return unfinished ? JoinPath(sdata, "Unfinished") : sdata;
 }
 
-bool IsValidSubjectId(const std::string& subjectId) {
-    return IsSafeFileNamePart(subjectId) && Storable(subjectId);
-}
+bool IsValidSubjectId(const std::string& subjectId) { return CheckSubjectId(subjectId) == IdVerdict::Accepted; }
 
 std::string SubjectFileText(const ProjectParams& p, const VariableTable& v, const SubjectData& sd) {
     if (!Storable(sd.SubjectId)) throw FileError(0, "The subject id cannot hold a double quote or a line end");
@@ -413,8 +412,9 @@ SaveSubjectResult SaveSubject(const ProjectParams& p, const VariableTable& v, co
     SaveSubjectResult result;
     std::string name, text;
     if (!WithRetry(trap, [&] {
+            // Whatever the id came from, it is checked before any file is written.
             if (!IsValidSubjectId(sd.SubjectId))
-                throw FileError(0, "The subject id \"" + sd.SubjectId + "\" cannot be used in a file name.");
+                throw FileError(0, "The subject was not saved: " + SubjectIdFault(sd.SubjectId) + ".");
             name = SubjectFileName(p, sd.SubjectId);
             if (!IsSafeFileNamePart(name)) throw FileError(0, "\"" + name + "\" cannot be used as a file name.");
             text = SubjectFileText(p, v, sd);

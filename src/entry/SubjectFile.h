@@ -45,7 +45,8 @@ void EraseSubData(const ProjectParams& p, SubjectData& sd);
 // data directory.
 std::string SubjectFolder(const std::string& dataDirectory, bool unfinished);
 
-// True when text can be a subject id: usable inside a file name and storable in a record.
+// True when text keeps the id rules (CheckSubjectId): usable inside a file name, storable in a
+// record, one field of a master row.
 bool IsValidSubjectId(const std::string& subjectId);
 
 struct RemoveUnfinishedResult {

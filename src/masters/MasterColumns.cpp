@@ -2,6 +2,7 @@
 
 #include "common/FileError.h"
 #include "common/MasterNumbers.h"
+#include "common/Text.h"
 #include "entry/ProjectTables.h"
 
 namespace velk {
@@ -217,7 +218,8 @@ public:
     HeaderSink(const Inputs& in, std::string& line) : in_(in), line_(line) {}
     int count = 1;
 
-    void Level(int k) { Add(in_.vars->VarName(k)); }
+    // Masters are UTF-8: a name from an older file is written as the screens show it.
+    void Level(int k) { Add(TextAsUtf8(in_.vars->VarName(k))); }
     template <class Label, class Value>
     void C(Label label, Value) { Add(label()); }
     template <class Label, class Value>
@@ -318,7 +320,10 @@ void Labeler(const ProjectParams& p, const VariableTable& vars, const MeasureSel
 
 void MasterOutput(const ProjectParams& p, const SubjectData& sd, const MeasureResults& r, const MeasureSelection& sel,
                   const GroupOrder& groups, MasterBuild& mb) {
-    mb.RowLine = sd.SubjectId;
+    if (IsValidUtf8(sd.SubjectId))
+        mb.RowLine = sd.SubjectId;  // keeps the row's buffer
+    else
+        mb.RowLine = TextAsUtf8(sd.SubjectId);
     Inputs in{p, nullptr, sel, groups, mb, &sd, &r};
     RowSink sink(in, mb.RowLine);
     WalkColumns(in, sink);

@@ -8,6 +8,9 @@
 
 #include "common/Files.h"
 #include "common/Parallel.h"
+#include "common/Text.h"
+#include "entry/EntryRules.h"
+#include "entry/ProtocolChecks.h"
 #include "entry/SubjectFile.h"
 #include "masters/MasterColumns.h"
 #include "masters/MasterParts.h"
@@ -103,13 +106,31 @@ void PrepareSet(const std::string& masterPath) {
     RemoveStaleTemporaries(folder, path.stem().string());
 }
 
+// The id rules hold for an id read from a file name as for a typed one.
 std::string CheckedSubjectId(const ProjectParams& p, const std::string& path) {
     std::string id = GetSnmbr(p, path);
-    const std::string fault = MasterFieldFault(id);
-    if (!fault.empty())
-        throw FileError::BadFormat(path, "the subject id \"" + id + "\" holds " + fault +
-                                             ", which would split its master row");
+    const std::string fault = SubjectIdFault(id);
+    if (!fault.empty()) throw FileError::BadFormat(path, fault);
     return id;
+}
+
+// A subject file the entry can never have saved as complete would be scored as if it were.
+void CheckStoredProtocol(const ProjectParams& p, const SubjectData& sd, const std::string& path) {
+    const std::string fault = StoredProtocolFault(p, sd);
+    if (!fault.empty()) throw FileError::BadFormat(path, fault + ", which a completed subject cannot hold");
+}
+
+// A subject file named by an older copy in Windows-1252 heads its master row in UTF-8, and so
+// the group order names it: such a member is found by the id its file name shows.
+std::string MemberPath(const ProjectParams& p, const std::string& rawId) {
+    const std::string path = MemberFilePath(p, rawId);
+    if (FileExists(path) || !IsValidUtf8(rawId)) return path;
+    const std::string id = rawId.substr(std::min(rawId.size(), rawId.find_first_not_of(' ')));
+    for (const std::string& name : ListSubjectFiles(p)) {
+        const std::string own = GetSnmbr(p, name);
+        if (own != id && !IsValidUtf8(own) && TextAsUtf8(own) == id) return JoinPath(JoinPath(p.PrimaryPath, "Sdata"), name);
+    }
+    return path;
 }
 
 // The members of the groups that will be pooled: each id once, each fit for a master field.
@@ -193,6 +214,7 @@ void ReadSubject(const ProjectParams& p, const VariableTable& v, const Listing& 
     lane.path += l.names[static_cast<size_t>(i - 1)];
     std::string id = CheckedSubjectId(p, lane.path);
     OldData(p, v, lane.subject, lane.path);  // a failed read leaves the subject as it was
+    CheckStoredProtocol(p, lane.subject, lane.path);
     lane.subject.SubjectId = std::move(id);
 }
 
@@ -437,13 +459,14 @@ bool MasterRun::Combine(const std::string& masterPath) {
                 const std::string& raw = go.GroupSlots(l, slot, 1);
                 const size_t a = raw.find_first_not_of(' ');
                 if (slot > first) id += " & ";
-                id += a == std::string::npos ? std::string() : raw.substr(a);
+                id += a == std::string::npos ? std::string() : TextAsUtf8(raw.substr(a));
             }
             for (int slot = first; slot <= last; ++slot) {
                 const bool read = Do([&] {
                     member.RecallCount.Clear();
-                    s_.shell.WorkPath = MemberFilePath(p, go.GroupSlots(l, slot, 1));
+                    s_.shell.WorkPath = MemberPath(p, go.GroupSlots(l, slot, 1));
                     OldData(p, s_.vars, member, s_.shell.WorkPath);
+                    CheckStoredProtocol(p, member, s_.shell.WorkPath);
                 });
                 if (!read) return false;
                 PoolMember(p, member, s_.entry, s_.subject);

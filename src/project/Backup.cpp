@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/Files.h"
+#include "project/WizardChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +24,6 @@ void RequireSafeName(const std::string& name) {
 // The target is replaced only once the whole copy is there, so a failed copy never leaves
 // half a subject file in place of a whole one.
 void CopyWholeFile(const std::string& from, const std::string& to) { WriteWholeFile(to, ReadWholeFile(from)); }
-
-// Copying a folder onto itself would only fail; there is nothing to copy.
-bool SameFolder(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
-}
 
 bool CopyListed(const std::string& from, const std::string& to, const std::vector<std::string>& names,
                 const RetryTrap& trap) {
@@ -91,16 +86,19 @@ bool WriteProjectBackupFile(AppState& s, const RetryTrap& trap) {
     });
 }
 
-ChosenFolder CheckChosenFolder(const std::string& boxText) {
+ChosenFolder CheckChosenFolder(const std::string& boxText, const std::string& primaryPath) {
     ChosenFolder c;
     c.path = boxText;
     if (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
     if (FolderExists(c.path)) {
         c.kind = ChosenFolder::Kind::Exists;
-        return c;
+    } else {
+        while (!c.path.empty() && (c.path.back() == ' ' || c.path.back() == '/')) c.path.pop_back();
+        c.kind = IsFullPath(c.path) ? ChosenFolder::Kind::CreateAsk : ChosenFolder::Kind::Invalid;
     }
-    while (!c.path.empty() && (c.path.back() == ' ' || c.path.back() == '/')) c.path.pop_back();
-    c.kind = IsFullPath(c.path) ? ChosenFolder::Kind::CreateAsk : ChosenFolder::Kind::Invalid;
+    // Every save would write the subject twice into one file, and the backup would be no backup.
+    if (c.kind != ChosenFolder::Kind::Invalid && !primaryPath.empty() && SameFolder(c.path, primaryPath))
+        c.kind = ChosenFolder::Kind::Primary;
     return c;
 }
 

@@ -42,11 +42,12 @@ struct ChosenFolder {
         Exists,     // an existing folder: accepted as it is
         Invalid,    // not a full path: "Invalid format. Please redo."
         CreateAsk,  // missing: ask before creating it
+        Primary,    // the primary directory itself, under any spelling or link (SameFolder)
     };
     Kind kind = Kind::Invalid;
     std::string path;  // the folder to use (trailing blanks and separators removed when missing)
 };
-ChosenFolder CheckChosenFolder(const std::string& boxText);
+ChosenFolder CheckChosenFolder(const std::string& boxText, const std::string& primaryPath = std::string());
 
 // Restore From Backup, after the chosen file was read: PrimaryPath/Sdata is created when
 // missing and every subject file of the project in BackupPath/Sdata (SubjectFilePrefix,

@@ -174,7 +174,8 @@ void Validate(const ProjectParams& p, const std::string& file) {
         throw refuse("the primary directory " + Quoted(p.PrimaryPath) + " is not a full path");
     if (p.BackupPath != "(none)" && !IsDataDirectory(p.BackupPath))
         throw refuse("the backup directory " + Quoted(p.BackupPath) + " is not a full path");
-    if (p.BackupPath == p.PrimaryPath) throw refuse("the primary and backup directories are the same");
+    if (p.BackupPath == p.PrimaryPath || (p.BackupPath != "(none)" && SameFolder(p.BackupPath, p.PrimaryPath)))
+        throw refuse("the primary and backup directories are the same");
     if (!p.OrigBackupPath.empty() &&
         (p.VersionTag != kVersionBackup || (p.OrigBackupPath != "(none)" && !IsDataDirectory(p.OrigBackupPath))))
         throw refuse("field 8 holds " + Quoted(p.OrigBackupPath));

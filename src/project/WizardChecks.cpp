@@ -10,6 +10,7 @@
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
+#include "common/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,13 @@ std::string CreateFolderQuestion(const std::string& path) {
 namespace {
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Byte offsets where each character starts.
+// Byte offsets where each character starts, as the screens show the text: a text that is not
+// UTF-8 is Windows-1252, one byte a character.
 std::vector<size_t> CharStarts(const std::string& text) {
+    const bool utf8 = IsValidUtf8(text);
     std::vector<size_t> starts;
     for (size_t i = 0; i < text.size(); ++i)
-        if (!IsContinuation(static_cast<unsigned char>(text[i]))) starts.push_back(i);
+        if (!utf8 || !IsContinuation(static_cast<unsigned char>(text[i]))) starts.push_back(i);
     return starts;
 }
 }  // namespace
@@ -44,7 +47,7 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(a, b - a + 1);
 }
 
-size_t CharCount(const std::string& text) { return CharStarts(text).size(); }
+size_t CharCount(const std::string& text) { return ShownCharCount(text); }
 
 std::string LeftChars(const std::string& text, size_t n) {
     std::vector<size_t> starts = CharStarts(text);
@@ -70,14 +73,12 @@ std::string TitleFromBox(const std::string& box) {
 }
 
 bool IsSafeQuotedText(const std::string& text) {
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || u < 0x20 || u == 0x7F) return false;
-    }
-    return true;
+    return text.find('"') == std::string::npos && IsValidNameText(text);
 }
 
-bool IsSafeTitleOrPrefix(const std::string& text) { return IsSafeFileNamePart(text) && IsSafeQuotedText(text); }
+bool IsSafeTitleOrPrefix(const std::string& text) {
+    return text.size() + 4 <= kMaxFileNameBytes && IsSafeFileNamePart(text) && IsSafeQuotedText(text);
+}
 
 bool IsSafeVariableName(const std::string& text) {
     return IsSafeQuotedText(text) && text.find(',') == std::string::npos;
@@ -121,8 +122,14 @@ bool SameFileSystem(const std::string& a, const std::string& b) {
 
 bool SameFolder(const std::string& a, const std::string& b) {
     std::error_code ec;
-    bool same = fs::equivalent(a, b, ec);
-    return !ec && same;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    // A folder not made yet: the two spellings, with "." and ".." and doubled separators taken
+    // out and the links of the part that exists followed, name the same place.
+    std::error_code ea, eb;
+    std::string na = fs::weakly_canonical(a, ea).string(), nb = fs::weakly_canonical(b, eb).string();
+    for (std::string* n : {&na, &nb})
+        while (n->size() > 1 && n->back() == '/') n->pop_back();
+    return !ea && !eb && !na.empty() && na == nb;
 }
 
 bool FileNameWorks(const std::string& path) {
@@ -194,6 +201,8 @@ void ParamChecker::Step1() {
     std::string title = TitleFromBox(p.PrmFile);
     p.PrmFile = title;
     if (title.empty()) return Refuse(wizmsg::kNoTitle, MsgIcon::Information, WizBox::Exp);
+    // The file system would refuse the name of the project's backup copy.
+    if (title.size() > kMaxTitleBytes) return Refuse(wizmsg::kBadFileName, MsgIcon::Exclamation, WizBox::Exp, true);
     if (!IsSafeTitleOrPrefix(title)) return Refuse(wizmsg::kUnsafeTitle, MsgIcon::Exclamation, WizBox::Exp);
     port_.SetBoxText(WizBox::Abbr, LeftChars(title, 20));
     p.PrmFile = title + ".prm";

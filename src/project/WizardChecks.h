@@ -52,9 +52,10 @@ std::string CreateFolderQuestion(const std::string& path);  // "'<path>' Directo
 
 // Leading and trailing blanks removed.
 std::string TrimBlanks(const std::string& text);
-// The first n characters (UTF-8 characters, not bytes).
+// The first n characters as the screens show them (UTF-8 characters, or bytes of a text
+// that is not UTF-8 and so is read as Windows-1252).
 std::string LeftChars(const std::string& text, size_t n);
-// Number of UTF-8 characters.
+// Number of characters, counted the same way.
 size_t CharCount(const std::string& text);
 
 // A number box read the wizard's way: cut to its first cutTo characters (the cut text
@@ -73,9 +74,16 @@ NumberBox ReadNumberBox(const std::string& text, size_t cutTo, double lo, double
 // cut off; "" when nothing is left.
 std::string TitleFromBox(const std::string& box);
 
+// A file name holds 255 bytes at most. A new project's title names the project file and,
+// followed by " Backup.prm", its backup copy: the wizard keeps both within that bound.
+inline constexpr size_t kMaxFileNameBytes = 255;
+inline constexpr size_t kMaxTitleBytes = kMaxFileNameBytes - 11;
+
 // Safe forms of the texts that go into quoted fields and file names.
-bool IsSafeTitleOrPrefix(const std::string& text);  // also a file-name part
-bool IsSafeQuotedText(const std::string& text);     // no double quote, no control character
+// A file-name part that still fits a name when ".prm" follows it.
+bool IsSafeTitleOrPrefix(const std::string& text);
+// No double quote, no control character, and UTF-8 or Windows-1252 text (IsValidNameText).
+bool IsSafeQuotedText(const std::string& text);
 bool IsSafeVariableName(const std::string& text);   // and no comma
 
 // A folder path of step 2 with its trailing separators (and, for the backup, blanks)
@@ -89,7 +97,8 @@ enum class FolderProbe { Exists, Missing, Failed };
 FolderProbe ProbeFolder(const std::string& path);
 // True when the nearest existing folders of the two paths lie on one file system.
 bool SameFileSystem(const std::string& a, const std::string& b);
-// True when both paths name one existing folder.
+// True when both paths name one folder: the same file-system object (a link to a folder, or
+// "/x/./data" beside "/x/data", is that folder), or, when they do not exist, the same place.
 bool SameFolder(const std::string& a, const std::string& b);
 
 // Step 1's name test: whether a file of that name can be written. It only ever writes files of

@@ -136,6 +136,13 @@ TEST(Autosave, DamagedFilesAreRefusedAndLeaveTheSubjectAlone) {
         {"one record short", head + vars + "1,1,1,1\r\n2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n",
          "The autosaved protocol: the file ends before test 2, position 2"},
         {"only the project", "\"Tiny Study.prm\"\r\n", "The autosaved protocol: the file ends before the subject id"},
+        // A recovered id would name the subject file: the id rules hold for it as for a typed one.
+        {"id with a comma", "\"Tiny Study.prm\"\r\n\"1,2\"\r\n" + vars + "1,1,1,1\r\n" + rest,
+         "The autosaved protocol, line 2: the subject id \"1,2\" holds a comma"},
+        {"id of 21 characters", "\"Tiny Study.prm\"\r\n\"" + std::string(21, '7') + "\"\r\n" + vars + "1,1,1,1\r\n" + rest,
+         "The autosaved protocol, line 2: the subject id \"" + std::string(21, '7') + "\" is longer than 20 characters"},
+        {"empty id", "\"Tiny Study.prm\"\r\n\"\"\r\n" + vars + "1,1,1,1\r\n" + rest,
+         "The autosaved protocol, line 2: the subject id \"\" is empty"},
         {"empty", "", "The autosaved protocol: the file ends before the project's name"},
     };
     TempFolder dir;

@@ -57,6 +57,11 @@ TEST(IdRule, LengthAfterTrimmingAndFileNameSafety) {
         {"S1\r\nS2", IdVerdict::Unsafe, "S1\r\nS2"},
         {"S1\n", IdVerdict::Unsafe, "S1\n"},
         {"S\t1", IdVerdict::Unsafe, "S\t1"},
+        // An id read back from an older file name may be Windows-1252: one character a byte.
+        {"S" + std::string(19, '\x80'), IdVerdict::Accepted, "S" + std::string(19, '\x80')},
+        {"S" + std::string(25, '\x80'), IdVerdict::BadLength, "S" + std::string(25, '\x80')},
+        {"Jos\xE9", IdVerdict::Accepted, "Jos\xE9"},
+        {"S\x81", IdVerdict::Unsafe, "S\x81"},  // no character of either encoding
     };
     for (const Case& c : cases) {
         IdResult r = IdRule(c.typed);
@@ -66,6 +71,32 @@ TEST(IdRule, LengthAfterTrimmingAndFileNameSafety) {
     EXPECT_EQ(IdRefusalMessage(IdVerdict::BadLength), "Invalid Format.");
     EXPECT_NE(IdRefusalMessage(IdVerdict::Unsafe).find("file name"), std::string::npos);
     EXPECT_NE(IdRefusalMessage(IdVerdict::Unsafe).find("a comma"), std::string::npos);
+}
+
+TEST(IdRule, AnIdReadFromAFileIsHeldToTheSameRules) {
+    struct Case {
+        std::string id;
+        std::string fault;  // "" when the id keeps the rules
+    };
+    const std::vector<Case> cases = {
+        {"12", ""},
+        {"Jos\xE9", ""},
+        {"1,2", "the subject id \"1,2\" holds a comma"},
+        {"", "the subject id \"\" is empty"},
+        {" 12 ", ""},  // blanks are trimmed only from what is typed
+        {std::string(21, 'a'), "the subject id \"" + std::string(21, 'a') + "\" is longer than 20 characters"},
+        {"a\"b", "the subject id \"a\"b\" holds a double quote"},
+        {"a\r\nb", "the subject id \"a\\x0D\\x0Ab\" holds a line end"},
+        {std::string("a\0b", 3), "the subject id \"a\\x00b\" holds a control character"},
+        {"a\\b", "the subject id \"a\\b\" holds a / or a \\"},
+        {"..", "the subject id \"..\" is \"..\""},
+        {"S\x81", "the subject id \"S\xC2\x81\" is not text"},
+        {std::string(60, 'x') + ",", "the subject id \"" + std::string(40, 'x') + "...\" is longer than 20 characters"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SubjectIdFault(c.id), c.fault) << c.id;
+        EXPECT_EQ(CheckSubjectId(c.id) == IdVerdict::Accepted, c.fault.empty()) << c.id;
+    }
 }
 
 TEST(LevelRule, ShortTextsOnlyAndStoredHalfToEven) {

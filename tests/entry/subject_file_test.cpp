@@ -433,7 +433,9 @@ TEST(SaveSubject, FailuresGoToTheTrap) {
         EXPECT_EQ(f.trapped.size(), 1u);
         EXPECT_TRUE(f.Has("Primary/Sdata/Unfinished/REC Sub#S1.dat"));
     }
-    for (const char* id : {"../S1", "a/b", "..", "", "say \"x\""}) {
+    // Every id is held to the id rules before a file is written, however it reached the subject
+    // (a recovered autosave, an older file's name), not only when it is typed.
+    for (const std::string id : {"../S1", "a/b", "..", "", "say \"x\"", "1,2", "123456789012345678901", "S\t1"}) {
         SCOPED_TRACE(id);
         SaveFixture f(false);
         SaveSubjectResult r = f.Save(id, "", f.Trap());

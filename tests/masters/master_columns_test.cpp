@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/FileError.h"
 #include "masters/MasterColumns.h"
@@ -84,6 +86,31 @@ TEST(MasterColumns, OneTestNoVariables) {
     s.subject.RecallCount(1) = 12;
     MasterOutput(s);
     EXPECT_EQ(s.master.RowLine, "S7,  12");
+}
+
+TEST(MasterColumns, NamesFromOlderFilesAreWrittenAsUtf8) {
+    // A name that is not UTF-8 is Windows-1252, as the screens show it; UTF-8 stays as it is.
+    struct Case {
+        std::string variable, id, header, row;
+    };
+    const std::vector<Case> cases = {
+        {"Exp\xE9rimenter", "Jos\xE9", "Sub ID's, Exp\xC3\xA9rimenter, Net(Test 1)", "Jos\xC3\xA9,  2,  12"},
+        {"Exp\xC3\xA9rimenter", "Jos\xC3\xA9", "Sub ID's, Exp\xC3\xA9rimenter, Net(Test 1)", "Jos\xC3\xA9,  2,  12"},
+        {"\x93Q\x94", "\x80" "5", "Sub ID's, \xE2\x80\x9CQ\xE2\x80\x9D, Net(Test 1)", "\xE2\x82\xAC" "5,  2,  12"},
+    };
+    for (const Case& c : cases) {
+        AppState s;
+        PlainProject(s, 1, 1);
+        s.vars.VarName(1) = c.variable;
+        s.selection.chkBasic = 1;
+        Labeler(s);
+        EXPECT_EQ(s.master.HeaderLine, c.header);
+        s.subject.SubjectId = c.id;
+        s.subject.SubjectLevel(1) = 2;
+        s.subject.RecallCount(1) = 12;
+        MasterOutput(s);
+        EXPECT_EQ(s.master.RowLine, c.row);
+    }
 }
 
 TEST(MasterColumns, EveryBlockOfARichProjectInOrder) {

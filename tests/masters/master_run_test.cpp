@@ -81,6 +81,17 @@ struct SmallProject {
     }
 };
 
+// The lines of a file, without their CR LF.
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -531,6 +542,97 @@ TEST(MasterRun, IdsAndNamesThatWouldSplitARowAreRefusedBeforeAnyFileIsWritten) {
         EXPECT_EQ(ReadBytes(t.master), "earlier master\r\n");
         EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Master.txt", "Sdata"}));
     }
+}
+
+TEST(MasterRun, SubjectFilesTheEntryCouldNeverHaveSavedEndTheRun) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Recall>> tests;  // the protocol of E2E Sub#10.dat
+        std::string says;         // "" when the file is scored
+    };
+    const std::string tail = ", which a completed subject cannot hold";
+    const std::vector<Case> cases = {
+        {"item twice in one test", {{{8, 2}, {3, 2}, {8, 2}}, {}},
+         "E2E Sub#10.dat: test 1, positions 1 and 3: item 8 is recalled twice" + tail},
+        {"blank before a later recall", {{{8, 2}}, {{0, 0}, {4, 1}}},
+         "E2E Sub#10.dat: test 2, position 1 is blank before the recall in position 2" + tail},
+        {"the same item on two tests", {{{8, 2}}, {{8, 1}}}, ""},
+        // Minutes depend on settings that may have changed since the subject was saved.
+        {"blank and falling minutes", {{{8, 0}, {3, 2}, {4, 1}}, {}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallProject t;
+        WriteBytes(t.dir / "Sdata/E2E Sub#10.dat", SubjectFile("10", 0, 8, c.tests));
+        WriteBytes(t.master, "earlier master\r\n");
+        std::vector<std::string> messages;
+        MasterRunHooks hooks;
+        hooks.trap = [&](const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            messages.push_back(e.Description());
+            return true;  // OK only: no retry follows
+        };
+        MasterRun run(t.s, hooks);
+        run.SetWorkers(2);
+        const bool written = run.CreateMaster(t.master);
+        if (c.says.empty()) {
+            EXPECT_TRUE(written);
+            EXPECT_TRUE(messages.empty());
+            // A level 0 is "not entered" and stays so.
+            EXPECT_EQ(SplitFields(SplitLines(ReadBytes(t.master))[2])[1], " 0");
+            continue;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(messages, std::vector<std::string>{c.says});
+        EXPECT_EQ(t.s.shell.Proceed, 0);
+        EXPECT_EQ(ReadBytes(t.master), "earlier master\r\n");
+        EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Master.txt", "Sdata"}));
+    }
+}
+
+TEST(MasterRun, TheNominalGroupRunRefusesSuchAMemberToo) {
+    SmallProject t;
+    MasterRun run(t.s, {});
+    ASSERT_TRUE(run.CreateMaster(t.master));
+    std::vector<std::string> ids;
+    std::vector<int> levels;
+    t.s.groups.SubjectsPerGroup = 3;
+    ReadMasterRowsForGroups(t.master, 0, ids, levels);
+    AsIsGroupSlots(ids, levels, t.s.vars, t.s.groups);
+    WriteBytes(t.dir / "Sdata/E2E Sub#2.dat", SubjectFile("2", 2, 8, {{{5, 1}, {5, 1}}, {}}));
+    const std::string combined = t.dir / "E2E Combined Master.txt";
+    WriteBytes(combined, "earlier combined master\r\n");
+    std::vector<std::string> messages;
+    MasterRunHooks hooks;
+    hooks.trap = [&](const FileError& e) {
+        messages.push_back(e.Description());
+        return true;
+    };
+    MasterRun again(t.s, hooks);
+    EXPECT_FALSE(again.Combine(t.master));
+    EXPECT_EQ(messages, std::vector<std::string>{"E2E Sub#2.dat: test 1, positions 1 and 2: item 5 is recalled twice, "
+                                                 "which a completed subject cannot hold"});
+    EXPECT_EQ(ReadBytes(combined), "earlier combined master\r\n");
+}
+
+TEST(MasterRun, AnIdInAWindows1252FileNameIsWrittenAsUtf8AndPooledByIt) {
+    SmallProject t;
+    std::filesystem::rename(t.dir / "Sdata/E2E Sub#1.dat", t.dir / "Sdata/E2E Sub#\xC9.dat");  // É
+    MasterRun run(t.s, {});
+    ASSERT_TRUE(run.CreateMaster(t.master));
+    const std::vector<std::string> lines = SplitLines(ReadBytes(t.master));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(SplitFields(lines[3])[0], "\xC3\x89");
+    // The group order takes the id from the master; the member's file is still found.
+    std::vector<std::string> ids;
+    std::vector<int> levels;
+    t.s.groups.SubjectsPerGroup = 3;
+    ReadMasterRowsForGroups(t.master, 0, ids, levels);
+    AsIsGroupSlots(ids, levels, t.s.vars, t.s.groups);
+    ASSERT_TRUE(run.Combine(t.master));
+    const std::vector<std::string> combined = SplitLines(ReadBytes(t.dir / "E2E Combined Master.txt"));
+    ASSERT_EQ(combined.size(), 2u);
+    EXPECT_EQ(SplitFields(combined[1])[0], "10 & 2 & \xC3\x89");
 }
 
 TEST(MasterRun, RetryAfterAMissingSubjectFileReadsTheFolderAgain) {

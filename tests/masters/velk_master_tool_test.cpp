@@ -202,6 +202,30 @@ TEST(VelkMasterTool, RefusesIdsAndVariableNamesThatWouldSplitAMasterRow) {
     }
 }
 
+TEST(VelkMasterTool, RefusesASubjectFileTheEntryCouldNeverHaveSaved) {
+    struct Case {
+        std::string from, to, says;
+    };
+    const Case cases[] = {
+        {"\r\n2,39,1,0\r\n", "\r\n2,30,1,0\r\n", "Example Sub#101.dat: test 1, positions 1 and 2: item 30 is recalled twice"},
+        {"\r\n5,1,2,0\r\n", "\r\n5,0,0,0\r\n",
+         "Example Sub#101.dat: test 1, position 5 is blank before the recall in position 6"},
+    };
+    for (const Case& c : cases) {
+        SampleCopy sample;
+        const std::string file = sample.data + "/Sdata/Example Sub#101.dat";
+        std::string text = ReadBytes(file);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        WriteBytes(file, text.replace(at, c.from.size(), c.to));
+        WriteBytes(sample.data + "/Example Master.txt", "earlier master\r\n");
+        Result r = RunTool(Quoted(sample.prm));
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(ReadBytes(sample.data + "/Example Master.txt"), "earlier master\r\n");
+    }
+}
+
 TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {
     SampleCopy sample;
     Result first = RunTool(Quoted(sample.prm) + " --measures all");

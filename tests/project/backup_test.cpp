@@ -206,6 +206,28 @@ TEST(Backup, ChosenFolderText) {
     }
 }
 
+TEST(Backup, ChosenFolderThatIsThePrimaryUnderAnotherName) {
+    // Every subject would be written twice into one file, and the backup would be none.
+    TempFolder root;
+    fs::create_directories(root / "Data");
+    fs::create_directories(root / "There");
+    fs::create_directory_symlink(root / "Data", root / "Alias");
+    const std::string primary = root / "Data";
+    struct Case {
+        std::string box;
+        ChosenFolder::Kind kind;
+    } cases[] = {
+        {primary, ChosenFolder::Kind::Primary},
+        {root / "./Data/", ChosenFolder::Kind::Primary},
+        {"/" + primary, ChosenFolder::Kind::Primary},
+        {root / "Alias", ChosenFolder::Kind::Primary},
+        {root / "There", ChosenFolder::Kind::Exists},
+        {root / "Data/Backup", ChosenFolder::Kind::CreateAsk},
+        {"Data", ChosenFolder::Kind::Invalid},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckChosenFolder(c.box, primary).kind, c.kind) << c.box;
+}
+
 TEST(Backup, RestoreFromBackupCopyBringsBackDataAndTheProjectFile) {
     BackupFixture f;
     f.Write("Primary/Sdata/RS Sub#1.dat", "one");

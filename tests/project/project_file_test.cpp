@@ -380,6 +380,54 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
     EXPECT_EQ(p.PrmFile, "Study.prm");
 }
 
+TEST(ProjectFile, NamesThatAreNotTextOrTooLongAndABackupThatIsThePrimary) {
+    TempFolder dir;
+    fs::create_directories(dir / "data/rec");
+    fs::create_directory_symlink(dir / "data/rec", dir / "alias");
+    const std::string primary = "\"" + (dir / "data/rec") + "\"";
+    const std::string goodTail = "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n";
+    struct Case {
+        Damage d;
+        const char* says;  // "" when the file is read
+    };
+    const std::vector<Case> cases = {
+        // Continuation bytes alone are Windows-1252 characters: 302 of them, not 2.
+        {{"abbr of Ex and 300 continuation bytes", {{14, "\"Ex" + std::string(300, '\x80') + "\""}}, goodTail, ""},
+         "cannot name a file"},
+        {{"abbr of 20 Windows-1252 characters", {{14, "\"" + std::string(20, '\xE9') + "\""}}, goodTail, ""}, ""},
+        {{"title too long for its file", {{17, "\"" + std::string(252, 'a') + ".prm\""}}, goodTail, ""},
+         "is not a title followed by .prm"},
+        {{"level name that is no text", {}, "2\r\n\"G\"\r\n\"A\x81\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n", ""},
+         "control character"},
+        {{"Windows-1252 variable name", {}, "2\r\n\"Exp\xE9rimenter\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n", ""}, ""},
+        // The backup directory is the primary under another spelling or through a link.
+        {{"backup with a dot", {{15, primary}, {16, "\"" + (dir / "data/./rec") + "\""}}, goodTail, ""},
+         "the primary and backup directories are the same"},
+        {{"backup with a doubled slash", {{15, primary}, {16, "\"/" + (dir / "data//rec") + "\""}}, goodTail, ""},
+         "the primary and backup directories are the same"},
+        {{"backup through a link", {{15, primary}, {16, "\"" + (dir / "alias") + "\""}}, goodTail, ""},
+         "the primary and backup directories are the same"},
+        {{"backup folder beside", {{15, primary}, {16, "\"" + (dir / "data") + "\""}}, goodTail, ""}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d.name);
+        ProjectParams p;
+        VariableTable v;
+        const std::string path = dir.Write("Names.prm", BuildFile(c.d));
+        if (*c.says == '\0') {
+            EXPECT_NO_THROW(ParamGuts(p, v, path));
+            continue;
+        }
+        try {
+            ParamGuts(p, v, path);
+            ADD_FAILURE() << "accepted";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            EXPECT_NE(e.Description().find(c.says), std::string::npos) << e.Description();
+        }
+    }
+}
+
 TEST(ProjectFile, EveryProjectTheWizardCanWriteReadsBack) {
     struct Case {
         const char* name;

@@ -113,6 +113,85 @@ TEST(WizardNumbers, CharactersNotBytes) {
     EXPECT_EQ(LeftChars("\xC3\xA9t\xC3\xA9s", 2), "\xC3\xA9t");
     EXPECT_EQ(CharCount("\xC3\xA9t\xC3\xA9"), 3u);
     EXPECT_EQ(TitleFromBox("\xC3\xA9tude.prm"), "\xC3\xA9tude");
+    // Text that is not UTF-8 is Windows-1252, one character a byte: continuation bytes alone
+    // are characters, not parts of the "Ex" before them.
+    const std::string ex300 = "Ex" + std::string(300, '\x80');
+    EXPECT_EQ(CharCount(ex300), 302u);
+    EXPECT_EQ(LeftChars(ex300, 20), ex300.substr(0, 20));
+    EXPECT_EQ(CharCount("Exp\xE9rimenter"), 12u);
+}
+
+TEST(WizardNames, ValidTextBoundedInBytes) {
+    struct Case {
+        std::string text;
+        bool titleOrPrefix, quoted, variable;
+    };
+    const std::vector<Case> cases = {
+        {"Study", true, true, true},
+        {"Exp\xE9rimenter", true, true, true},  // Windows-1252 from an older file
+        {"Exp\xC3\xA9rimenter", true, true, true},
+        {"a\x81", false, false, false},  // neither UTF-8 nor a Windows-1252 character
+        {"a\x7F", false, false, false},
+        {"a,b", true, true, false},
+        {std::string(251, 'a'), true, true, true},   // with ".prm" a name of 255 bytes
+        {std::string(252, 'a'), false, true, true},  // the project file could not be named
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSafeTitleOrPrefix(c.text), c.titleOrPrefix) << c.text.size();
+        EXPECT_EQ(IsSafeQuotedText(c.text), c.quoted) << c.text.size();
+        EXPECT_EQ(IsSafeVariableName(c.text), c.variable) << c.text.size();
+    }
+}
+
+TEST(WizardStep1, TitleLongerThanItsBackupCopyCanBeNamedIsRefused) {
+    // title & " Backup.prm" must fit a file name of 255 bytes.
+    for (size_t n : {kMaxTitleBytes, kMaxTitleBytes + 1}) {
+        TempFolder param;
+        Checker k;
+        k.s.shell.ParamPath = param.Path();
+        k.port.box[WizBox::Exp] = std::string(n, 'a');
+        k.Run(1);
+        EXPECT_EQ(k.Refused(), n > kMaxTitleBytes) << n;
+        EXPECT_EQ(k.port.LastTold(), n > kMaxTitleBytes ? wizmsg::kBadFileName : "") << n;
+        if (!k.Refused()) {
+            EXPECT_NO_THROW(WriteWholeFile(param / (std::string(n, 'a') + " Backup.prm"), "x"));
+        }
+    }
+}
+
+TEST(WizardStep2, FoldersAreComparedByWhatTheyAre) {
+    TempFolder root;
+    fs::create_directories(root / "x/data");
+    fs::create_directories(root / "other");
+    fs::create_directory_symlink(root / "x/data", root / "link");
+    const std::string data = root / "x/data";
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {data, data, true},
+        {data, root / "x/./data", true},
+        {data, root.Path() + "//x//data", true},
+        {data, root / "x/../x/data/", true},
+        {data, root / "link", true},
+        {data, root / "other", false},
+        // Folders not made yet are the same place when their spellings are.
+        {root / "new/b", root / "new/./b", true},
+        {root / "link/new", root / "x/data/new", true},
+        {root / "new/b", root / "new/c", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameFolder(c.a, c.b), c.same) << c.a << " | " << c.b;
+
+    // The wizard refuses a backup that is the primary under another name.
+    for (const std::string& backup : {root / "x/./data", root.Path() + "//x/data", root / "link"}) {
+        Checker k;
+        k.port.box[WizBox::Path1] = data;
+        k.port.box[WizBox::Path2] = backup;
+        k.Run(2);
+        EXPECT_TRUE(k.Refused()) << backup;
+        EXPECT_EQ(k.port.LastTold(), wizmsg::kSameDirs) << backup;
+    }
 }
 
 TEST(WizardStep1, Title) {

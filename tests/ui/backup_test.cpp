@@ -73,6 +73,7 @@ private slots:
     void cancelOfQuestionDoesNothing();
     void chooserMakesNewBackupWithBackupCopy();
     void chooserRefusesPathWithoutRoot();
+    void chooserRefusesThePrimaryUnderAnotherName();
     void chooserNotCreatingLeavesSettings();
     void chooserCancelHides();
     void failedBackupCancelled();
@@ -181,6 +182,22 @@ void BackupTest::chooserRefusesPathWithoutRoot() {
     QCOMPARE(b.f.State().params.BackupPath, std::string("(none)"));
     QCOMPARE(b.f.State().params.OrigBackupPath, std::string());
     QVERIFY(!QFileInfo::exists(QDir::current().filePath("Backups")));
+}
+
+void BackupTest::chooserRefusesThePrimaryUnderAnotherName() {
+    // Each save would write a subject twice into one file, and the backup would be none.
+    BackupProject b(false);
+    QVERIFY(QFile::link(b.primary, b.f.root.filePath("Alias")));
+    for (const QString& box : {b.primary + "/.", "/" + b.primary, b.f.root.filePath("Alias")}) {
+        b.f.dlg.Clear();
+        b.f.Menu("mnubackup")->trigger();
+        b.Box()->setText(box);
+        b.Ok();
+        QCOMPARE(b.f.dlg.Messages(), QStringList{"The primary and backup directories cannot be the same."});
+        QVERIFY(b.ChooserUp());
+        QCOMPARE(b.f.State().params.BackupPath, std::string("(none)"));
+        QVERIFY(!QFileInfo::exists(b.primary + "/Recall Backup.prm"));
+    }
 }
 
 void BackupTest::chooserNotCreatingLeavesSettings() {

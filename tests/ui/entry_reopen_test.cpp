@@ -371,6 +371,19 @@ void EntryReopenTest::browseForASubjectFile() {
     QCOMPARE(d.S().shell.WorkFile, std::string());
     QVERIFY(d.Shown("fraSubInfo"));
 
+    // A name an older copy wrote with an id the rules refuse: it would be saved under that id.
+    ShellFixture::WriteFile(d.primary + "/Sdata/Unfinished/RS Sub#1,2.dat", WorkedSubjectFile("1,2"));
+    d.dlg.Clear();
+    d.dlg.FileNext(d.primary + "/Sdata/Unfinished/RS Sub#1,2.dat");
+    d.Click("cmdBrowse");
+    QCOMPARE(d.dlg.Messages(), QStringList{"This is not a valid file format.  Please select a different file.\n"
+                                           "RS Sub#1,2.dat: the subject id \"1,2\" holds a comma"});
+    QCOMPARE(d.S().shell.WorkFile, std::string());
+    QVERIFY(d.S().subject.SubjectId != "1,2");
+    QCOMPARE(d.S().shell.Proceed, I16(1));
+    QVERIFY(d.Shown("fraSubInfo"));
+    QVERIFY(!d.Shown("fraInput"));
+
     // The prefix is compared without regard to case; the id comes from the name.
     d.dlg.Clear();
     d.dlg.FileNext(d.primary + "/Sdata/Unfinished/rs sub#17.dat");
@@ -457,6 +470,9 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
          format + "\nThe autosaved protocol, line 3: level 7 is outside 1..2"},
         {"item out of range", QString(autosave).replace("1,3,1,0", "1,6,1,0"),
          format + "\nThe autosaved protocol, line 4: item 6 is outside 1..5"},
+        // The recovered id would name the subject file: held to the id rules as a typed one.
+        {"id with a comma", QString(autosave).replace("\"S 3\"", "\"1,2\""),
+         format + "\nThe autosaved protocol, line 2: the subject id \"1,2\" holds a comma"},
         {"ends too early", autosave.left(autosave.indexOf("1,2,1,4")),
          format + "\nThe autosaved protocol: the file ends before test 2, position 1"},
         {"project outside the Param folder",

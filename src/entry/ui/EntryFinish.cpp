@@ -479,6 +479,13 @@ void EntryScreens::cmdBrowse_Click() {
         sh.WorkFile.clear();
         return;
     }
+    // A file named by an older copy may hold an id the rules refuse; it would be saved under it.
+    if (const std::string fault = SubjectIdFault(*id); !fault.empty()) {
+        shell_.Trap(FileError::BadFormat(path, fault));
+        sh.WorkFile.clear();
+        sh.Proceed = 1;
+        return;
+    }
     s.subject.SubjectId = *id;
     sh.WorkFile = SubjectFileName(p, *id);
     sh.WorkPath = path;

@@ -10,6 +10,7 @@
 #include "app/Widgets.h"
 #include "common/Files.h"
 #include "masters/ui/FolderChooser.h"
+#include "project/WizardChecks.h"
 #include "project/Backup.h"
 
 namespace velk {
@@ -179,7 +180,12 @@ void BackupScreen::cmdSetPath_Click() {
         return;
     }
     Dialogs& dlg = shell_.Dlg();
-    const ChosenFolder chosen = CheckChosenFolder(S8(txtParamPath_->text()));
+    const ChosenFolder chosen = CheckChosenFolder(S8(txtParamPath_->text()), p.PrimaryPath);
+    if (chosen.kind == ChosenFolder::Kind::Primary) {
+        dlg.Say(Q(wizmsg::kSameDirs), Buttons::Ok, Icon::Exclamation, kTitle);
+        txtParamPath_->setFocus();
+        return;
+    }
     if (chosen.kind == ChosenFolder::Kind::Invalid) {
         dlg.Say(QStringLiteral("Invalid format. Please redo."), Buttons::Ok, Icon::Exclamation, kTitle);
         txtParamPath_->setFocus();
