@@ -151,12 +151,17 @@ int main(int argc, char** argv) {
         Fail("cannot read the project " + o.project + ": " + e.Description());
     }
     ProjectParams& p = s.params;
-    if (!IsSafeFileNamePart(p.Abbr)) Fail("the project's file prefix \"" + p.Abbr + "\" cannot name a file");
+    if (!IsSafeFileNamePart(p.Abbr)) Fail("the project's file prefix " + QuoteField(p.Abbr) + " cannot name a file");
     s.selection = ChooseMeasures(p, o.measures);
 
-    const size_t subjects = ListSubjectFiles(p).size();
+    size_t subjects = 0;
+    try {
+        subjects = ListSubjectFiles(p).size();
+    } catch (const FileError& e) {
+        Fail(e.Description());
+    }
     if (subjects == 0) Fail("There is no data yet entered for this project.");
-    if (subjects > 32767) Fail("more than 32767 subject files");
+    if (subjects > kMaxSubjectFiles) Fail(TooManySubjectFiles(p, subjects));
     s.master.SubjectCount = static_cast<I16>(subjects);
 
     if (!o.serialOrder.empty()) {

@@ -3,12 +3,116 @@
 namespace velk {
 
 namespace {
+
 // The dialog names a file by its name; its folder is the one the user chose it in.
 std::string NameOf(const std::string& file) {
     size_t slash = file.find_last_of('/');
-    return slash == std::string::npos ? file : file.substr(slash + 1);
+    return EscapeForMessage(slash == std::string::npos ? file : file.substr(slash + 1));
 }
+
+// Length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when the byte
+// there starts none (a stray continuation byte, an overlong form, a surrogate, a cut end).
+size_t Utf8At(std::string_view text, size_t i, char32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char c = b(0);
+    size_t n;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(k) & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+// Marks that show nothing or turn the text around them.
+bool Invisible(char32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+// Appends at most maxChars characters of text, escaped; returns how many characters the
+// whole text has (a byte that is not UTF-8 counts as one).
+size_t AppendEscaped(std::string& out, std::string_view text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++chars) {
+        if (chars >= maxChars && static_cast<unsigned char>(text[i]) < 0x80) {  // past the cut: only counted
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        size_t n = Utf8At(text, i, cp);
+        const bool shown = chars < maxChars;
+        if (n == 0) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (shown) out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+            ++i;
+            continue;
+        }
+        if (shown) {
+            if (cp == 0) out += "\\0";
+            else if (cp == '\t') out += "\\t";
+            else if (cp == '\r') out += "\\r";
+            else if (cp == '\n') out += "\\n";
+            else if (cp < 0x20 || cp == 0x7F) out += std::string("\\x") + kHex[cp >> 4] + kHex[cp & 15];
+            else if (Invisible(cp)) {
+                out += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+            } else {
+                out.append(text.data() + i, n);
+            }
+        }
+        i += n;
+    }
+    return chars;
+}
+
 }  // namespace
+
+std::string QuoteField(std::string_view text) {
+    std::string out = "\"";
+    const size_t chars = AppendEscaped(out, text, kQuotedFieldChars);
+    out += '"';
+    if (chars > kQuotedFieldChars)
+        out += " (cut: the first " + std::to_string(kQuotedFieldChars) + " of " + std::to_string(chars) + " characters)";
+    return out;
+}
+
+std::string ShownText(std::string_view text) {
+    std::string escaped;
+    const size_t chars = AppendEscaped(escaped, text, kQuotedFieldChars + 1);
+    return chars <= kQuotedFieldChars && escaped == text ? escaped : QuoteField(text);
+}
+
+std::string ShownValue(std::string_view text) {
+    const bool plain = !text.empty() && text.size() <= 12 &&
+                       text.find_first_not_of("-+.0123456789eE") == std::string_view::npos;
+    return plain ? std::string(text) : QuoteField(text);
+}
+
+std::string EscapeForMessage(std::string_view text) {
+    std::string out;
+    AppendEscaped(out, text, static_cast<size_t>(-1));
+    return out;
+}
 
 FileError FileError::BadFormat(const std::string& file, const std::string& why) {
     std::string text = NameOf(file);

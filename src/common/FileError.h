@@ -2,8 +2,23 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velk {
+
+// A piece of a file's text fit for a message: between double quotes, at most
+// kQuotedFieldChars characters; control characters, bytes that are not UTF-8 and invisible
+// marks (a byte order mark, direction overrides) written as escapes (\0, \t, \r, \n, \xNN,
+// \uXXXX), so a field can neither cut the message short nor hide in it. A longer text is cut,
+// and the words after the quotes say so and how long it was.
+inline constexpr size_t kQuotedFieldChars = 40;
+std::string QuoteField(std::string_view text);
+// A name as it stands when it is short and needs no escape; anything else as QuoteField shows it.
+std::string ShownText(std::string_view text);
+// A short plain number as it stands ("70", "-1"); anything else as QuoteField shows it.
+std::string ShownValue(std::string_view text);
+// The same escapes, without quotes or cut: for names of files and folders.
+std::string EscapeForMessage(std::string_view text);
 
 // Error numbers the error dialog knows by number.
 enum : int {

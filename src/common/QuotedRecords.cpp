@@ -1,7 +1,12 @@
 #include "common/QuotedRecords.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/FileError.h"
 #include "common/Files.h"
@@ -9,11 +14,70 @@
 
 namespace velk {
 
+void SkipByteOrderMark(std::string& content) {
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
+}
+
+std::uintmax_t CheckFileToRead(int fd, const std::string& label, std::uintmax_t limit, const char* kind) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw FileError(0, "Cannot read " + EscapeForMessage(label));
+    if (S_ISDIR(st.st_mode)) throw FileError::BadFormat(label, std::string("this is a folder, not ") + kind);
+    if (!S_ISREG(st.st_mode)) throw FileError::BadFormat(label, std::string("this is not a plain file, so not ") + kind);
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size > limit)
+        throw FileError::BadFormat(label, "the file is " + std::to_string(size) + " bytes; " + kind +
+                                             " is never above " + std::to_string(limit) + " bytes");
+    return size;
+}
+
+size_t ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, std::string& buffer,
+                    const std::string& label, const char* opening) {
+    const std::string& named = label.empty() ? path : label;
+    // Not blocking: a pipe of that name must not hang the reader before it is refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw OpenFailure(opening, path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const std::uintmax_t size = CheckFileToRead(fd, named, limit, kind);
+    // One byte beyond the size sees the end at once; one beyond the limit tells a file that
+    // grew meanwhile.
+    if (buffer.size() < size + 1) buffer.resize(static_cast<size_t>(size + 1));
+    size_t got = 0;
+    for (;;) {
+        if (got >= buffer.size()) {
+            if (got > limit) break;
+            buffer.resize(static_cast<size_t>(std::min<std::uintmax_t>(2 * buffer.size(), limit + 1)));
+        }
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0) throw FileError(0, "Cannot read " + EscapeForMessage(named));
+            break;
+        }
+    }
+    if (got > limit)
+        throw FileError::BadFormat(named, "the file grew above " + std::to_string(limit) + " bytes while it was read; " +
+                                              kind + " is never that large");
+    return got;
+}
+
+std::string ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, const std::string& label) {
+    std::string content;
+    content.resize(ReadFileUpTo(path, limit, kind, content, label));
+    SkipByteOrderMark(content);
+    return content;
+}
+
 QuotedRecordReader::QuotedRecordReader(std::string content, std::string label)
     : content_(std::move(content)), fileName_(std::move(label)) {}
 
-QuotedRecordReader QuotedRecordReader::FromFile(const std::string& path) {
-    return QuotedRecordReader(ReadWholeFile(path), path);
+QuotedRecordReader QuotedRecordReader::FromFile(const std::string& path, std::uintmax_t limit, const char* kind) {
+    return QuotedRecordReader(ReadFileUpTo(path, limit, kind), path);
 }
 
 bool QuotedRecordReader::AtEnd() const {
@@ -74,10 +138,15 @@ bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     return true;
 }
 
-long QuotedRecordReader::LineOfLastField() const {
-    const size_t end = std::min(fieldStart_, content_.size());
-    return 1 + static_cast<long>(std::count(content_.begin(), content_.begin() + static_cast<long>(end), '\n'));
+long LineAt(std::string_view content, size_t offset) {
+    offset = std::min(offset, content.size());
+    long line = 1;
+    for (size_t i = 0; i < offset; ++i)
+        if (content[i] == '\n' || (content[i] == '\r' && (i + 1 >= content.size() || content[i + 1] != '\n'))) ++line;
+    return line;
 }
+
+long QuotedRecordReader::LineOfLastField() const { return LineAt(content_, fieldStart_); }
 
 FileError QuotedRecordReader::Damaged(const std::string& why) const {
     return FileError::BadFormatAt(fileName_, LineOfLastField(), why);
@@ -92,7 +161,7 @@ std::string QuotedRecordReader::ReadText(std::string_view what) {
 
 int16_t QuotedRecordReader::Checked16(const std::string& field, double v, std::string_view what) const {
     if (!std::isfinite(v) || std::nearbyint(v) < -32768.0 || std::nearbyint(v) > 32767.0)
-        throw Damaged(std::string(what) + " " + field + " is out of range");
+        throw Damaged(std::string(what) + " " + ShownValue(field) + " is out of range");
     return ToInt16(v);
 }
 
@@ -100,7 +169,7 @@ int16_t QuotedRecordReader::ReadInt16(std::string_view what) {
     std::string field = ReadText(what);
     bool blank = field.find_first_not_of(" \t") == std::string::npos;
     if (blank) return 0;
-    if (!IsWholeNumberText(field)) throw Damaged(std::string(what) + " \"" + field + "\" is not a number");
+    if (!IsWholeNumberText(field)) throw Damaged(std::string(what) + " " + QuoteField(field) + " is not a number");
     return Checked16(field, LeadingNumber(field), what);
 }
 

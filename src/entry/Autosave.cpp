@@ -28,6 +28,11 @@ bool Sized(const ProjectParams& p, const SubjectData& sd) {
            sd.RecallRating.Hi1() >= T && sd.RecallRating.Hi2() >= N && sd.RecallCount.Hi() >= T;
 }
 
+// Refused above the size of any subject's protocol; named as the user knows it.
+std::string ReadAutosaveFile(const std::string& path) {
+    return ReadFileUpTo(path, kMaxSubjectFileBytes, "an autosave file", kAutosaveLabel);
+}
+
 }  // namespace
 
 std::string AutosavePath(const std::string& paramPath) { return JoinPath(paramPath, kAutosaveFileName); }
@@ -61,17 +66,17 @@ void WriteAutosave(const std::string& paramPath, const ProjectParams& p, const V
 }
 
 std::string AutosaveProjectFile(const std::string& path) {
-    QuotedRecordReader r(ReadWholeFile(path), kAutosaveLabel);
+    QuotedRecordReader r(ReadAutosaveFile(path), kAutosaveLabel);
     std::string name = r.ReadText("the project's name");
     if (!IsSafeFileNamePart(name) || name.find_first_of("\"\r\n") != std::string::npos)
-        throw r.Damaged("\"" + name + "\" is not a project file name");
+        throw r.Damaged(QuoteField(name) + " is not a project file name");
     return name;
 }
 
 void ReadAutosave(const ProjectParams& p, const VariableTable& v, SubjectData& sd, const std::string& path) {
     if (!Sized(p, sd)) throw FileError(0, "The subject's tables are not sized for this project");
     const int T = p.NumTests, N = p.NumItems, K = p.NumVars;
-    QuotedRecordReader r(ReadWholeFile(path), kAutosaveLabel);
+    QuotedRecordReader r(ReadAutosaveFile(path), kAutosaveLabel);
     // 0 is a blank; anything else must lie in 1..hi.
     auto value = [&](int hi, const char* what) -> I16 {
         I16 x = r.ReadLeadingInt16(what);
@@ -89,7 +94,7 @@ void ReadAutosave(const ProjectParams& p, const VariableTable& v, SubjectData& s
     if (const std::string fault = SubjectIdFault(id); !fault.empty()) throw r.Damaged(fault);
     I16 levels[11] = {};
     for (int k = 1; k <= K; ++k) {
-        r.ReadText("the level of \"" + v.VarName(k) + "\"");
+        r.ReadText("the level of " + QuoteField(v.VarName(k)));
         levels[k] = value(v.NumLevels(k), "level");
     }
     const bool three = ThreeValueRecords(p);

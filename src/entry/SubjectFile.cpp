@@ -130,7 +130,7 @@ public:
 
     // Line (from 1) where the last field read begins; counted only when a message needs it.
     long LineOfLastField(const char* begin) const {
-        return 1 + static_cast<long>(std::count(begin, fieldStart_, '\n'));
+        return LineAt(std::string_view(begin, static_cast<size_t>(end_ - begin)), static_cast<size_t>(fieldStart_ - begin));
     }
 
 private:
@@ -142,11 +142,12 @@ private:
 
 enum class Conv { Ok, NoNumber, Overflow };
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string Quote(const std::string& text) { return QuoteField(text); }
+
 
 std::string OutOfRange(const char* what, std::string_view field, int hi) {
-    if (hi < 1) return std::string(what) + " " + std::string(field) + " where the project records none";
-    return std::string(what) + " " + std::string(field) + " is outside 1.." + std::to_string(hi);
+    if (hi < 1) return std::string(what) + " " + ShownValue(field) + " where the project records none";
+    return std::string(what) + " " + ShownValue(field) + " is outside 1.." + std::to_string(hi);
 }
 
 // The field's leading number to 16 bits, half to even; an empty field is 0.
@@ -184,31 +185,6 @@ Conv FieldValue(std::string_view f, int& out) {
     if (value < -32768 || value > 32767) return Conv::Overflow;
     out = static_cast<int>(value);
     return Conv::Ok;
-}
-
-// The file's bytes into the front of buffer, which keeps its size from file to file; returns
-// how many there are.
-size_t ReadFileInto(const std::string& path, std::string& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw OpenFailure("The subject file", path, errno);
-    // Straight into the buffer kept from the last file: a master run reads thousands of them.
-    size_t got = 0;
-    bool failed = false;
-    for (;;) {
-        if (buffer.size() < got + 16384) buffer.resize(std::max(got + 16384, buffer.size() * 2));
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            failed = n < 0;
-            break;
-        }
-    }
-    ::close(fd);
-    if (failed) throw FileError(0, "Cannot read " + path);
-    return got;
 }
 
 bool FolderHoldsFile(const std::string& folder) {
@@ -283,7 +259,8 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
     // The master run reads thousands of subjects: one buffer and one scratch area per thread.
     thread_local std::string buffer;
     thread_local std::vector<I16> values;
-    const size_t length = ReadFileInto(path, buffer);
+    // Straight into the buffer kept from the last file: a master run reads thousands of them.
+    const size_t length = ReadFileUpTo(path, kMaxSubjectFileBytes, "a subject file", buffer, "", "The subject file");
     const bool three = ThreeValueRecords(p);
     const size_t cells = static_cast<size_t>(T) * static_cast<size_t>(N);
     values.resize(cells * 3);
@@ -307,7 +284,7 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
         Conv c = FieldValue(field, value);
         if (c == Conv::NoNumber)
             throw FileError::BadFormatAt(path, in.LineOfLastField(buffer.data()),
-                                         std::string(what) + " \"" + std::string(field) + "\" is not a number");
+                                         std::string(what) + " " + QuoteField(field) + " is not a number");
         if (c == Conv::Overflow || value < 0 || value > hi)
             throw FileError::BadFormatAt(path, in.LineOfLastField(buffer.data()), OutOfRange(what, field, hi));
         return static_cast<I16>(value);
@@ -416,7 +393,7 @@ SaveSubjectResult SaveSubject(const ProjectParams& p, const VariableTable& v, co
             if (!IsValidSubjectId(sd.SubjectId))
                 throw FileError(0, "The subject was not saved: " + SubjectIdFault(sd.SubjectId) + ".");
             name = SubjectFileName(p, sd.SubjectId);
-            if (!IsSafeFileNamePart(name)) throw FileError(0, "\"" + name + "\" cannot be used as a file name.");
+            if (!IsSafeFileNamePart(name)) throw FileError(0, QuoteField(name) + " cannot be used as a file name.");
             text = SubjectFileText(p, v, sd);
         })) {
         result.cancelled = true;

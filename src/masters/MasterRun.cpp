@@ -18,6 +18,8 @@
 #include "masters/SerialMaster.h"
 #include "scoring/Scorer.h"
 
+namespace fs = std::filesystem;
+
 namespace velk {
 
 int ProgressPercent(int done, int total) {
@@ -40,7 +42,23 @@ std::string CombinedMasterPath(const ProjectParams& p, const std::string& master
 }
 
 std::vector<std::string> ListSubjectFiles(const ProjectParams& p) {
-    return ListByPrefix(JoinPath(p.PrimaryPath, "Sdata"), p.Abbr, ".dat");
+    const std::string folder = SubjectFolder(p.PrimaryPath, false);
+    // A file where the folder should be would otherwise pass for a project without subjects.
+    std::error_code ec;
+    for (const std::string& at : {folder, p.PrimaryPath}) {
+        const fs::file_status st = fs::status(at, ec);
+        if (fs::is_directory(st)) break;
+        if (fs::exists(st))
+            throw FileError(0, "The subject files cannot be listed: " + EscapeForMessage(at) +
+                                   " is a file where a folder is needed.");
+    }
+    return ListByPrefix(folder, p.Abbr, ".dat");
+}
+
+std::string TooManySubjectFiles(const ProjectParams& p, size_t count) {
+    return "The folder " + EscapeForMessage(SubjectFolder(p.PrimaryPath, false)) + " holds " + std::to_string(count) +
+           " subject files of this project; a master can take at most " + std::to_string(kMaxSubjectFiles) +
+           ".  Move some of them to another folder to write masters of the rest.";
 }
 
 std::string GetSnmbr(const ProjectParams& p, const std::string& path) { return SubjectIdFromFileName(p, path); }
@@ -83,7 +101,7 @@ namespace {
 
 void CheckAbbr(const ProjectParams& p) {
     if (!IsSafeFileNamePart(p.Abbr))
-        throw FileError::BadFormat(p.PrmFile, "the file prefix \"" + p.Abbr + "\" cannot name a file");
+        throw FileError::BadFormat(p.PrmFile, "the file prefix " + QuoteField(p.Abbr) + " cannot name a file");
 }
 
 // A variable name or subject id that would split or break a master row is refused before
@@ -92,7 +110,7 @@ void CheckVariableNames(const ProjectParams& p, const VariableTable& v) {
     for (int k = 1; k <= p.NumVars && k <= 10; ++k) {
         const std::string fault = MasterFieldFault(v.VarName(k));
         if (!fault.empty())
-            throw FileError::BadFormat(p.PrmFile, "the variable name \"" + v.VarName(k) + "\" holds " + fault +
+            throw FileError::BadFormat(p.PrmFile, "the variable name " + QuoteField(v.VarName(k)) + " holds " + fault +
                                                       ", which would split the master's header");
     }
 }
@@ -150,10 +168,10 @@ void CheckGroupMembers(const VariableTable& vars, const GroupOrder& go) {
                 const std::string id = raw.substr(std::min(raw.size(), raw.find_first_not_of(' ')));
                 const std::string fault = MasterFieldFault(id);
                 if (!fault.empty())
-                    throw FileError::BadFormat(order, "the subject id \"" + id + "\" holds " + fault +
+                    throw FileError::BadFormat(order, "the subject id " + QuoteField(id) + " holds " + fault +
                                                           ", which would split its master row");
                 if (!seen.insert(id).second)
-                    throw FileError::BadFormat(order, "subject \"" + id + "\" is named twice");
+                    throw FileError::BadFormat(order, "subject " + QuoteField(id) + " is named twice");
             }
         }
     }

@@ -40,7 +40,14 @@ std::string CombinedMasterPath(const ProjectParams& params, const std::string& m
 
 // The subject files of the run: names in PrimaryPath/Sdata beginning with Abbr and ending
 // in ".dat", in byte order (the same listing counts them and runs them).
+// A file standing where the "Sdata" folder (or the primary directory) should be is a failure
+// that says so; a missing folder lists nothing.
 std::vector<std::string> ListSubjectFiles(const ProjectParams& params);
+
+// A master numbers its subjects in 16 bits: a larger listing is refused, with this message
+// naming the folder, the count and the limit.
+inline constexpr size_t kMaxSubjectFiles = 32767;
+std::string TooManySubjectFiles(const ProjectParams& params, size_t count);
 
 // The subject id from a subject file's path: the name less the prefix (Abbr & " Sub#" for a
 // "VB Version" project, Abbr alone otherwise) and less ".dat". A name too short for that

@@ -67,7 +67,7 @@ std::string MemberFilePath(const ProjectParams& p, const std::string& rawId) {
     const bool current = p.VersionTag.compare(0, 2, "VB") == 0;
     const std::string name = p.Abbr + (current ? " Sub#" : "") + id + ".dat";
     if (!IsSafeFileNamePart(name))
-        throw FileError::BadFormat(name, "the subject id \"" + id + "\" cannot name a subject file");
+        throw FileError::BadFormat(ShownText(name), "the subject id " + QuoteField(id) + " cannot name a subject file");
     return JoinPath(JoinPath(p.PrimaryPath, "Sdata"), name);
 }
 

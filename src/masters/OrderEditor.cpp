@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "common/FileError.h"
@@ -755,23 +756,24 @@ void OrderEditor::LoadSerial() {
 }
 
 // The slots of a saved order name subjects that can be pooled: each once, each with a subject
-// file, each id fit for a master field. The first fault, or "".
-std::string OrderEditor::SavedOrderFault(const std::vector<std::string>& values) const {
+// file, each id fit for a master field. The first fault ("<file>, line N: why"), or "".
+std::string OrderEditor::SavedOrderFault(const std::vector<std::string>& values, const std::vector<long>& lines,
+                                         const std::string& file) const {
     std::set<std::string> seen;
     for (size_t n = 1; n < values.size(); ++n) {
         const std::string& raw = values[n];
         const std::string id = raw.substr(std::min(raw.size(), raw.find_first_not_of(' ')));
         if (id.empty() || id == kNoSlot) continue;
-        const std::string lead = "The saved order cannot be loaded: ";
+        const std::string at = FileError::BadFormatAt(file, n < lines.size() ? lines[n] : 0, "").Description();
         const std::string fault = MasterFieldFault(id);
-        if (!fault.empty()) return lead + "the subject id \"" + id + "\" holds " + fault + ".";
-        if (!seen.insert(id).second) return lead + "it names subject \"" + id + "\" twice.";
+        if (!fault.empty()) return at + "the subject id " + QuoteField(id) + " holds " + fault + ".";
+        if (!seen.insert(id).second) return at + "it names subject " + QuoteField(id) + " twice.";
         bool file = false;
         try {
             file = FileExists(MemberFilePath(s_.params, id));
         } catch (const FileError&) {
         }
-        if (!file) return lead + "subject \"" + id + "\" has no subject file.";
+        if (!file) return at + "subject " + QuoteField(id) + " has no subject file.";
     }
     return "";
 }
@@ -784,28 +786,58 @@ void OrderEditor::LoadCombined() {
         Tell("There is not a previously saved combined order for this project.", OrderIcon::Exclamation);
         return;
     }
-    std::vector<std::string> values;
-    if (!FileStep([&] { values = ReadOrderValues(path); })) return;
+    std::string content;
+    if (!FileStep([&] { content = ReadOrderFile(path); })) return;
+    std::vector<long> lines;
+    std::vector<std::string> values = SplitOrderValues(content, &lines);
+    // Every refusal names the file and why on a line of its own under the fixed text.
+    const std::string file = std::filesystem::path(path).filename().string();
+    auto refuse = [&](const std::string& text, const std::string& why) {
+        Tell(text + "\n" + why, OrderIcon::Exclamation);
+    };
+    const std::string unusable = "The saved order cannot be loaded.";
+    // A comma splits a line into two values, which would only show as a changed count.
+    for (size_t n = 0; n + 1 < values.size(); ++n) {
+        if (lines[n] != lines[n + 1]) continue;
+        refuse(unusable, FileError::BadFormatAt(file, lines[n], QuoteField(OrderFileLine(content, lines[n])) +
+                                                                    " holds a comma, which no subject id can hold.")
+                             .Description());
+        return;
+    }
+    // Blank lines after the last slot are no content.
+    const long wanted = g_.Rows();
+    while (static_cast<long>(values.size()) > wanted && values.back().empty()) {
+        values.pop_back();
+        lines.pop_back();
+    }
     const std::string altered =
         "The data for this project has been altered since this order was saved.  You must create a new order.";
-    if (static_cast<long>(values.size()) != g_.Rows()) {
-        Tell(altered, OrderIcon::Exclamation);
+    auto alteredWhy = [&](long need) {
+        return FileError::BadFormat(file, "it holds " + std::to_string(values.size()) + " entries; the groups of this "
+                                              "master need " + std::to_string(need) + ".")
+            .Description();
+    };
+    if (static_cast<long>(values.size()) != wanted) {
+        refuse(altered, alteredWhy(wanted));
         return;
     }
     SetMonsterGrid();
     const int L = Levels(), S = go.SlotsPerLevel;
     if (static_cast<long>(values.size()) != 1L + static_cast<long>(L) * S) {
-        Tell(altered, OrderIcon::Exclamation);
+        refuse(altered, alteredWhy(1L + static_cast<long>(L) * S));
         return;
     }
     if (CellValue(values[0]) != go.SubjectsPerGroup) {
-        Tell("The saved order was for a different number of subjects per group and cannot be loaded.",
-             OrderIcon::Exclamation);
+        refuse("The saved order was for a different number of subjects per group and cannot be loaded.",
+               FileError::BadFormatAt(file, lines[0], "it is for groups of " + QuoteField(values[0]) +
+                                                          "; the groups now are of " +
+                                                          std::to_string(go.SubjectsPerGroup) + ".")
+                   .Description());
         return;
     }
-    const std::string refused = SavedOrderFault(values);
+    const std::string refused = SavedOrderFault(values, lines, file);
     if (!refused.empty()) {
-        Tell(refused, OrderIcon::Exclamation);
+        refuse(unusable, refused);
         return;
     }
     size_t next = 1;

@@ -169,7 +169,8 @@ private:
     void SaveCombined();
     void LoadSerial();
     void LoadCombined();
-    std::string SavedOrderFault(const std::vector<std::string>& values) const;
+    std::string SavedOrderFault(const std::vector<std::string>& values, const std::vector<long>& lines,
+                                const std::string& file) const;
     // The slot's grid row, 1-based.
     int SlotRow(int level, int slot) const;
 

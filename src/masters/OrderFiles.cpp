@@ -2,6 +2,7 @@
 
 #include "common/FileError.h"
 #include "common/Files.h"
+#include "common/QuotedRecords.h"
 
 namespace velk {
 
@@ -19,17 +20,26 @@ std::string Trimmed(const std::string& s, size_t a, size_t b) {
 std::string OrderFilePath(const ProjectParams& p, const char* suffix) {
     const std::string name = p.Abbr + suffix;
     if (p.Abbr.empty() || !IsSafeFileNamePart(name))
-        throw FileError::BadFormat(p.PrmFile, "the file prefix \"" + p.Abbr + "\" cannot name a file");
+        throw FileError::BadFormat(p.PrmFile, "the file prefix " + QuoteField(p.Abbr) + " cannot name a file");
     return JoinPath(p.PrimaryPath, name);
 }
 
 }  // namespace
 
-std::vector<std::string> SplitOrderValues(const std::string& s) {
+std::vector<std::string> SplitOrderValues(const std::string& s, std::vector<long>* lines) {
     std::vector<std::string> values;
     const size_t n = s.size();
-    size_t pos = 0;
+    size_t pos = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark is no content
+    // The line of each value, counted on as the values are found (CR LF, LF or CR end a line).
+    long line = 1;
+    size_t counted = pos;
+    auto lineOf = [&](size_t at) {
+        for (; counted < at; ++counted)
+            if (s[counted] == '\n' || (s[counted] == '\r' && (counted + 1 >= n || s[counted + 1] != '\n'))) ++line;
+        return line;
+    };
     while (pos < n) {
+        if (lines) lines->push_back(lineOf(pos));
         // One value: a quoted text runs to its closing quote; what follows it up to the
         // separator is dropped.
         size_t a = pos;
@@ -60,6 +70,7 @@ std::vector<std::string> SplitOrderValues(const std::string& s) {
             while (b < n && IsBlank(s[b])) ++b;
             if (b >= n) {
                 values.emplace_back();
+                if (lines) lines->push_back(lineOf(pos));
                 break;
             }
             continue;
@@ -71,7 +82,22 @@ std::vector<std::string> SplitOrderValues(const std::string& s) {
     return values;
 }
 
-std::vector<std::string> ReadOrderValues(const std::string& path) { return SplitOrderValues(ReadWholeFile(path)); }
+std::string ReadOrderFile(const std::string& path) { return ReadFileUpTo(path, kMaxOrderFileBytes, "an order file"); }
+
+std::vector<std::string> ReadOrderValues(const std::string& path) { return SplitOrderValues(ReadOrderFile(path)); }
+
+std::string OrderFileLine(const std::string& content, long line) {
+    const size_t n = content.size();
+    size_t at = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (long l = 1; l < line && at < n; ++l) {
+        while (at < n && !IsLineEnd(content[at])) ++at;
+        if (at < n && content[at] == '\r' && at + 1 < n && content[at + 1] == '\n') ++at;
+        if (at < n) ++at;
+    }
+    size_t end = at;
+    while (end < n && !IsLineEnd(content[end])) ++end;
+    return content.substr(at, end - at);
+}
 
 std::string SerialOrderFilePath(const ProjectParams& p) { return OrderFilePath(p, " Serial Order.dat"); }
 

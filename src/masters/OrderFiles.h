@@ -9,10 +9,16 @@ namespace velk {
 // The values of an order file, read as the comma-separated record reader reads them: a
 // comma or a line end ends a value, so an empty line is one empty value (the line end
 // after the last line ends no further value); blanks around a value and enclosing
-// quotes are dropped.
-std::vector<std::string> SplitOrderValues(const std::string& content);
-// The values of the file at path; FileError 76 when it is missing.
+// quotes are dropped. A byte order mark at the start is no content. lines, when given,
+// gets the line (from 1) where each value begins.
+std::vector<std::string> SplitOrderValues(const std::string& content, std::vector<long>* lines = nullptr);
+// The bytes of the order file at path: FileError 76 when a folder of it is missing; a folder,
+// a pipe or a file larger than any order (kMaxOrderFileBytes) is refused (62) before it is read.
+std::string ReadOrderFile(const std::string& path);
+// The values of the file at path, as ReadOrderFile reads it.
 std::vector<std::string> ReadOrderValues(const std::string& path);
+// The text of one line (from 1) of an order file's content, without its line end.
+std::string OrderFileLine(const std::string& content, long line);
 
 // PrimaryPath / Abbr & " Serial Order.dat" and Abbr & " Combine Order.dat". A prefix that
 // would leave the folder is FileError 62.

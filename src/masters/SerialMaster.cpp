@@ -79,10 +79,13 @@ std::vector<int> ReadSerialOrderFile(const std::string& path, int positionCount)
             positions.push_back(0);
             continue;
         }
-        if (!IsWholeNumberText(v)) throw FileError::BadFormat(name, "\"" + v + "\" is not a number");
+        if (!IsWholeNumberText(v))
+            throw FileError::BadFormat(name, "row " + std::to_string(r) + " holds " + QuoteField(v) +
+                                                 ", which is not a number");
         const double x = LeadingNumber(v);
         if (!std::isfinite(x) || std::nearbyint(x) < -32768.0 || std::nearbyint(x) > 32767.0)
-            throw FileError::BadFormat(name, v + " is out of range");
+            throw FileError::BadFormat(name, "row " + std::to_string(r) + " holds " + ShownValue(v) +
+                                                 ", which is out of range");
         positions.push_back(ToInt16(x));
     }
     return positions;

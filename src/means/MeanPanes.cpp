@@ -37,8 +37,8 @@ void CheckVariableColumns(const LoadedMaster& m, const ProjectParams& p, const V
         std::string_view label = Trimmed(m.MasterTable.View(1, v + 1));
         std::string_view name = Trimmed(vars.VarName(v));
         if (label != name) same = false;
-        master.emplace_back(label);
-        project.emplace_back(name);
+        master.push_back(ShownText(label));
+        project.push_back(ShownText(name));
     }
     if (!same)
         throw FileError(0, "The variable columns of this master (" + JoinNames(master) +
@@ -48,7 +48,7 @@ void CheckVariableColumns(const LoadedMaster& m, const ProjectParams& p, const V
 
 }  // namespace
 
-std::string LevelCellName(std::string_view cell, int v, const VariableTable& vars) {
+std::string LevelCellName(std::string_view cell, int v, const VariableTable& vars, long line) {
     if (cell.find(kNotApplicable) != std::string_view::npos) return kNotApplicable;
     bool named = false;
     int level = 0;
@@ -60,8 +60,9 @@ std::string LevelCellName(std::string_view cell, int v, const VariableTable& var
         }
     }
     if (!named)
-        throw FileError(0, "The level \"" + std::string(Trimmed(cell)) + "\" of the variable " + vars.VarName(v) +
-                               " in this master cannot be shown by name.");
+        throw FileError(0, "The level " + QuoteField(Trimmed(cell)) + " of the variable " + ShownText(vars.VarName(v)) +
+                               (line > 0 ? " on line " + std::to_string(line) : std::string()) +
+                               " of this master cannot be shown by name.");
     return vars.LevelName(v, level);
 }
 
@@ -90,7 +91,7 @@ MeanPanes BuildMeanPanes(const LoadedMaster& m, const ProjectParams& p, const Va
     for (int b = 0; b <= rows; ++b) panes.ivText(b, 0) = t(b + 1, 1);
     for (int a = 1; a <= panes.nV; ++a) {
         panes.ivText(0, a) = t(1, a + 1);
-        for (int b = 1; b <= rows; ++b) panes.ivText(b, a) = LevelCellName(t.View(b + 1, a + 1), a, vars);
+        for (int b = 1; b <= rows; ++b) panes.ivText(b, a) = LevelCellName(t.View(b + 1, a + 1), a, vars, b + 1);
     }
     return panes;
 }

@@ -27,7 +27,8 @@ MeanPanes BuildMeanPanes(const LoadedMaster& master, const ProjectParams& params
 
 // The text grdIV shows for a level cell of variable v: "XXXXXXX" when the cell holds it,
 // else the name of the level the cell's whole number gives ("" for 0). Throws FileError
-// when the cell is not a number or lies outside 0..11.
-std::string LevelCellName(std::string_view cell, int v, const VariableTable& vars);
+// when the cell is not a number or lies outside 0..11, naming the line (of the master file)
+// when one is given.
+std::string LevelCellName(std::string_view cell, int v, const VariableTable& vars, long line = 0);
 
 }  // namespace velk

@@ -77,7 +77,9 @@ std::string Target(const std::string& folder, const std::string& name) {
 
 std::string Num(long v) { return std::to_string(v); }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return QuoteField(text); }
+
+constexpr const char* kProjectKind = "a project file";
 
 // Counts read from line 1 bound the blocks that follow.
 void CheckBlockCounts(const ProjectParams& p, const QuotedRecordReader& r) {
@@ -250,7 +252,7 @@ void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& wo
     ProjectParams p;
     VariableTable v;
     try {
-        QuotedRecordReader r = QuotedRecordReader::FromFile(workFile);
+        QuotedRecordReader r = QuotedRecordReader::FromFile(workFile, kMaxProjectFileBytes, kProjectKind);
         // The oldest layout has the text prefix where the others have the top of the rating scale.
         for (int i = 1; i <= 10; ++i) r.ReadText("field 11 of line 1");
         std::string field11 = r.ReadText("field 11 of line 1");
@@ -296,7 +298,7 @@ void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& wo
 }
 
 void BackCompat(ProjectParams& p, VariableTable& v, const std::string& workFile) {
-    QuotedRecordReader r = QuotedRecordReader::FromFile(workFile);
+    QuotedRecordReader r = QuotedRecordReader::FromFile(workFile, kMaxProjectFileBytes, kProjectKind);
     int primaryFlag = 0, backupFlag = 0;
     std::string backupFolder, primaryFolder, drive;
     ReadDesignFields(r, p);

@@ -44,12 +44,29 @@ inline void OpenExample(AppState& s) {
     ReDimArrays(s);
 }
 
+// A message stays short and plain whatever the input held: fields are cut and escaped.
+inline void PlainMessage(const std::string& text) {
+    if (text.size() > 1000) __builtin_trap();
+    for (unsigned char c : text)
+        if (c < 0x20 && c != '\n') __builtin_trap();
+}
+
 // A reader may refuse an input only through FileError; anything else escapes and fails.
 template <class F>
 void Refusable(F&& f) {
     try {
         f();
     } catch (const FileError&) {
+    }
+}
+
+// The same, and the refusal's message is short and plain.
+template <class F>
+void RefusedPlainly(F&& f) {
+    try {
+        f();
+    } catch (const FileError& e) {
+        PlainMessage(e.Description());
     }
 }
 

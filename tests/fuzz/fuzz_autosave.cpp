@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return a;
     }();
     const std::string path = fuzz::WriteInput(data, size, "Temp.txt");
-    fuzz::Refusable([&] {
+    fuzz::RefusedPlainly([&] {
         const std::string prm = AutosaveProjectFile(path);
         if (!IsSafeFileNamePart(prm)) __builtin_trap();  // it must stay inside the Param folder
     });
-    fuzz::Refusable([&] { ReadAutosave(s.params, s.vars, s.subject, path); });
+    fuzz::RefusedPlainly([&] { ReadAutosave(s.params, s.vars, s.subject, path); });
     for (int t = 0; t <= s.params.NumTests; ++t) s.subject.RecallCount(t) = 0;
     return 0;
 }

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     OrderFrame frame;
     OrderHooks hooks;
-    hooks.tell = [](const OrderMessage&) {};
+    hooks.tell = [](const OrderMessage& m) { fuzz::PlainMessage(m.text); };
     hooks.ask = [](const OrderMessage&) { return false; };
     hooks.trap = [](const FileError&) { return false; };
     SeededUniformSource random(1);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AppState s;
     try {
         ParamGuts(s.params, s.vars, path);
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        fuzz::PlainMessage(e.Description());
         if (!s.params.PrmFile.empty() || s.params.NumTests != 0 || !s.vars.VarName(1).empty()) __builtin_trap();
         return 0;
     }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return a;
     }();
     const std::string path = fuzz::WriteInput(data, size, "Example Sub#1.dat");
-    fuzz::Refusable([&] {
+    fuzz::RefusedPlainly([&] {
         OldData(s.params, s.vars, s.subject, path);
         // What was accepted lies in the ranges the grid and the measures count on.
         for (int t = 1; t <= s.params.NumTests; ++t)

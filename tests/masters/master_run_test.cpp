@@ -537,7 +537,7 @@ TEST(MasterRun, IdsAndNamesThatWouldSplitARowAreRefusedBeforeAnyFileIsWritten) {
         EXPECT_FALSE(run.CreateMaster(t.master)) << c.says;
         ASSERT_EQ(messages.size(), 1u) << c.says;
         EXPECT_NE(messages[0].find(c.says), std::string::npos) << messages[0];
-        EXPECT_EQ(messages[0].find(c.file.empty() ? t.s.params.PrmFile : c.file), 0u)
+        EXPECT_EQ(messages[0].find(EscapeForMessage(c.file.empty() ? t.s.params.PrmFile : c.file)), 0u)
             << messages[0];
         EXPECT_EQ(ReadBytes(t.master), "earlier master\r\n");
         EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Master.txt", "Sdata"}));

@@ -740,7 +740,8 @@ TEST(GroupOrderEditor, SaveAndLoad) {
     b.s.groups.SubjectsPerGroup = 3;
     b.told.clear();
     b.Ed().cmdLoadOrder_Click();
-    EXPECT_EQ(b.LastTold(), "The saved order was for a different number of subjects per group and cannot be loaded.");
+    EXPECT_EQ(b.LastTold(), "The saved order was for a different number of subjects per group and cannot be loaded."
+                            "\nEX Combine Order.dat, line 1: it is for groups of \"2\"; the groups now are of 3.");
     EXPECT_EQ(b.Col(2), (Column{"S1", "S3", "S4", "S2", "S5", X}));
     EXPECT_EQ(b.Col(3), (Column{"", "", "", X, X, X}));
     b.s.groups.SubjectsPerGroup = 2;
@@ -752,20 +753,56 @@ TEST(GroupOrderEditor, SaveAndLoad) {
     b.Ed().cmdResetOrder_Click();
     const Column shown = b.Col(2);
     b.Ed().cmdLoadOrder_Click();
-    EXPECT_EQ(b.LastTold(), altered);
+    EXPECT_EQ(b.LastTold(), altered + "\nEX Combine Order.dat: it holds 7 entries; the groups of this master need 9.");
     EXPECT_EQ(b.Col(2), shown);
+}
 
-    // An id with a comma reads as two values.
-    b.Subjects({1, 2, 1, 1, 2});
-    b.Ed().cmdResetOrder_Click();
-    WriteBytes(path, " 2 \r\nS4,x\r\nS1\r\n\r\nS2\r\nS5\r\n\r\n");
-    b.Ed().cmdLoadOrder_Click();
-    EXPECT_EQ(b.LastTold(), altered);
+TEST(GroupOrderEditor, LoadTakesWhatAnEditorAddsAndSaysWhyItRefuses) {
+    struct Case {
+        const char* why;
+        std::string file;
+        std::string says;  // "" = loaded
+    };
+    const std::string saved = " 2 \r\nS4\r\nS1\r\n\r\nS2\r\nS5\r\n\r\n";
+    const std::string unusable = "The saved order cannot be loaded.\n";
+    const Case cases[] = {
+        {"as saved", saved, ""},
+        {"blank lines after the last slot", saved + "\r\n  \r\n\r\n", ""},
+        {"LF line ends", " 2 \nS4\nS1\n\nS2\nS5\n\n", ""},
+        {"a byte order mark first", "\xEF\xBB\xBF" + saved, ""},
+        {"an id with a comma", " 2 \r\nS4,x\r\nS1\r\n\r\nS2\r\nS5\r\n\r\n",
+         unusable + "EX Combine Order.dat, line 2: \"S4,x\" holds a comma, which no subject id can hold."},
+        {"a comma at the end of a line", " 2 \r\nS4\r\nS1,\r\n\r\nS2\r\nS5\r\n",
+         unusable + "EX Combine Order.dat, line 3: \"S1,\" holds a comma, which no subject id can hold."},
+        {"a slot line too few", " 2 \r\nS4\r\nS1\r\nS2\r\nS5\r\n",
+         "The data for this project has been altered since this order was saved.  You must create a new order.\n"
+         "EX Combine Order.dat: it holds 5 entries; the groups of this master need 7."},
+        {"a subject twice", " 2 \r\nS4\r\nS4\r\n\r\nS2\r\nS5\r\n\r\n",
+         unusable + "EX Combine Order.dat, line 3: it names subject \"S4\" twice."},
+        {"an id of 100,000 characters and a NUL", " 2 \r\nS4\r\n" + std::string(1, '\0') + std::string(99999, 'y') +
+                                                    "\r\n\r\nS2\r\nS5\r\n\r\n",
+         unusable + "EX Combine Order.dat, line 3: subject \"\\0" + std::string(39, 'y') +
+             "\" (cut: the first 40 of 100000 characters) has no subject file."},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.Subjects({1, 2, 1, 1, 2});
+        b.Groups(2, 1);
+        WriteBytes(b.dir / "EX Combine Order.dat", c.file);
+        b.Ed().cmdLoadOrder_Click();
+        if (c.says.empty()) {
+            EXPECT_TRUE(b.told.empty()) << c.why << ": " << b.LastTold();
+            EXPECT_EQ(b.Col(3), (Column{"S4", "S1", X, "S2", "S5", X})) << c.why;
+        } else {
+            EXPECT_EQ(b.LastTold(), c.says) << c.why;
+            EXPECT_EQ(b.Col(3), (Column{"", "", X, "", "", X})) << c.why;
+        }
+    }
 }
 
 TEST(GroupOrderEditor, LoadRefusesAnOrderThatCannotBePooled) {
     struct Case { std::string file; std::string says; };
-    const std::string lead = "The saved order cannot be loaded: ";
+    const std::string lead = "The saved order cannot be loaded.\nEX Combine Order.dat, line 3: ";
     const Case cases[] = {
         {" 2 \r\nS4\r\nS4\r\n\r\nS2\r\nS5\r\n\r\n", lead + "it names subject \"S4\" twice."},
         {" 2 \r\nS4\r\nS9\r\n\r\nS2\r\nS5\r\n\r\n", lead + "subject \"S9\" has no subject file."},

@@ -5,17 +5,20 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/Files.h"
+#include "entry/Autosave.h"
 #include "entry/ProjectTables.h"
 #include "entry/SubjectFile.h"
 #include "masters/MasterParts.h"
 #include "masters/MasterRun.h"
 #include "masters/MeasurePresets.h"
+#include "masters/SerialMaster.h"
 #include "project/ProjectFile.h"
 #include "support/TempFolder.h"
 #include "TestProjects.h"
@@ -357,6 +360,185 @@ TEST(VelkMasterTool, AFileSizeLimitEndsTheRunWithAMessage) {
     EXPECT_NE(output.find(w.dir / "W Master.txt"), std::string::npos) << output;
     EXPECT_NE(output.find(std::strerror(EFBIG)), std::string::npos) << output;
     EXPECT_TRUE(w.Files().empty()) << output;
+}
+
+// A message that is short and shows no control character whatever the file held.
+void ExpectSmallAndPlain(const std::string& text, size_t limit, const std::string& why) {
+    EXPECT_LE(text.size(), limit) << why << "\n" << text.substr(0, 400);
+    for (unsigned char c : text)
+        if (c < 0x20 && c != '\n') {
+            ADD_FAILURE() << why << ": control character " << int(c) << " in " << text.substr(0, 400);
+            break;
+        }
+}
+
+void MakeSparse(const std::string& path, off_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+TEST(HostileFiles, EveryReaderAndTheDriverSayWhatIsWrongInAFewWords) {
+    enum class Kind { Project, Subject, SerialOrder, Autosave };
+    struct Case {
+        const char* why;
+        Kind kind;
+        std::string content;  // the file's bytes; "/" makes it a folder
+        off_t sparse;         // > 0: an empty file of this size instead
+        std::string says;
+    };
+    const std::string head = "\"Subject#\",\"101\",\"n, Item #(recall order), Min(recall order), Rating(recall order)\",\"*\"\r\n";
+    const off_t hundredMB = off_t(100) << 20;
+    std::string example;
+    {
+        SampleCopy sample;
+        example = ReadBytes(sample.prm);
+    }
+    auto replaced = [&](const std::string& what, const std::string& with) {
+        std::string text = example;
+        const size_t at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return at == std::string::npos ? text : text.replace(at, what.size(), with);
+    };
+    const Case cases[] = {
+        {"a 100 MB project file", Kind::Project, "", hundredMB,
+         "the file is 104857600 bytes; a project file is never above 1048576 bytes"},
+        {"a variable name of 200,000 characters", Kind::Project,
+         replaced("\"Experimenter\"", "\"" + std::string(200000, 'x') + ",\""), 0,
+         "the variable name \"" + std::string(40, 'x') + "\" (cut: the first 40 of 200001 characters) holds a comma"},
+        {"a NUL inside a variable name", Kind::Project,
+         replaced("\"Experimenter\"", std::string("\"Exper\0imenter\"", 15)), 0,
+         "the variable name \"Exper\\0imenter\" holds"},
+        {"a byte order mark inside a number", Kind::Project, replaced(",66,", ",\xEF\xBB\xBF" "66,"), 0,
+         "the number of items \"\\uFEFF66\" is not a number"},
+        {"a folder given as the project file", Kind::Project, "/", 0, "this is a folder, not a project file"},
+        {"a 100 MB subject file", Kind::Subject, "", hundredMB,
+         "Example Sub#101.dat: the file is 104857600 bytes; a subject file is never above 16777216 bytes"},
+        {"a level of -1", Kind::Subject, head + "\"Experimenter\",-1\r\n", 0,
+         "Example Sub#101.dat, line 2: level -1 is outside 1..2"},
+        {"a level of 9", Kind::Subject, head + "\"Experimenter\",9\r\n", 0,
+         "Example Sub#101.dat, line 2: level 9 is outside 1..2"},
+        {"a NUL for a level", Kind::Subject, head + std::string("\"Experimenter\",\0\r\n", 18), 0,
+         "Example Sub#101.dat, line 2: level \"\\0\" is not a number"},
+        {"an item of 100,000 letters", Kind::Subject,
+         head + "\"Experimenter\",1\r\n\"Interval\",1\r\n1," + std::string(100000, 'z') + ",1,0\r\n", 0,
+         "line 4: item \"" + std::string(40, 'z') + "\" (cut: the first 40 of 100000 characters) is not a number"},
+        {"a 100 MB order file", Kind::SerialOrder, "", hundredMB,
+         "Order.dat: the file is 104857600 bytes; an order file is never above 33554432 bytes"},
+        {"a position of 100,000 letters", Kind::SerialOrder, std::string(100000, 'q') + "\r\n2\r\n", 0,
+         "row 1 holds \"" + std::string(40, 'q') + "\" (cut: the first 40 of 100000 characters), which is not a number"},
+        {"a folder given as the order file", Kind::SerialOrder, "/", 0, "Order.dat: this is a folder, not an order file"},
+        {"a 100 MB autosave file", Kind::Autosave, "", hundredMB,
+         "The autosaved protocol: the file is 104857600 bytes; an autosave file is never above 16777216 bytes"},
+        {"a project name with a NUL and 100 more letters", Kind::Autosave,
+         std::string("\"Exa\0mple", 9) + std::string(100, 'n') + ".prm\"\r\n", 0,
+         "\"Exa\\0mple" + std::string(32, 'n') + "\" (cut: the first 40 of 112 characters) is not a project file name"},
+    };
+    for (const Case& c : cases) {
+        SampleCopy sample;
+        const std::string path = c.kind == Kind::Project       ? sample.dir / "Hostile.prm"
+                                 : c.kind == Kind::Subject     ? sample.data + "/Sdata/Example Sub#101.dat"
+                                 : c.kind == Kind::SerialOrder ? sample.dir / "Order.dat"
+                                                               : sample.dir / "Temp.txt";
+        if (c.content == "/") {
+            std::filesystem::create_directory(path);
+        } else if (c.sparse > 0) {
+            MakeSparse(path, c.sparse);
+        } else {
+            WriteBytes(path, c.content);
+        }
+
+        // The reader itself.
+        AppState s;
+        ParamGuts(s.params, s.vars, sample.prm);
+        ReDimArrays(s);
+        try {
+            switch (c.kind) {
+                case Kind::Project: ParamGuts(s.params, s.vars, path); break;
+                case Kind::Subject: OldData(s.params, s.vars, s.subject, path); break;
+                case Kind::SerialOrder: ReadSerialOrderFile(path, 66); break;
+                case Kind::Autosave:
+                    AutosaveProjectFile(path);
+                    ReadAutosave(s.params, s.vars, s.subject, path);
+                    break;
+            }
+            ADD_FAILURE() << c.why << ": read";
+        } catch (const FileError& e) {
+            EXPECT_NE(e.Description().find(c.says), std::string::npos) << c.why << "\n" << e.Description().substr(0, 400);
+            ExpectSmallAndPlain(e.Description(), 250, c.why);
+        }
+
+        // The driver, where it reads such a file.
+        if (c.kind == Kind::Autosave) continue;
+        const std::string args = c.kind == Kind::Project       ? Quoted(path)
+                                 : c.kind == Kind::Subject     ? Quoted(sample.prm)
+                                                               : Quoted(sample.prm) + " --serial-order " + Quoted(path);
+        Result r = RunTool(args);
+        EXPECT_NE(r.status, 0) << c.why;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.why << "\n" << r.output.substr(0, 400);
+        ExpectSmallAndPlain(r.output, 800, c.why);
+    }
+}
+
+TEST(HostileFiles, AByteOrderMarkBeforeAProjectOrAnOrderIsSkipped) {
+    SampleCopy sample;
+    const std::string plain = ReadBytes(sample.prm);
+    AppState want;
+    ParamGuts(want.params, want.vars, sample.prm);
+    WriteBytes(sample.prm, "\xEF\xBB\xBF" + plain);
+    AppState got;
+    ParamGuts(got.params, got.vars, sample.prm);
+    EXPECT_EQ(got.params.NumTests, want.params.NumTests);
+    EXPECT_EQ(got.params.PrmFile, want.params.PrmFile);
+    EXPECT_EQ(got.vars.VarName(2), want.vars.VarName(2));
+
+    const std::string order = sample.dir / "Order.dat";
+    std::string ascending = "\xEF\xBB\xBF";
+    for (int r = 1; r <= 60; ++r) ascending += std::to_string(r) + "\r\n";
+    WriteBytes(order, ascending);
+    EXPECT_EQ(ReadSerialOrderFile(order, 3), (std::vector<int>{1, 2, 3}));
+    Result r = RunTool(Quoted(sample.prm) + " --serial-order " + Quoted(order));
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST(HostileFiles, TheSubjectListingSaysWhatStandsInItsWay) {
+    SampleCopy sample;
+    AppState s;
+    ParamGuts(s.params, s.vars, sample.prm);
+    const std::string sdata = sample.data + "/Sdata";
+
+    // A file where the Sdata folder should be is not a project without subjects.
+    std::filesystem::rename(sdata, sample.dir / "Sdata away");
+    WriteBytes(sdata, "");
+    const std::string says = "The subject files cannot be listed: " + sdata + " is a file where a folder is needed.";
+    try {
+        ListSubjectFiles(s.params);
+        ADD_FAILURE() << "listed";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Description(), says);
+    }
+    Result r = RunTool(Quoted(sample.prm));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find(says), std::string::npos) << r.output;
+    std::filesystem::remove(sdata);
+    EXPECT_TRUE(ListSubjectFiles(s.params).empty()) << "no Sdata folder: no subjects";
+
+    // One file more than a master can number: the folder, the count and the limit.
+    std::filesystem::create_directory(sdata);
+    for (int i = 1; i <= 32768; ++i) {
+        const std::string name = sdata + "/Example Sub#" + std::to_string(i) + ".dat";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const std::string tooMany = "The folder " + sdata + " holds 32768 subject files of this project; a master can "
+                                "take at most 32767.";
+    EXPECT_EQ(TooManySubjectFiles(s.params, ListSubjectFiles(s.params).size()).substr(0, tooMany.size()), tooMany);
+    r = RunTool(Quoted(sample.prm));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find(tooMany), std::string::npos) << r.output;
+    EXPECT_FALSE(FileExists(sample.data + "/Example Master.txt"));
 }
 
 }  // namespace velk

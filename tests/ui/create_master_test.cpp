@@ -382,6 +382,19 @@ private slots:
         QCOMPARE(W<QListWidget>("lstVarName")->count(), 2);
     }
 
+    void moreSubjectFilesThanAMasterTakes() {
+        OpenProject(Design{});
+        for (int i = 1; i <= 32768; ++i) QFile(Sdata() + "/EX Sub#" + QString::number(i) + ".dat").open(QIODevice::WriteOnly);
+        OpenScreen();
+        // Said once, with the folder, the count and the limit: a Retry could not help.
+        QCOMPARE(dlg_->Messages(), QStringList{"The folder " + Sdata() + " holds 32768 subject files of this project; a "
+                                               "master can take at most 32767.  Move some of them to another folder "
+                                               "to write masters of the rest."});
+        QCOMPARE(dlg_->Calls().back().message.buttons, Buttons::Ok);
+        QVERIFY(!Frame()->isVisible());
+        QVERIFY(win_->MenuItem("mnuOpen")->isEnabled());
+    }
+
     void unfinishedSubjects() {
         OpenProject(Design{});
         WriteSimpleSubjects(1);

@@ -353,15 +353,22 @@ void CreateMasterScreen::mnuMaster_Click() {
     }
 
     // 5: count the subject files.
+    size_t found = 0;
     if (!shell_.TryStep([&] {
             sh.WorkFile = p.Abbr + "*.dat";
             sh.WorkPath = JoinPath(JoinPath(p.PrimaryPath, "Sdata"), sh.WorkFile);
-            const auto names = ListSubjectFiles(p);
-            s_.master.SubjectCount = ToInt16(static_cast<double>(names.size()));
+            found = ListSubjectFiles(p).size();
         })) {
         sh.Proceed = 1;
         return;
     }
+    // Retrying cannot shrink the folder: the count and the limit are said once.
+    if (found > kMaxSubjectFiles) {
+        shell_.Dlg().Say(Q(TooManySubjectFiles(p, found)), Buttons::Ok, Icon::Exclamation, kTitle);
+        setupmeasures();
+        return;
+    }
+    s_.master.SubjectCount = static_cast<I16>(found);
 
     // 6
     if (s_.master.SubjectCount == 0) {
