@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStyle>
 #include <QStringList>
 
 #include "common/FileError.h"
@@ -100,7 +101,12 @@ Answer LongMessage(const MessageRequest& r, const QRect& room) {
     const QMessageBox::Icon icon = BoxIcon(r.icon);
     if (icon != QMessageBox::NoIcon) {
         auto* picture = new QLabel(&box);
-        picture->setPixmap(QMessageBox::standardIcon(icon));
+        const QStyle::StandardPixmap which = icon == QMessageBox::Critical  ? QStyle::SP_MessageBoxCritical
+                                           : icon == QMessageBox::Warning   ? QStyle::SP_MessageBoxWarning
+                                           : icon == QMessageBox::Question  ? QStyle::SP_MessageBoxQuestion
+                                                                            : QStyle::SP_MessageBoxInformation;
+        const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        picture->setPixmap(box.style()->standardIcon(which, nullptr, &box).pixmap(side, side));
         layout->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
     }
     // The closing sentence: what follows the last sentence break, when the text has one.
