@@ -380,6 +380,8 @@ void MainWindow::Start() {
     helpFile_ = Q(JoinPath(ProgramFolder().toStdString(), "VELK2.hlp"));
     state_.shell.ParamPath = ReadParamPathSetting().toStdString();
     show();
+    // A move of the Param folder that a kill broke off is finished or undone before the folder is looked at.
+    RecoverInterruptedMoves(*this);
 
     if (state_.shell.ParamPath.empty()) {
         ShowParamLoc();

@@ -26,6 +26,7 @@
 #include "common/Files.h"
 #include "entry/Autosave.h"
 #include "entry/AutosaveLock.h"
+#include "project/ParamMove.h"
 #include "project/ProjectFile.h"
 
 namespace fs = std::filesystem;
@@ -371,90 +372,35 @@ bool ParamLocDialog::MayMove(const QString& source, const QString& target, const
                    Buttons::YesNo, Icon::Exclamation, kTitle, Answer::No) == Answer::Yes;
 }
 
-bool ParamLocDialog::CopyFiles(const QString& target, const std::vector<fs::path>& files,
-                               std::vector<CopiedFile>& copied) {
-    copied.clear();
-    // Every copy is written and read back under a temporary name first; they are put in place
-    // only when all of them are whole, so a failure while writing leaves the target as it was.
-    struct Pending {
-        fs::path from, to;
-        std::string bytes;
-        std::unique_ptr<ReplacementFile> file;
-    };
-    std::vector<Pending> pending;
-    for (const fs::path& from : files) {
-        Pending p{from, fs::path(S8(target)) / from.filename(), {}, nullptr};
-        if (!Attempt([&] {
-                p.bytes = ReadWholeFile(from.string());
-                p.file = std::make_unique<ReplacementFile>(p.to.string());
-                p.file->Write(p.bytes);
-                if (ReadWholeFile(p.file->TemporaryPath()) != p.bytes)
-                    throw FileError(0, "The copy of " + from.string() + " is not whole.");
-            }))
-            return false;
-        pending.push_back(std::move(p));
-    }
-    for (Pending& p : pending) {
-        CopiedFile c{p.from, p.to, {}, false};
-        std::error_code ec;
-        // Only a file is replaced; anything else in the way makes the rename fail.
-        const bool replaces = fs::is_regular_file(p.to, ec) || fs::is_symlink(p.to, ec);
-        const bool done = Attempt([&] {
-            if (replaces && c.kept.empty()) {
-                // The file replaced is kept under a hidden name (no listing takes it) until
-                // the whole move holds, so that a failure can put it back.
-                const fs::path kept = p.to.parent_path() /
-                                      ("." + p.to.filename().string() + "." + std::to_string(::getpid()) + ".kept");
-                std::error_code linkError;
-                fs::remove(kept, linkError);
-                fs::create_hard_link(p.to, kept, linkError);
-                if (linkError) WriteWholeFile(kept.string(), ReadWholeFile(p.to.string()));
-                c.kept = kept;
-            }
-            if (p.file->TemporaryPath().empty()) {  // given up by a failed try
-                p.file = std::make_unique<ReplacementFile>(p.to.string());
-                p.file->Write(p.bytes);
-            }
-            p.file->Commit();
-            c.placed = true;
-            if (ReadWholeFile(p.to.string()) != p.bytes)
-                throw FileError(0, "The copy of " + p.from.string() + " at " + p.to.string() + " is not whole.");
-        });
-        copied.push_back(c);
-        if (!done) {
-            TakeBack(copied);
-            return false;
-        }
-    }
-    return true;
-}
-
-void ParamLocDialog::TakeBack(std::vector<CopiedFile>& copied) {
-    // Latest first, so that every name ends as it was before the move.
-    for (auto it = copied.rbegin(); it != copied.rend(); ++it) {
-        std::error_code ec;
-        if (!it->placed)
-            fs::remove(it->kept, ec);  // the file of that name was never replaced
-        else if (!it->kept.empty())
-            fs::rename(it->kept, it->to, ec);
+bool RecoverInterruptedMoves(Shell& shell) {
+    bool settled = true;
+    for (const RecoveredMove& m : RecoverParamMoves(S8(UserDataFolder()), S8(ReadParamPathSetting()))) {
+        settled = settled && m.problems.empty();
+        QString text = QStringLiteral("VELK was stopped while it moved the 'Param' folder from '") + Q(m.source) +
+                       QStringLiteral("' to '") + Q(m.target) + QStringLiteral("'.  ");
+        if (m.source.empty())
+            text.clear();
+        else if (!m.problems.empty())
+            text += m.finished ? QStringLiteral("VELK could not finish the move: ")
+                               : QStringLiteral("VELK could not undo the move: ");
+        else if (m.finished)
+            text += QStringLiteral("The move has been finished: the 'Param' folder is '") + Q(m.target) +
+                    QStringLiteral("'.");
         else
-            fs::remove(it->to, ec);
+            text += QStringLiteral("The move has been undone: the files of '") + Q(m.source) +
+                    QStringLiteral("' are where they were, and '") + Q(m.target) +
+                    QStringLiteral("' holds again what it held before.");
+        if (!m.problems.empty()) {
+            for (size_t i = 0; i < m.problems.size(); ++i) {
+                QString problem = Q(m.problems[i]);
+                if (problem.endsWith(QLatin1Char('.'))) problem.chop(1);
+                text += (i ? QStringLiteral("; ") : QString()) + problem;
+            }
+            text += QStringLiteral(".  VELK will try again when it starts next.");
+        }
+        shell.Dlg().Say(text, Buttons::Ok, m.problems.empty() ? Icon::Information : Icon::Exclamation, kTitle);
     }
-    if (!copied.empty()) SyncFolder(copied.front().to.parent_path().string());
-    copied.clear();
-}
-
-void ParamLocDialog::RemoveOriginals(const std::vector<CopiedFile>& copied) {
-    for (const CopiedFile& c : copied) {
-        std::error_code ec;
-        if (!c.kept.empty()) fs::remove(c.kept, ec);
-        // Every file is whole in the new folder: one that cannot be removed is left in the old.
-        Attempt([&] {
-            std::error_code removeError;
-            if (!fs::remove(c.from, removeError) && removeError)
-                throw FileError(0, "Cannot delete " + c.from.string() + ": " + removeError.message());
-        });
-    }
+    return settled;
 }
 
 void ParamLocDialog::cmdSetPath_Click() {
@@ -516,6 +462,12 @@ void ParamLocDialog::cmdSetPath_Click() {
                 return;
             }
         }
+        // What a killed move left is finished or undone before this one looks at either folder; while
+        // some of it is still out of place, a new move could mix with it.
+        if (!RecoverInterruptedMoves(shell_)) {
+            sh.ParamPath = S8(registered);
+            return;
+        }
         // Nothing is created or copied before the move may go on; the locks stay held until it ends.
         const bool hasSource = FolderExists(S8(source));
         std::vector<fs::path> files;
@@ -526,32 +478,35 @@ void ParamLocDialog::cmdSetPath_Click() {
             sh.ParamPath = S8(registered);
             return;
         }
-        const bool madeTarget = !FolderExists(S8(target));
-        // The old folder loses nothing until every copy is whole and the new place is registered.
-        std::vector<CopiedFile> copied;
+        // The old folder loses nothing until every copy is whole in place and the new place is registered.
         std::error_code sameError;
-        const bool same = hasSource && fs::equivalent(S8(source), S8(target), sameError);
-        if ((madeTarget && !Attempt([&] { MakeFolder(S8(target)); })) ||
-            (hasSource && !same && !CopyFiles(target, files, copied)) || !SaveLocation(Q(sh.ParamPath), true)) {
-            TakeBack(copied);
+        if (hasSource && fs::equivalent(S8(source), S8(target), sameError)) {
+            // Two names of one folder: copying onto itself and deleting would lose every file.
+            const bool saved = SaveLocation(Q(sh.ParamPath), true);
             sourceLock_.Release();
             targetLock_.Release();
-            std::error_code ec;
-            if (madeTarget) fs::remove(S8(target), ec);  // only when it is empty again
-            sh.ParamPath = S8(registered);
-            return;
-        }
-        if (hasSource && !same) {
-            RemoveOriginals(copied);
-            sourceLock_.Release();
-            std::error_code ec;
-            fs::remove(S8(source), ec);
-            if (ec || FolderExists(S8(source)))
+            if (!saved) {
+                sh.ParamPath = S8(registered);
+                return;
+            }
+        } else {
+            std::vector<std::string> names;
+            for (const fs::path& f : files) names.push_back(f.filename().string());
+            ParamMove move(S8(source), S8(target), names, S8(registered), S8(UserDataFolder()), &sourceLock_,
+                           &targetLock_);
+            const bool moved = move.Run([this](const std::function<void()>& step) { return Attempt(step); },
+                                        [&] { return SaveLocation(Q(sh.ParamPath), true); },
+                                        [&] { return SaveLocation(registered, true); });
+            if (!moved) {
+                sourceLock_.Release();
+                targetLock_.Release();
+                sh.ParamPath = S8(registered);
+                return;
+            }
+            if (!move.RemoveSource() && hasSource)
                 dlg.Say(QStringLiteral("VELK could not delete the old directory."), Buttons::Ok, Icon::Information,
                         kTitle);
         }
-        sourceLock_.Release();
-        targetLock_.Release();
         message = QStringLiteral("'Param' directory successfully moved!");
     }
     Form_Deactivate();

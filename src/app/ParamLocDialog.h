@@ -20,6 +20,10 @@ namespace velk {
 
 class Shell;
 
+// Finishes or undoes a move of the Param folder that a killed copy left half done, and tells the
+// user what became of it. False when some of it could not be put in order.
+bool RecoverInterruptedMoves(Shell& shell);
+
 // frmParamLoc: registers the Param folder on the first run, finds it again when it has
 // gone and moves it with its files. Its own window, centred on the main window; it exists only while it is shown
 // (it deletes itself when it closes).
@@ -72,27 +76,12 @@ private:
     void ShowDrive(const QString& path);
     // Runs a step of OK; on a failure the error box offers Retry (repeat) and Cancel (false).
     bool Attempt(const std::function<void()>& step);
-    struct CopiedFile {
-        std::filesystem::path from, to;
-        // The file of that name the copy replaced, kept aside until the move holds; empty
-        // when the copy added a name.
-        std::filesystem::path kept;
-        bool placed = false;  // the copy is at its name in the target
-    };
     // The files directly in source that a move takes, in byte order of their names.
     bool ListFiles(const QString& source, std::vector<std::filesystem::path>& files);
     // False when the move must not go on: another running copy keeps its autosave in source
     // or target (the locks are then held by this move until it ends), or target holds files
     // of the same names that the user does not want replaced. The user has been told why.
     bool MayMove(const QString& source, const QString& target, const std::vector<std::filesystem::path>& files);
-    // Copies files to target (written, read back whole, then put in place); copied lists
-    // them. False when the user gave up: then the target is as it was.
-    bool CopyFiles(const QString& target, const std::vector<std::filesystem::path>& files,
-                   std::vector<CopiedFile>& copied);
-    // Undoes CopyFiles: the files it replaced back in place, those it added removed.
-    void TakeBack(std::vector<CopiedFile>& copied);
-    // The move holds: the replaced files kept aside go, and the originals leave source.
-    void RemoveOriginals(const std::vector<CopiedFile>& copied);
     // Registers path in the settings store (replacing the section "Startup" for a move); a
     // write that fails is told, and false.
     bool SaveLocation(const QString& path, bool replaceSection);

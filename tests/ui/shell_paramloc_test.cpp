@@ -20,6 +20,7 @@
 
 #include "app/ParamLocDialog.h"
 #include "app/Platform.h"
+#include "project/ParamMove.h"
 #include "support/FailingDisk.h"
 #include "support/ShellFixture.h"
 
@@ -116,6 +117,9 @@ private slots:
     void moveRefusedWhileAnotherCopyKeepsItsAutosave();
     void sameNamedFilesAreReplacedOnlyWhenChosen_data();
     void sameNamedFilesAreReplacedOnlyWhenChosen();
+    void moveBrokenOffIsFinishedOrUndoneAtNextStart_data();
+    void moveBrokenOffIsFinishedOrUndoneAtNextStart();
+    void moveBrokenOffThatCannotBeUndoneIsTriedAgain();
     void moveLeavesSubfolderBehind();
     void moveToSameLocationRefused();
     void foldersAreComparedExactly();
@@ -340,6 +344,128 @@ void ShellParamLocTest::sameNamedFilesAreReplacedOnlyWhenChosen() {
     QCOMPARE(ReadParamPathSetting(), f.param);
     QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
     QVERIFY(d->isVisible());
+}
+
+void ShellParamLocTest::moveBrokenOffIsFinishedOrUndoneAtNextStart_data() {
+    QTest::addColumn<int>("stopAfter");
+    for (int n = 1; n <= 15; ++n) QTest::addRow("stopped after step %d", n) << n;
+}
+
+// The Param folder and root/New/Param, each with files of its own, two of the same names.
+QString TwoFolders(ShellFixture& f) {
+    const QString target = f.root.filePath("New/Param");
+    ShellFixture::WriteFile(f.param + "/.hidden notes", "our notes");
+    ShellFixture::WriteFile(f.param + "/Alpha.prm", "our Alpha");
+    ShellFixture::WriteFile(f.param + "/Beta.prm", "our Beta");
+    ShellFixture::WriteFile(f.param + "/Temp.txt", "our autosave");
+    ShellFixture::WriteFile(target + "/.hidden notes", "their notes");
+    ShellFixture::WriteFile(target + "/Alpha.prm", "their Alpha");
+    ShellFixture::WriteFile(target + "/Other.prm", "theirs alone");
+    return target;
+}
+
+// The move of the Param folder to root/New/Param stopped after its n-th step as a kill would
+// leave it (the journal, copies and kept files stay). True when it had been registered in the
+// new place by then.
+bool StopMoveAfter(ShellFixture& f, int n) {
+    struct Stopped {};
+    f.win->mnuMoveParam_Click();
+    ParamLocDialog* d = f.win->ParamLoc();
+    d->OpenFolder(f.root.filePath("New"));
+    f.dlg.AnswerNext(Answer::Yes);  // their Alpha.prm may be replaced
+    int steps = 0;
+    bool registered = false;
+    SetParamMoveHook([&](const std::string& step, size_t) {
+        registered = registered || step == "moved";
+        if (++steps == n) throw Stopped{};
+    });
+    bool stopped = false;
+    try {
+        d->cmdSetPath_Click();
+    } catch (const Stopped&) {
+        stopped = true;
+    }
+    SetParamMoveHook({});
+    if (!stopped) qFatal("the move ended before step %d", n);
+    d->Form_Deactivate();
+    Settle();
+    f.dlg.Clear();
+    return registered;
+}
+
+// The next start finishes or undoes a broken-off move and says which.
+void ShellParamLocTest::moveBrokenOffIsFinishedOrUndoneAtNextStart() {
+    QFETCH(int, stopAfter);
+    ShellFixture f;
+    const QString target = TwoFolders(f);
+    const auto sourceBefore = Contents(f.param);
+    const auto targetBefore = Contents(target);
+    auto moved = targetBefore;
+    for (auto it = sourceBefore.begin(); it != sourceBefore.end(); ++it) moved.insert(it.key(), it.value());
+
+    const bool registered = StopMoveAfter(f, stopAfter);
+    f.win->Start();
+    const QString prefix = "VELK was stopped while it moved the 'Param' folder from '" + f.param + "' to '" +
+                           target + "'.  ";
+    if (registered) {
+        QCOMPARE(f.dlg.Messages(),
+                 QStringList{prefix + "The move has been finished: the 'Param' folder is '" + target + "'."});
+        QCOMPARE(Contents(target), moved);
+        QVERIFY(!QDir(f.param).exists());
+        QCOMPARE(f.State().shell.ParamPath, target.toStdString());
+    } else {
+        QCOMPARE(f.dlg.Messages(), QStringList{prefix + "The move has been undone: the files of '" + f.param +
+                                               "' are where they were, and '" + target +
+                                               "' holds again what it held before."});
+        QCOMPARE(Contents(f.param), sourceBefore);
+        QCOMPARE(Contents(target), targetBefore);
+        QCOMPARE(f.State().shell.ParamPath, f.param.toStdString());
+    }
+    QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Information);
+    QVERIFY(QDir(f.userData).entryList(QDir::Files | QDir::Hidden).filter("param-move").isEmpty());
+    QVERIFY(!f.win->ParamLoc());
+
+    // Nothing is said at the start after.
+    f.dlg.Clear();
+    f.win->Start();
+    QVERIFY(f.dlg.Messages().isEmpty());
+}
+
+void ShellParamLocTest::moveBrokenOffThatCannotBeUndoneIsTriedAgain() {
+    ShellFixture f;
+    const QString target = TwoFolders(f);
+    StopMoveAfter(f, 9);  // their Alpha.prm replaced, ours in its place
+    const auto stuck = Contents(target);
+    {
+        test::ReadOnlyFolder lock(target.toStdString());
+        f.win->Start();
+        const QStringList said = f.dlg.Messages();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].contains("'.  VELK could not undo the move: ") &&
+                     said[0].contains("Cannot put back " + target + "/Alpha.prm from ") &&
+                     said[0].endsWith(".  VELK will try again when it starts next."),
+                 qPrintable(said[0]));
+        QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Exclamation);
+        QCOMPARE(Contents(target), stuck);
+
+        // No new move mixes with it.
+        f.dlg.Clear();
+        f.win->mnuMoveParam_Click();
+        ParamLocDialog* d = f.win->ParamLoc();
+        QDir().mkpath(f.root.filePath("Third"));
+        d->OpenFolder(f.root.filePath("Third"));
+        d->cmdSetPath_Click();
+        QCOMPARE(f.dlg.Messages(), said);
+        QVERIFY(!QDir(f.root.filePath("Third/Param")).exists());
+        QCOMPARE(ReadParamPathSetting(), f.param);
+        d->Form_Deactivate();
+        Settle();
+    }
+    f.dlg.Clear();
+    f.win->Start();
+    QCOMPARE(f.dlg.Messages().size(), 1);
+    QVERIFY(f.dlg.Messages()[0].contains("The move has been undone"));
+    QCOMPARE(Contents(target).value("Alpha.prm"), QByteArray("their Alpha"));
 }
 
 void ShellParamLocTest::moveLeavesSubfolderBehind() {

@@ -1,0 +1,248 @@
+// Moving the Param folder's files: a copy killed at any moment of a move leaves a journal
+// that the next start finishes or undoes, byte for byte, hidden files included.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "common/Files.h"
+#include "entry/AutosaveLock.h"
+#include "project/ParamMove.h"
+#include "support/TempFolder.h"
+
+using namespace velk;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Folder = std::map<std::string, std::string>;
+
+// Every entry of a folder with its bytes (hidden files too); a missing folder is empty, and a
+// folder inside is marked as one.
+Folder Contents(const std::string& folder) {
+    Folder m;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        m[it->path().filename().string()] = it->is_directory() ? "<folder>" : ReadWholeFile(it->path().string());
+    return m;
+}
+
+std::vector<std::string> MoveFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".param-move.", 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+}
+
+struct Scenario {
+    const char* name;
+    bool targetExists;        // a folder with files of its own
+    bool registeredIsTarget;  // the move takes a found folder back to its registered place
+};
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+// One move as the Param folder dialog runs it: the autosave locks of both folders held, the
+// settings store a plain file here.
+struct Move {
+    test::TempFolder root;
+    std::string source = root / "Param", target = root / "New/Param", journals = root / "UserData",
+                settings = root / "settings";
+    std::vector<std::string> names{".hidden notes", "Alpha.prm", "Beta.prm", "Temp.txt"};
+    Folder sourceBefore, targetBefore;
+    std::string registered;
+
+    explicit Move(const Scenario& s) {
+        fs::create_directories(source);
+        fs::create_directories(root / "New");
+        root.Write("Param/.hidden notes", "our notes");
+        root.Write("Param/Alpha.prm", "our Alpha");
+        root.Write("Param/Beta.prm", std::string(5000, 'b'));
+        root.Write("Param/Temp.txt", "our autosave");
+        if (s.targetExists) {
+            fs::create_directories(target);
+            root.Write("New/Param/Alpha.prm", "their Alpha");
+            root.Write("New/Param/.hidden notes", "their notes");
+            root.Write("New/Param/Other.prm", "theirs alone");
+        }
+        registered = s.registeredIsTarget ? target : source;
+        root.Write("settings", registered);
+        sourceBefore = Contents(source);
+        targetBefore = Contents(target);
+    }
+
+    // The target once moved: what it held, with the source's files over it.
+    Folder Moved() const {
+        Folder m = targetBefore;
+        for (const auto& [name, bytes] : sourceBefore) m[name] = bytes;
+        return m;
+    }
+
+    // Runs the move; the hook is called after every step that changes a file, and once
+    // the new folder is registered ("registered").
+    bool Run(const std::function<void(const std::string&)>& hook) {
+        SetParamMoveHook([&](const std::string& step, size_t) { hook(step); });
+        AutosaveLock sourceLock, targetLock;
+        sourceLock.Take(source);
+        if (FolderExists(target)) targetLock.Take(target);
+        ParamMove move(source, target, names, registered, journals, &sourceLock, &targetLock);
+        auto attempt = [](const std::function<void()>& step) {
+            try {
+                step();
+                return true;
+            } catch (const FileError&) {
+                return false;
+            }
+        };
+        const bool moved = move.Run(
+            attempt,
+            [&] {
+                WriteWholeFile(settings, target);
+                hook("registered");
+                return true;
+            },
+            [&] {
+                WriteWholeFile(settings, registered);
+                return true;
+            });
+        if (moved) move.RemoveSource();
+        SetParamMoveHook({});
+        return moved;
+    }
+};
+
+// A second process that runs the move and is killed after its n-th step.
+void RunKilled(Move& m, int n) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int steps = 0;
+        m.Run([&](const std::string&) {
+            if (++steps == n) ::raise(SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the move ended before step " << n;
+}
+
+class ParamMoveKill : public testing::TestWithParam<Scenario> {};
+
+TEST_P(ParamMoveKill, EveryStepIsFinishedOrUndone) {
+    // The steps of a whole move, in order.
+    std::vector<std::string> steps;
+    {
+        Move dry(GetParam());
+        ASSERT_TRUE(dry.Run([&](const std::string& step) { steps.push_back(step); }));
+        EXPECT_EQ(Contents(dry.target), dry.Moved());
+        EXPECT_FALSE(fs::exists(dry.source));
+        EXPECT_TRUE(MoveFiles(dry.journals).empty());
+    }
+    // From here on a restart keeps the new folder: once it is registered, or, when the
+    // registration was the same already, once the journal marks it.
+    const std::string holdsFrom = GetParam().registeredIsTarget ? "moved" : "registered";
+    const auto holds = std::find(steps.begin(), steps.end(), holdsFrom) - steps.begin();
+    ASSERT_LT(holds, static_cast<long>(steps.size()));
+
+    for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
+        SCOPED_TRACE("killed after step " + std::to_string(n) + ", " + steps[n - 1]);
+        Move m(GetParam());
+        RunKilled(m, n);
+        const std::string registeredNow = ReadWholeFile(m.settings);
+        const auto recovered = RecoverParamMoves(m.journals, registeredNow);
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_TRUE(recovered[0].problems.empty()) << recovered[0].problems.front();
+        EXPECT_EQ(recovered[0].source, m.source);
+        EXPECT_EQ(recovered[0].target, m.target);
+        const bool finished = n - 1 >= holds;
+        EXPECT_EQ(recovered[0].finished, finished);
+        if (finished) {
+            EXPECT_EQ(Contents(m.target), m.Moved());
+            EXPECT_FALSE(fs::exists(m.source));
+            EXPECT_EQ(registeredNow, m.target);
+        } else {
+            EXPECT_EQ(Contents(m.source), m.sourceBefore);
+            EXPECT_EQ(Contents(m.target), m.targetBefore);
+            EXPECT_EQ(fs::exists(m.target), GetParam().targetExists);
+        }
+        EXPECT_TRUE(MoveFiles(m.journals).empty());
+        // Nothing is left to do at the start after.
+        EXPECT_TRUE(RecoverParamMoves(m.journals, registeredNow).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ParamMoveKill,
+                         testing::Values(Scenario{"IntoFolderWithSameNamedFiles", true, false},
+                                         Scenario{"IntoNewFolder", false, false},
+                                         Scenario{"BackToRegisteredPlace", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParamMove, MoveOfARunningCopyIsLeftAlone) {
+    Move m(Scenario{"", true, false});
+    int ready[2], resume[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Stops once the first copy replaced its file, until told to go on.
+        m.Run([&](const std::string& step) {
+            if (step != "place") return;
+            char c = 'y';
+            if (::write(ready[1], &c, 1) != 1 || ::read(resume[0], &c, 1) < 0) ::_exit(1);
+            ::pause();
+        });
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const Folder midway = Contents(m.target);
+    ASSERT_NE(midway, m.targetBefore);
+
+    EXPECT_TRUE(RecoverParamMoves(m.journals, m.registered).empty());
+    EXPECT_EQ(Contents(m.target), midway);
+    EXPECT_EQ(MoveFiles(m.journals).size(), 1u);
+
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const auto recovered = RecoverParamMoves(m.journals, m.registered);
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_FALSE(recovered[0].finished);
+    EXPECT_EQ(Contents(m.target), m.targetBefore);
+    EXPECT_EQ(Contents(m.source), m.sourceBefore);
+}
+
+TEST(ParamMove, JournalThatCannotBeTrustedIsNotActedOn) {
+    // Acted on, either would delete or replace a file: New/Outside.prm is the same as the
+    // file beside the Param folder, and a kept-aside Alpha.prm waits in the target.
+    const struct {
+        const char* what;
+        const char* entries;
+    } cases[] = {
+        {"a name that leaves its folder", "1\nA ../Outside.prm\nend\n"},
+        {"cut short", "1\nR Alpha.prm\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Move m(Scenario{"", true, false});
+        fs::create_directories(m.journals);
+        m.root.Write("Outside.prm", "the same");
+        m.root.Write("New/Outside.prm", "the same");
+        m.root.Write("New/Param/.Alpha.prm.7.kept", "kept");
+        const Folder before = Contents(m.root / "New"), target = Contents(m.target);
+        m.root.Write("UserData/.param-move.7.journal", "P\nVELK Param folder move 1\n7\n" + m.source + "\n" +
+                                                           m.source + "\n" + m.target + "\n0\n" + c.entries);
+
+        const auto recovered = RecoverParamMoves(m.journals, m.registered);
+        ASSERT_EQ(recovered.size(), 1u);
+        ASSERT_EQ(recovered[0].problems.size(), 1u);
+        EXPECT_NE(recovered[0].problems[0].find("cannot be read"), std::string::npos);
+        EXPECT_EQ(Contents(m.root / "New"), before);
+        EXPECT_EQ(Contents(m.target), target);
+        EXPECT_EQ(MoveFiles(m.journals).size(), 1u);  // left for a look, and told again at the next start
+    }
+}
+
+}  // namespace
