@@ -39,18 +39,8 @@ const QString kTitle = QStringLiteral("VELK");
 
 bool EndsWithParam(const QString& path) { return path.endsWith(QStringLiteral("/Param")); }
 
-// The same folder: the same path once written plainly, or two names of one folder. Letters
-// are compared exactly: "APP/Param" and "app/Param" are two folders here.
-bool SameFolder(const QString& a, const QString& b) {
-    auto plain = [](const QString& p) {
-        std::string s = fs::path(S8(p)).lexically_normal().string();
-        while (s.size() > 1 && s.back() == '/') s.pop_back();
-        return s;
-    };
-    if (plain(a) == plain(b)) return true;
-    std::error_code ec;
-    return fs::equivalent(S8(a), S8(b), ec) && !ec;
-}
+// Letters are compared exactly: "APP/Param" and "app/Param" are two folders here.
+bool SameFolder(const QString& a, const QString& b) { return velk::SameFolder(S8(a), S8(b)); }
 
 // The nearest folder at or above path that exists.
 QString ExistingFolderAt(const QString& path) {

@@ -12,37 +12,6 @@ std::string NameOf(const std::string& file) {
     return EscapeForMessage(slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
-// Length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when the byte
-// there starts none (a stray continuation byte, an overlong form, a surrogate, a cut end).
-size_t Utf8At(std::string_view text, size_t i, char32_t& cp) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char c = b(0);
-    size_t n;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return n;
-}
-
 // Marks that show nothing or turn the text around them.
 bool Invisible(char32_t cp) {
     return (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
@@ -61,7 +30,7 @@ size_t AppendEscapedUtf8(std::string& out, std::string_view text, size_t maxChar
             continue;
         }
         char32_t cp = 0;
-        size_t n = Utf8At(text, i, cp);
+        size_t n = Utf8SequenceAt(text, i, cp);
         const bool shown = chars < maxChars;
         if (n == 0) {
             const unsigned char c = static_cast<unsigned char>(text[i]);

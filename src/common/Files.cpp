@@ -38,6 +38,18 @@ bool FolderExists(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    // A folder not made yet: the two spellings, with "." and ".." and doubled separators taken
+    // out and the links of the part that exists followed, name the same place.
+    std::error_code ea, eb;
+    std::string na = fs::weakly_canonical(a, ea).string(), nb = fs::weakly_canonical(b, eb).string();
+    for (std::string* n : {&na, &nb})
+        while (n->size() > 1 && n->back() == '/') n->pop_back();
+    return !ea && !eb && !na.empty() && na == nb;
+}
+
 static std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 FileError UnreachableFolder(const std::string& action, const std::string& path) {

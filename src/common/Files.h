@@ -14,6 +14,9 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// True when both paths name one folder: the same file-system object (a link to a folder, or
+// "/x/./data" beside "/x/data", is that folder), or, when they do not exist, the same place.
+bool SameFolder(const std::string& a, const std::string& b);
 
 // Why a file could not be opened (err: the errno of the failure). Number 76 only when a
 // folder of its path is missing; a missing file in an existing folder, a file standing where

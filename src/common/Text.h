@@ -12,6 +12,10 @@ namespace velk {
 // above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
+// Length of the well-formed UTF-8 sequence at text[i], with its code point in cp; 0 when the
+// byte there starts none (a stray continuation byte, an overlong form, a surrogate, a cut end).
+size_t Utf8SequenceAt(std::string_view text, size_t i, char32_t& cp);
+
 // The text as UTF-8: unchanged when it is UTF-8 already, otherwise read as Windows-1252.
 std::string TextAsUtf8(const std::string& text);
 

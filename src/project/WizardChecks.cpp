@@ -120,18 +120,6 @@ bool SameFileSystem(const std::string& a, const std::string& b) {
     return DeviceOfNearest(a, da) && DeviceOfNearest(b, db) && da == db;
 }
 
-bool SameFolder(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec) && !ec) return true;
-    // A folder not made yet: the two spellings, with "." and ".." and doubled separators taken
-    // out and the links of the part that exists followed, name the same place.
-    std::error_code ea, eb;
-    std::string na = fs::weakly_canonical(a, ea).string(), nb = fs::weakly_canonical(b, eb).string();
-    for (std::string* n : {&na, &nb})
-        while (n->size() > 1 && n->back() == '/') n->pop_back();
-    return !ea && !eb && !na.empty() && na == nb;
-}
-
 bool FileNameWorks(const std::string& path) {
     if (FileExists(path)) {
         try {

@@ -97,9 +97,6 @@ enum class FolderProbe { Exists, Missing, Failed };
 FolderProbe ProbeFolder(const std::string& path);
 // True when the nearest existing folders of the two paths lie on one file system.
 bool SameFileSystem(const std::string& a, const std::string& b);
-// True when both paths name one folder: the same file-system object (a link to a folder, or
-// "/x/./data" beside "/x/data", is that folder), or, when they do not exist, the same place.
-bool SameFolder(const std::string& a, const std::string& b);
 
 // Step 1's name test: whether a file of that name can be written. It only ever writes files of
 // its own: a new name is created empty (never over a file that appears meanwhile) and deleted;
