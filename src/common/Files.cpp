@@ -162,14 +162,6 @@ std::string FollowLinks(const std::string& path) {
     return p.string();
 }
 
-// True when fd holds the lock of the file that path still names.
-bool HoldsLockOf(int fd, const std::string& path) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
-    struct stat a {}, b {};
-    return ::fstat(fd, &a) == 0 && a.st_nlink > 0 && ::lstat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
-           a.st_dev == b.st_dev;
-}
-
 // Removes a temporary file whose writer is gone (nobody holds its lock).
 void RemoveIfUnheld(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -186,6 +178,13 @@ bool IsTemporaryName(const std::string& name) {
 }
 
 void SetFileStepHook(std::function<int(FileStep, const std::string&)> hook) { StepHook() = std::move(hook); }
+
+bool HoldsLockOf(int fd, const std::string& path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && a.st_nlink > 0 && ::lstat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+           a.st_dev == b.st_dev;
+}
 
 void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix) {
     const std::string head = "." + namePrefix;

@@ -132,6 +132,10 @@ void RecoverFileSets(const std::string& folder);
 // running copy holds.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix);
 
+// Takes the lock of the file open on fd when no running copy holds it; true when it did and
+// path still names that file (a writer that renamed or removed it is not mistaken for gone).
+bool HoldsLockOf(int fd, const std::string& path);
+
 // For tests: called before each step that puts files in place (its file's path); a result
 // other than 0 makes the step fail with that error number. An empty hook removes it.
 enum class FileStep { Flush, Keep, Place, Remove, Finish };

@@ -277,9 +277,7 @@ std::string Joined(const std::vector<std::string>& problems) {
 int LockAbandoned(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat held {}, named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
-        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+    if (!HoldsLockOf(fd, path)) {
         ::close(fd);
         return -1;
     }
