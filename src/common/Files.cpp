@@ -179,6 +179,19 @@ bool IsTemporaryName(const std::string& name) {
 
 void SetFileStepHook(std::function<int(FileStep, const std::string&)> hook) { StepHook() = std::move(hook); }
 
+int WriteAll(int fd, std::string_view bytes) {
+    const char* at = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 bool HoldsLockOf(int fd, const std::string& path) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
     struct stat a {}, b {};
@@ -236,18 +249,7 @@ void ReplacementFile::Fail(const std::string& why) {
 
 void ReplacementFile::Write(const std::string& bytes) {
     if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
-    const char* at = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, at, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail(Why(errno));
-        }
-        if (n == 0) Fail(Why(ENOSPC));
-        at += n;
-        left -= static_cast<size_t>(n);
-    }
+    if (const int err = WriteAll(fd_, bytes)) Fail(Why(err));
 }
 
 void ReplacementFile::AppendLine(std::string_view text) {
@@ -436,20 +438,6 @@ void SyncFolders(const std::vector<std::string>& paths) {
         if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
     }
     for (const std::string& f : folders) SyncFolder(f);
-}
-
-// Writes whole, or fails with errno.
-int WriteAll(int fd, const std::string& bytes) {
-    const char* at = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : ENOSPC;
-        at += n;
-        left -= static_cast<size_t>(n);
-    }
-    return 0;
 }
 
 struct JournalEntry {

@@ -132,6 +132,9 @@ void RecoverFileSets(const std::string& folder);
 // running copy holds.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix);
 
+// Writes all of bytes to fd; 0, or the errno of the failure (ENOSPC when nothing more goes).
+int WriteAll(int fd, std::string_view bytes);
+
 // Takes the lock of the file open on fd when no running copy holds it; true when it did and
 // path still names that file (a writer that renamed or removed it is not mistaken for gone).
 bool HoldsLockOf(int fd, const std::string& path);

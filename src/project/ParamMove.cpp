@@ -171,15 +171,7 @@ void WriteCopy(const std::string& path, const std::string& shownAs, const std::s
         ::unlink(path.c_str());
         throw FileError(0, "Cannot write " + shownAs + ": " + Why(err));
     };
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail(n < 0 ? errno : ENOSPC);
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    if (const int err = WriteAll(fd, bytes)) fail(err);
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;
@@ -327,13 +319,8 @@ void ParamMove::Begin() {
     const int fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw FileError(0, "Cannot write " + journal_ + ": " + Why(errno));
     const std::string text = JournalText(j_);
-    int err = 0;
-    if (::flock(fd, LOCK_EX) != 0)
-        err = errno;
-    else if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        err = errno ? errno : ENOSPC;
-    else if (::fsync(fd) != 0 || ::rename(staging.c_str(), journal_.c_str()) != 0)
-        err = errno;
+    int err = ::flock(fd, LOCK_EX) != 0 ? errno : WriteAll(fd, text);
+    if (err == 0 && (::fsync(fd) != 0 || ::rename(staging.c_str(), journal_.c_str()) != 0)) err = errno;
     if (err) {
         ::unlink(staging.c_str());
         ::close(fd);
