@@ -5,9 +5,9 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStorageInfo>
 #include <QTreeView>
 
+#include "app/Platform.h"
 #include "app/Widgets.h"
 #include "common/Files.h"
 #include "project/ui/ParamParts.h"
@@ -26,13 +26,7 @@ void ParamScreen::BuildStep2() {
               240, 600, 5655, 555);
     drvPath1 = Make<QComboBox>(f, "drvPath1");
     PlaceTwips(drvPath1, 240, 1200, 2655, 315);
-    QStringList volumes;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
-        if (v.isValid() && v.isReady() && v.rootPath() != QLatin1String("/")) volumes << v.rootPath();
-    volumes.sort();
-    volumes.removeDuplicates();
-    volumes.prepend(QStringLiteral("/"));
-    drvPath1->addItems(volumes);
+    drvPath1->addItems(VolumeFolders());
 
     // The folder model is made when the wizard first opens a folder.
     dirPath1 = Make<QTreeView>(f, "dirPath1");
