@@ -67,7 +67,7 @@ HelpFile HelpFile::Parse(const std::string& text) {
 HelpFile HelpFile::Load(const std::string& path) {
     // The viewer tells a help file that is not there from one that cannot be read.
     if (!FileExists(path) && !FolderExists(path)) throw FileError::PathNotFound(path);
-    return Parse(ReadWholeFile(path));
+    return Parse(ReadWholeFile(path, kMaxHelpFileBytes, "a help file"));
 }
 
 const HelpTopic* HelpFile::Find(int number) const {
