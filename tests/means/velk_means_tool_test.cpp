@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 
 #include "common/Files.h"
 #include "masters/NominalGroups.h"
+#include "means/DecimalReference.h"
 #include "means/MasterText.h"
 #include "project/ProjectFile.h"
 #include "support/Command.h"
@@ -105,6 +109,53 @@ TEST(VelkMeansTool, DamagedMastersAreRefusedOrReadAsWritten) {
         } else {
             EXPECT_NE(r.err.find(c.out), std::string::npos) << c.why << "\n" << r.err;
             EXPECT_EQ(r.out, "") << c.why;
+        }
+    }
+}
+
+// The mean columns of velk-means' rows after its header.
+std::vector<std::vector<std::string>> PrintedMeans(const std::string& out, size_t measures) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        rows.emplace_back(fields.end() - static_cast<std::ptrdiff_t>(std::min(measures, fields.size())), fields.end());
+    }
+    return rows;
+}
+
+// The report's master (a finer cell after a very large one of another level), then random
+// masters mixing lengths, signs, exponents and levels: every mean velk-means prints, for
+// every ticking, against the digit-text arithmetic.
+TEST(VelkMeansTool, MeansAreTheExactDecimalsOfTheCells) {
+    using testing::ReferenceMaster;
+    MeansProject p;
+    ReferenceMaster report("Experimenter", 2, "Interval", 3, 1);
+    report.AddRow(1, 1, {"1"});
+    report.AddRow(2, 1, {"1000000000000000000000000000000"});
+    report.AddRow(1, 1, {".000001"});
+    p.dir.Write("Example Master.txt", report.Text());
+    const Result r = RunMeans(Quoted(p.prm) + " " + Quoted(p.master) + " --by 10");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "Sub ID's\tExperimenter\tInterval\tM1\n"
+                     "All\tQib\tXXXXXXX\t.5\n"
+                     "All\tVrel\tXXXXXXX\t1000000000000000000000000000000\n");
+
+    std::mt19937_64 rng(4104);
+    for (int k = 0; k < 30; ++k) {
+        const int measures = 1 + static_cast<int>(rng() % 5);
+        ReferenceMaster ref("Experimenter", 2, "Interval", 3, measures);
+        ref.AddRandomRows(rng, 2 + static_cast<int>(rng() % 25));
+        p.dir.Write("Example Master.txt", ref.Text());
+        for (const char* by : {"11", "10", "01", "00"}) {
+            const Result run = RunMeans(Quoted(p.prm) + " " + Quoted(p.master) + " --by " + by);
+            ASSERT_EQ(run.exit, 0) << run.err << ref.Text();
+            ASSERT_EQ(PrintedMeans(run.out, static_cast<size_t>(measures)), ref.ShownMeans(by[0] == '1', by[1] == '1'))
+                << "master " << k << ", --by " << by << ":\n" << ref.Text();
         }
     }
 }
