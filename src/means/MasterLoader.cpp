@@ -177,7 +177,11 @@ std::string ReadMasterFile(const std::string& path) {
 I16 CountMasterColumns(const std::string& path) {
     std::ifstream in = OpenMaster(path);
     std::string line;
-    if (!std::getline(in, line)) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
+    std::getline(in, line);
+    if (in.bad()) throw FileError(0, "Cannot read " + path);
+    // The first line with the line end getline took, so that the text's rule decides: an
+    // empty first line is one field, only an empty file has none.
+    if (!in.eof()) line += '\n';
     return CountMasterColumns(std::string_view(line), path);
 }
 

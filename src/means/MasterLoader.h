@@ -26,7 +26,8 @@ std::string ReadMasterFile(const std::string& path);
 
 // First counting pass: the fields of the file's first line (its commas plus one).
 // An empty file is read past its end (62); missing files are 76; more than 32767 is an overflow.
-// The path forms read the file; the others count in its text, path naming it in messages.
+// The path forms read the file and count by the text forms' rule; the others count in its
+// text, path naming it in messages.
 I16 CountMasterColumns(const std::string& path);
 I16 CountMasterColumns(std::string_view content, const std::string& path);
 

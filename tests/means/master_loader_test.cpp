@@ -170,6 +170,8 @@ TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
         {"A\r\n\r\ns, 1\r\n", 1, 2},       // an empty line inside is one
         {"A, B\r\ns, 1\r\nt, 2", 2, 2},    // no line end after the last row
         {"\r\nx\r\n", 1, 1},               // an empty header is one field
+        {"\nx\n", 1, 1},                   // ended by LF alone too
+        {"\n", 1, 0},
         {"A, B\rs, 1\rt, 2\r", 2, 2},      // bare CRs end lines
         {"A, B, C\rs, 1, 2\n", 3, 1},       // the header ends at its CR
         {"A\r\r\ns\r\n\r", 1, 2},           // CR, then CR LF: an empty line between
@@ -198,6 +200,33 @@ TEST(MasterLoader, CountsALineEndCutBetweenTwoReads) {
         EXPECT_EQ(CountMasterRows(path), CountMasterRows(text, path)) << end;
         LoadedMaster m = LoadMasterText(text);
         EXPECT_EQ(m.MasterTable(m.SubjectCount + 1, 1), "u") << end;
+    }
+}
+
+// A master whose first line is empty has a header of one empty field, counted so from the
+// file and from its text alike: rows of one field load under it, a row of more is refused.
+TEST(MasterLoader, AnEmptyFirstLineIsAHeaderOfOneField) {
+    TempFolder folder;
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        const std::string path = folder.Write("E Master.txt", end + "s1" + end + "s2" + end);
+        LoadedMaster m;
+        LoadTheBigOne(path, CountMasterRows(path), CountMasterColumns(path), m);
+        EXPECT_EQ(m.ColumnCount, 1);
+        EXPECT_EQ(m.MasterTable(1, 1), "");
+        EXPECT_EQ(m.MasterTable(3, 1), "s2");
+
+        const std::string text = end + "s1,  1,  7" + end;
+        folder.Write("E Master.txt", text);
+        for (int columns : {CountMasterColumns(path), CountMasterColumns(text, path)}) {
+            EXPECT_EQ(columns, 1);
+            try {
+                LoadTheBigOne(path, 1, columns, m);
+                ADD_FAILURE() << "loaded";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Number(), kErrReadPastEnd);
+                EXPECT_EQ(e.Description(), "E Master.txt, line 2: it has more fields than its header");
+            }
+        }
     }
 }
 

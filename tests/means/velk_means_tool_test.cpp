@@ -97,6 +97,9 @@ TEST(VelkMeansTool, DamagedMastersAreRefusedOrReadAsWritten) {
          "All\tQib\tXXXXXXX\t17.5\nAll\tVrel\tXXXXXXX\t5\n"},
         {"an id with a comma, written before ids were checked", head + "\r\nq1,  1,  1,  17\r\n1,2,  1,  2,  18\r\n", 1,
          "Example Master.txt, line 3: it has more fields than its header"},
+        {"an empty first line", "\n" + rows, 1, "Example Master.txt, line 2: it has more fields than its header"},
+        {"an empty first line ended by CR LF", "\r\n" + rows, 1,
+         "Example Master.txt, line 2: it has more fields than its header"},
         {"a float's mean", head + "\r\nq1,  1,  1,  5e16\r\nv1,  2,  1,  12345678.9\r\nv2,  2,  1,  0\r\n", 0,
          "All\tQib\tXXXXXXX\t50000000000000000\nAll\tVrel\tXXXXXXX\t6172839.45\n"},
     };

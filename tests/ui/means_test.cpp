@@ -367,6 +367,15 @@ private slots:
         QVERIFY(!Examine()->isVisible());
         QCOMPARE(St().loaded.SubjectCount, 0);
 
+        // An empty first line: a header of one field, under which every row has too many.
+        for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
+            dlg->Clear();
+            Examine({Write("ABC Master.txt", end + "S1,  1,  1,  17" + end), std::nullopt});
+            QCOMPARE(dlg->Messages(),
+                     QStringList{kBadFormat + "\nABC Master.txt, line 2: it has more fields than its header"});
+            QVERIFY(!Examine()->isVisible());
+        }
+
         for (const QByteArray& end : {QByteArray("\r"), QByteArray("\r\n")}) {
             dlg->Clear();
             // Throughout, or once after a row that would otherwise swallow the next.
