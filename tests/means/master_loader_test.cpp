@@ -47,6 +47,28 @@ TEST(MasterChoice, AcceptsEveryMasterOfTheProjectAndRefusesTheRest) {
     EXPECT_TRUE(MasterChoiceMessage(MasterChoice::Accepted).empty());
 }
 
+// Which refused names are part files of a wide master, and of which master.
+TEST(MasterChoice, PartFilesNameTheirMaster) {
+    struct Case {
+        const char* path;
+        const char* master;  // "" for a name that is no part file's
+    };
+    const Case cases[] = {
+        {"/data/ABC Master2.txt", "ABC Master.txt"},
+        {"/data/ABC Combined Master12.txt", "ABC Combined Master.txt"},
+        {"Master1.txt", "Master.txt"},
+        {"/data/Masters/notes.txt", ""},         // "Master" only in a folder
+        {"/Master2.txt/ABC notes.txt", ""},
+        {"/data/ABC master2.txt", ""},
+        {"/data/ABC Master02.txt", ""},          // parts are numbered from 1, without a leading zero
+        {"/data/ABC Master.txt", ""},
+        {"/data/ABC Master2.csv", ""},
+        {"/data/ABC Masters2.txt", ""},
+        {"/data/ABC Serial Position Master2.txt", ""},  // written whole, never in parts
+    };
+    for (const Case& c : cases) EXPECT_EQ(PartFileMaster(c.path), c.master) << c.path;
+}
+
 TEST(MasterLoader, CellsKeepTheBlankAfterEachComma) {
     LoadedMaster m = LoadMasterText("Sub ID's, Group, Net1\r\ns1, 2, 7\r\n");
     EXPECT_EQ(m.SubjectCount, 1);

@@ -166,6 +166,10 @@ TEST(VelkMeansTool, MeansAreTheExactDecimalsOfTheCells) {
 TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     MeansProject p;
     p.dir.Write("Example Master2.txt", ReadBytes(p.master));
+    std::filesystem::create_directory(p.dir / "Masters");
+    p.dir.Write("Masters/notes.txt", ReadBytes(p.master));
+    p.dir.Write("Example Master.csv", ReadBytes(p.master));
+    p.dir.Write("Example notes.txt", ReadBytes(p.master));
     p.dir.Write("Other Master.txt", ReadBytes(p.master));
     p.dir.Write("Example Serial Position Master.txt", "Type, SP(Test 1 Pos 1)\r\nActual, .5\r\nSmooth, .5\r\n");
     p.dir.Write("Example Combined Master.txt",
@@ -175,7 +179,15 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     p.dir.Write("Example Bad Master.txt", "Sub ID's, Experimenter, Interval, Net(Test 1)\r\nq1,  7,  1,  64\r\n");
     struct Case { std::string args; int exit; std::string says; };
     const Case cases[] = {
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1, "is a part file of a wide master"},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1,
+         "Example Master2.txt is a part file of a wide master: give the master itself, \"Example Master.txt\""},
+        // "Master" only in a folder or in another form of name: the name is what is wrong.
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Masters/notes.txt"), 1,
+         "Masters/notes.txt is not a master: a master's name ends in \"Master.txt\", and this name does not"},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master.csv"), 1,
+         "Example Master.csv is not a master: a master's name ends in \"Master.txt\""},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example notes.txt"), 1,
+         "Example notes.txt is not a master: a master's name ends in \"Master.txt\""},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Other Master.txt"), 1, "is not a master of this project"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Serial Position Master.txt"), 1, "serial-position master"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Combined Master.txt"), 1,
