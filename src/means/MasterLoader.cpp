@@ -146,6 +146,21 @@ MasterChoice CheckMasterChoice(const std::string& fullPath, const std::string& a
     return MasterChoice::Accepted;
 }
 
+std::string PartFileMaster(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    static constexpr std::string_view kStem = "Master", kEnd = ".txt";
+    if (name.size() <= kEnd.size() || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0) return "";
+    const size_t digitsEnd = name.size() - kEnd.size();
+    size_t digits = digitsEnd;
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    if (digits == digitsEnd || name[digits] == '0' || digits < kStem.size() ||
+        name.compare(digits - kStem.size(), kStem.size(), kStem) != 0)
+        return "";
+    static constexpr std::string_view kSerial = "Serial Position Master";  // written whole, never in parts
+    if (digits >= kSerial.size() && name.compare(digits - kSerial.size(), kSerial.size(), kSerial) == 0) return "";
+    return name.substr(0, digits) + std::string(kEnd);
+}
+
 std::string MasterChoiceMessage(MasterChoice choice) {
     switch (choice) {
         case MasterChoice::NotAMasterFile:
