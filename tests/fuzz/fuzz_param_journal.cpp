@@ -17,9 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     for (const ParamMoveJournal::Entry& e : j.entries) {
         if (!IsSafeFileNamePart(e.name)) __builtin_trap();
-        // The hidden names stay in the target folder.
-        for (const std::string& hidden : {j.CopyPath(e), j.KeptPath(e)})
-            if (std::filesystem::path(hidden).parent_path() != std::filesystem::path(j.target)) __builtin_trap();
+        // The hidden names stay in the target folder: the target, then one hidden name.
+        for (const std::string& hidden : {j.CopyPath(e), j.KeptPath(e)}) {
+            if (hidden.compare(0, j.target.size(), j.target) != 0) __builtin_trap();
+            std::string name = hidden.substr(j.target.size());
+            if (!name.empty() && name[0] == '/') name.erase(0, 1);
+            if (name.size() < 2 || name[0] != '.' || !IsSafeFileNamePart(name)) __builtin_trap();
+        }
     }
     return 0;
 }
