@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "common/FileError.h"
@@ -350,9 +351,123 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& namePr
     for (const std::string& path : stale) RemoveIfUnheld(path);
 }
 
+namespace {
+
+// Names that a set being put in place gives the file for a moment (the name that keeps the
+// earlier file), in the file's folder: no other names of the user's.
+nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
+    const std::string head = "." + HiddenStem(path);
+    const size_t n = std::strlen(kBackupSuffix);
+    const std::string folder = ParentOf(path);
+    nlink_t count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= head.size() + n || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - n, n, kBackupSuffix) != 0)
+            continue;
+        struct stat b {};
+        if (::lstat(it->path().c_str(), &b) == 0 && b.st_ino == st.st_ino && b.st_dev == st.st_dev) ++count;
+    }
+    return count;
+}
+
+// A symbolic link whose file lies in a folder that is not there: the folder is named.
+FileError LinkIntoMissingFolder(const std::string& link, const std::string& real) {
+    fs::path at = fs::path(real).parent_path(), missing = at;
+    std::error_code ec;
+    while (!at.empty() && !fs::exists(at, ec)) {
+        missing = at;
+        if (at == at.parent_path()) break;
+        at = at.parent_path();
+    }
+    const std::string head = "Cannot write " + link + ": it is a link to " + fs::path(real).lexically_normal().string();
+    if (!at.empty() && fs::exists(at, ec) && !fs::is_directory(at, ec))
+        return FileError(0, head + ", and " + at.lexically_normal().string() + " is a file where a folder is needed.");
+    return FileError(0, head + ", and the folder " + missing.lexically_normal().string() + " is missing.");
+}
+
+// The names (NUL-separated) or the value of extended attributes, as get gives them; false
+// with errno set on a failure.
+template <class Get>
+bool ReadAttributeBytes(std::string& out, Get get) {
+    for (int tries = 0; tries < 8; ++tries) {
+        ssize_t n = get(nullptr, 0);
+        if (n < 0) return false;
+        out.resize(static_cast<size_t>(n) + 1);
+        n = get(out.data(), out.size());
+        if (n >= 0) {
+            out.resize(static_cast<size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // else it grew meanwhile
+    }
+    return false;
+}
+
+constexpr const char* kAclAttribute = "system.posix_acl_access";
+
+}  // namespace
+
+void CheckReplaceable(const std::string& path, const std::string& shownAs) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
+    if ((st.st_mode & 0222) == 0) refuse(Why(EACCES));
+    if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
+        refuse("the file has other names (hard links), which would keep the old contents.");
+}
+
+void KeepAttributes(const std::string& from, int fd, const std::string& shownAs) {
+    struct stat st {}, now {};
+    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    auto fail = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    // The owner first: a change of owner clears the set-id bits, which the mode puts back.
+    if (::fstat(fd, &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0 && now.st_gid != st.st_gid) {
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Not a member of that group: the file stays ours, as any file we create.
+        }
+    }
+    std::string names;
+    if (!ReadAttributeBytes(names, [&](char* b, size_t n) { return ::listxattr(from.c_str(), b, n); })) {
+        if (errno != ENOTSUP) fail("its extended attributes cannot be read: " + Why(errno));
+        names.clear();
+    }
+    bool hadAcl = false;
+    for (size_t a = 0; a < names.size();) {
+        size_t b = names.find('\0', a);
+        if (b == std::string::npos) b = names.size();
+        const std::string name = names.substr(a, b - a);
+        a = b + 1;
+        if (name.empty()) continue;
+        const bool acl = name.compare(0, 18, "system.posix_acl_") == 0;
+        hadAcl = hadAcl || name == kAclAttribute;
+        // The user's ACLs and attributes must come along; the system's own (security labels
+        // and the like) where the system lets a program set them.
+        const bool mustKeep = acl || name.compare(0, 5, "user.") == 0;
+        const std::string what = acl ? std::string("ACL") : "extended attribute " + name;
+        std::string value;
+        if (!ReadAttributeBytes(value, [&](char* v, size_t n) { return ::getxattr(from.c_str(), name.c_str(), v, n); })) {
+            if (errno != ENODATA && mustKeep) fail("its " + what + " cannot be read: " + Why(errno));
+            continue;
+        }
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && mustKeep)
+            fail("its " + what + " cannot be kept: " + Why(errno));
+    }
+    // A folder's default ACL gives every new file one; the file replaced had none.
+    if (!hadAcl) ::fremovexattr(fd, kAclAttribute);
+    ::fchmod(fd, st.st_mode & 07777);
+}
+
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path), real_(FollowLinks(path)) {
     const std::string parent = ParentOf(real_);
-    if (!parent.empty() && !FolderExists(parent)) throw UnreachableFolder("Cannot write", path);
+    if (!parent.empty() && !FolderExists(parent)) {
+        if (real_ != path) throw LinkIntoMissingFolder(path, real_);
+        throw UnreachableFolder("Cannot write", path);
+    }
+    CheckReplaceable(real_, path);
     RemoveStaleTemporaries(parent, HiddenStem(real_));
     for (int attempt = 0;; ++attempt) {
         temp_ = JoinPath(parent, HiddenName(real_, kTempSuffix));
@@ -423,9 +538,9 @@ void ReplacementFile::WriteLine(const std::string& text) {
 
 void ReplacementFile::Flush() {
     if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
-    // The new file keeps the permissions of the one it replaces.
-    struct stat st {};
-    if (::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
+    // Checked again at the last moment; a refusal keeps the new file for another try.
+    CheckReplaceable(real_, path_);
+    KeepAttributes(real_, fd_, path_);
     if (const int err = HookSays(FileStep::Flush, path_)) Fail(Why(err));
     if (::fsync(fd_) != 0) Fail(Why(errno));
 }

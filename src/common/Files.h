@@ -119,12 +119,14 @@ bool IsTemporaryName(const std::string& name);
 // first removes the temporary files of that target that nobody holds (left by a killed
 // copy). Until Commit the target is untouched; a ReplacementFile destroyed without Commit
 // removes its temporary file. A target that is a symbolic link is written through to the
-// file it names (the link stays), and the new file keeps the permissions of the one it
-// replaces.
+// file it names (the link stays), and the new file keeps the owner (where allowed),
+// permissions, ACLs and extended attributes of the one it replaces. A file that cannot be
+// replaced by the rule of CheckReplaceable is refused before anything is written.
 class ReplacementFile {
 public:
-    // Creates the temporary file. FileError 76 when the folder is missing; otherwise a
-    // FileError naming the target and why.
+    // Creates the temporary file. FileError 76 when the folder is missing (a symbolic link
+    // into a missing folder is described, the folder named); otherwise a FileError naming the
+    // target and why.
     explicit ReplacementFile(const std::string& path);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -141,7 +143,8 @@ public:
     void AppendLine(std::string_view text);
     // Flushes the file to disk, renames it over the target and flushes the folder, so the
     // new file is in place once this returns. On failure the target is as it was; the
-    // temporary file is removed, except after a failed rename, which Commit can try again.
+    // temporary file is removed, except after a failed rename or a refusal (a file that
+    // cannot be written, an attribute that cannot be kept), which Commit can try again.
     void Commit();
     // Removes the temporary file; the target stays as it was.
     void Discard();
@@ -160,6 +163,20 @@ private:
     std::string temp_;
     int fd_ = -1;
 };
+
+// The rule for an existing file about to be replaced by a new one (path: the file itself,
+// links followed; shownAs: its name in messages): a file without write permission is not
+// written ("Cannot write <shownAs>: Permission denied", as a direct write says; a file that
+// nobody may write is refused to root too, whom the permission bits do not stop), and a file
+// with other names (hard links) is not replaced, since those names would keep the old bytes.
+// Nothing when no file is there.
+void CheckReplaceable(const std::string& path, const std::string& shownAs);
+
+// Gives the new file open on fd what the file at from has besides its bytes: its owner and
+// group (where the system allows), its permissions, its ACLs and extended attributes. A file
+// system without extended attributes has none to keep. FileError naming shownAs when an ACL
+// or a user attribute cannot be kept.
+void KeepAttributes(const std::string& from, int fd, const std::string& shownAs);
 
 // Files that belong together (a master and its part files), put in place as one: every
 // file is written and flushed first; Commit then keeps what the new files replace, puts

@@ -171,8 +171,15 @@ void Unlink(const std::string& path, const char* action) {
         throw FileError(0, std::string(action) + " " + path + ": " + Why(errno));
 }
 
-// Writes bytes as a new file with the given permissions, flushed to disk.
-void WriteCopy(const std::string& path, const std::string& shownAs, const std::string& bytes, mode_t mode) {
+// A file of the target that the move would replace must be one that can be replaced.
+void CheckTargetFile(const std::string& to) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) CheckReplaceable(to, to);
+}
+
+// Writes bytes as a new file, flushed to disk, with what the moved file from has besides its
+// bytes (owner, permissions, ACLs, extended attributes).
+void WriteCopy(const std::string& path, const std::string& shownAs, const std::string& bytes, const std::string& from) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
@@ -185,7 +192,15 @@ void WriteCopy(const std::string& path, const std::string& shownAs, const std::s
         throw FileError(0, "Cannot write " + shownAs + ": " + Why(err));
     };
     if (const int err = WriteAll(fd, bytes)) fail(err);
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(errno);
+    if (::fchmod(fd, 0644) != 0) fail(errno);
+    try {
+        KeepAttributes(from, fd, shownAs);
+    } catch (const FileError&) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(path.c_str());
@@ -347,10 +362,9 @@ void ParamMove::Begin() {
 void ParamMove::Copy(size_t i) {
     const auto& e = j_.entries[i];
     const std::string from = JoinPath(j_.source, e.name), to = JoinPath(j_.target, e.name), copy = j_.CopyPath(e);
-    struct stat st {};
-    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    if (!kept_[i]) CheckTargetFile(to);
     bytes_[i] = ReadMoved(from);
-    WriteCopy(copy, to, bytes_[i], mode);
+    WriteCopy(copy, to, bytes_[i], from);
     if (ReadMoved(copy) != bytes_[i]) {
         ::unlink(copy.c_str());
         throw FileError(0, "The copy of " + from + " is not whole.");
@@ -366,6 +380,7 @@ void ParamMove::Place(size_t i) {
         if (!kept_[i]) {
             // Kept under a hidden name (no listing takes it) until the move holds.
             Unlink(kept, "Cannot write");
+            CheckTargetFile(to);
             if (::link(to.c_str(), kept.c_str()) != 0) WriteWholeFile(kept, ReadMoved(to));
             SyncFolder(j_.target);
             kept_[i] = true;
@@ -374,10 +389,7 @@ void ParamMove::Place(size_t i) {
     } else if (IsFileOrLink(to)) {
         throw FileError(0, "Cannot write " + to + ": a file of that name came into the folder during the move.");
     }
-    if (!Exists(copy)) {  // put in place by an earlier try
-        struct stat st {};
-        WriteCopy(copy, to, bytes_[i], ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    }
+    if (!Exists(copy)) WriteCopy(copy, to, bytes_[i], from);  // put in place by an earlier try
     if (::rename(copy.c_str(), to.c_str()) != 0) throw FileError(0, "Cannot write " + to + ": " + Why(errno));
     SyncFolder(j_.target);
     Step("place", i);

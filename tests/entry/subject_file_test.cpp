@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <vector>
 
 #include "common/Files.h"
 #include "entry/ProjectTables.h"
 #include "entry/SubjectFile.h"
+#include "support/Attributes.h"
 #include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 
@@ -407,6 +410,29 @@ TEST(SaveSubject, ACompletedSaveThatFailsKeepsTheUnfinishedCopies) {
             for (const std::string& name : test::FolderNames(folder))
                 EXPECT_FALSE(IsTemporaryName(name)) << folder << "/" << name;
     }
+}
+
+// Saved again, the primary copy keeps its ACL and attributes; a backup copy that the user
+// made read-only is refused by name and keeps the earlier protocol.
+TEST(SaveSubject, ACopySavedAgainKeepsWhatItHasAndAReadOnlyCopyIsRefused) {
+    SaveFixture f(true);
+    ASSERT_TRUE(f.Save("S1", "", f.Trap()).saved);
+    const std::string primary = f.dir / "Primary/Sdata/REC Sub#S1.dat", backup = f.dir / "Backup/Sdata/REC Sub#S1.dat";
+    const std::string earlier = ReadBytes(backup);
+    std::string why;
+    const bool attributes = test::GiveAclAndAttribute(primary, why);
+    const auto kept = test::AttributesOf(primary);
+    ::chmod(backup.c_str(), 0444);
+    f.s.subject.RecallItem(2, 2) = 3;  // more typed since
+    const SaveSubjectResult r = f.Save("S1", "", f.Trap());
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(f.trapped, std::vector<std::string>{"Cannot write " + backup + ": " + std::strerror(EACCES)});
+    EXPECT_EQ(ReadBytes(primary), SubjectFileText(f.s.params, f.s.vars, f.s.subject));
+    EXPECT_EQ(ReadBytes(backup), earlier);
+    if (attributes)
+        EXPECT_EQ(test::AttributesOf(primary), kept);
+    else
+        std::cout << "[  SKIPPED ] the attributes of a subject file: " << why << "\n";
 }
 
 TEST(SaveSubject, FailuresGoToTheTrap) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <vector>
 
 #include "common/Files.h"
 #include "project/ProjectFile.h"
+#include "support/Attributes.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -566,6 +569,7 @@ struct SaveFixture {
     TempFolder dir;
     AppState s;
     std::vector<int> trapped;
+    std::vector<std::string> messages;
 
     SaveFixture() {
         fs::create_directories(dir / "Param");
@@ -579,6 +583,7 @@ struct SaveFixture {
     RetryTrap Trap(std::vector<bool> answers) {
         return [this, answers](const FileError& e) mutable {
             trapped.push_back(e.Number());
+            messages.push_back(e.Description());
             if (answers.empty()) return false;
             bool again = answers.front();
             answers.erase(answers.begin());
@@ -673,6 +678,79 @@ TEST(SaveParam, KeepsTheModeOfTheFileAndWritesThroughALink) {
     EXPECT_TRUE(fs::is_symlink(primary));
     EXPECT_EQ(ReadBytes(f.dir / "Shared/Recall Study.prm"), ProjectFileText(f.s.params, f.s.vars));
     EXPECT_EQ(ReadBytes(param), ProjectFileText(f.s.params, f.s.vars));
+}
+
+// A save of the project goes through the rule of every replaced file: the project file in the
+// primary directory keeps its ACL and attributes, and one that must not be replaced is
+// refused by name, the save ending there with the earlier file whole.
+TEST(SaveParam, EachCopyKeepsWhatItHasOrIsRefusedByName) {
+    struct Case {
+        const char* name;
+        // Prepares the primary copy; returns why the case cannot run here, or "".
+        std::function<std::string(SaveFixture&, const std::string& primary)> setup;
+        std::function<std::string(SaveFixture&, const std::string& primary)> refusal;  // "" when saved
+    };
+    const std::vector<Case> cases = {
+        {"ACL and attributes",
+         [](SaveFixture&, const std::string& primary) {
+             std::string why;
+             return test::GiveAclAndAttribute(primary, why) ? std::string() : why;
+         },
+         [](SaveFixture&, const std::string&) { return std::string(); }},
+        {"a second name",
+         [](SaveFixture& f, const std::string& primary) {
+             fs::create_hard_link(primary, f.dir / "Primary/Old Study.prm");
+             return std::string();
+         },
+         [](SaveFixture&, const std::string& primary) {
+             return "Cannot write " + primary + ": the file has other names (hard links), which would keep the old contents.";
+         }},
+        {"read-only",
+         [](SaveFixture&, const std::string& primary) {
+             ::chmod(primary.c_str(), 0444);
+             return std::string();
+         },
+         [](SaveFixture&, const std::string& primary) { return "Cannot write " + primary + ": " + std::strerror(EACCES); }},
+        {"a link into a missing folder",
+         [](SaveFixture&, const std::string& primary) {
+             fs::remove(primary);
+             fs::create_symlink("../Shared/Study/Recall Study.prm", primary);
+             return std::string();
+         },
+         [](SaveFixture& f, const std::string& primary) {
+             return "Cannot write " + primary + ": it is a link to " + (f.dir / "Shared/Study/Recall Study.prm") +
+                    ", and the folder " + (f.dir / "Shared") + " is missing.";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveFixture f;
+        ASSERT_TRUE(SaveParam(f.s, f.Trap({})));
+        const std::string primary = f.dir / "Primary/Recall Study.prm";
+        const std::string earlier = ReadBytes(primary);
+        const std::string skip = c.setup(f, primary);
+        if (!skip.empty()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+            continue;
+        }
+        const auto attributes = test::AttributesOf(primary);
+        f.s.params.NumTests = 3;  // a change to save
+        const std::string want = ProjectFileText(f.s.params, f.s.vars), refusal = c.refusal(f, primary);
+        const bool saved = SaveParam(f.s, f.Trap({}));
+        EXPECT_EQ(ReadBytes(f.dir / "Param/Recall Study.prm"), want);  // the first place comes before
+        if (refusal.empty()) {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(f.messages.empty());
+            EXPECT_EQ(ReadBytes(primary), want);
+            EXPECT_EQ(test::AttributesOf(primary), attributes);
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(f.messages, std::vector<std::string>{refusal});
+            if (!fs::is_symlink(primary)) EXPECT_EQ(ReadBytes(primary), earlier);
+        }
+        for (const auto& e : fs::directory_iterator(f.dir / "Primary"))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
 }
 
 }  // namespace
