@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Example.h"
+#include "cli/ToolMessages.h"
 #include "common/FileError.h"
 #include "means/MasterLoader.h"
 #include "means/MeanPanes.h"
@@ -22,11 +23,6 @@
 using namespace velk;
 
 namespace {
-
-[[noreturn]] void Refuse(const std::string& message) {
-    std::fprintf(stderr, "velk-means: %s\n", message.c_str());
-    std::exit(1);
-}
 
 const char kUsage[] =
     "usage: velk-means PROJECT.prm MASTER.txt [--by TICKS]\n"
@@ -46,11 +42,6 @@ const char kUsage[] =
         "refused (the reason on standard error); 2 a wrong command line.\n",
         ExampleProjectPath().c_str());
     std::exit(std::fflush(stdout) == 0 ? 0 : 1);
-}
-
-[[noreturn]] void Usage(const std::string& why) {
-    std::fprintf(stderr, "velk-means: %s\n%sTry 'velk-means --help' for more.\n", why.c_str(), kUsage);
-    std::exit(2);
 }
 
 // What is wrong with the master's name, in the terms of this command line.
@@ -85,6 +76,7 @@ std::string_view Trimmed(std::string_view t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetTool("velk-means", kUsage);
     std::string project, masterPath, by;
     bool byGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -96,7 +88,7 @@ int main(int argc, char** argv) {
         } else if (a == "-h" || a == "--help") {
             Help();
         } else if (!a.empty() && a[0] == '-') {
-            Usage("unknown option " + a);
+            Usage("unknown option " + QuoteField(a));
         } else if (project.empty()) {
             project = a;
         } else if (masterPath.empty()) {
@@ -111,14 +103,14 @@ int main(int argc, char** argv) {
         const std::string made = MakeExampleWhenAsked(project);
         if (!made.empty()) std::fprintf(stderr, "velk-means: %s\n", made.c_str());
     } catch (const FileError& e) {
-        Refuse("cannot make the example project " + project + ": " + e.Description());
+        Refuse("cannot make the example project " + EscapeForMessage(project) + ": " + e.Description());
     }
     ProjectParams params;
     VariableTable vars;
     try {
         ParamGuts(params, vars, project);
     } catch (const FileError& e) {
-        Refuse("cannot read the project " + project + ": " + FailureText(e));
+        Refuse("cannot read the project " + EscapeForMessage(project) + ": " + FailureText(e));
     }
     if (params.VersionTag == "VB Backup") Refuse("this is a project backup copy; restore it before examining means");
 
@@ -142,7 +134,8 @@ int main(int argc, char** argv) {
         const I16 rows = CountMasterRows(text, masterPath);
         LoadTheBigOne(std::move(text), masterPath, rows, columns, master);
         const MeanPanes panes = BuildMeanPanes(master, params, vars);
-        if (panes.typeMaster) Refuse(masterPath + " is a serial-position master: it has no means to calculate");
+        if (panes.typeMaster)
+            Refuse(EscapeForMessage(masterPath) + " is a serial-position master: it has no means to calculate");
         CalculateMeans(master, params, vars, ticked, tables);
     } catch (const FileError& e) {
         Refuse(FailureText(e));
