@@ -45,11 +45,13 @@ const char kUsage[] =
 }
 
 // What is wrong with the master's name, in the terms of this command line.
-std::string ChoiceRefusal(MasterChoice choice, const std::string& path, const std::string& abbr) {
+std::string ChoiceRefusal(MasterChoice choice, const std::string& typed, const std::string& abbr) {
+    const std::string path = EscapeForMessage(typed);
     switch (choice) {
         case MasterChoice::Incomplete:
-            if (const std::string master = PartFileMaster(path); !master.empty())
-                return path + " is a part file of a wide master: give the master itself, \"" + master + "\"";
+            if (const std::string master = PartFileMaster(typed); !master.empty())
+                return path + " is a part file of a wide master: give the master itself, \"" +
+                       EscapeForMessage(master) + "\"";
             [[fallthrough]];  // "Master" only in a folder or in another form of name
         case MasterChoice::NotAMasterFile:
             return path + " is not a master: a master's name ends in \"Master.txt\", and this name does not";

@@ -112,6 +112,18 @@ TEST(VelkTools, AWrongArgumentIsShownCutAndEscaped) {
         EXPECT_LT(r.err.size(), 600u) << c.says;
         EXPECT_EQ(r.err.find_first_of("\x07\x1B\t\r"), std::string::npos) << r.err;
     }
+    // A master's name refused by velk-means is escaped too (shown whole: a path is found by all of it).
+    const std::string odd = "Odd\x1B[2J\tMaster";
+    const Case refusals[] = {
+        {kMeans, prm + " " + Quoted(p.dir / (odd + "2.txt")), p.dir / "Odd\\x1B[2J\\tMaster2.txt is a part file"},
+        {kMeans, prm + " " + Quoted(p.dir / (odd + ".csv")), p.dir / "Odd\\x1B[2J\\tMaster.csv is not a master"},
+    };
+    for (const Case& c : refusals) {
+        const Result r = RunTool(c.tool, c.args);
+        EXPECT_EQ(r.exit, 1) << c.says << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1B\t"), std::string::npos) << r.err;
+    }
 }
 
 TEST(VelkTools, CountsSubjectsInWords) {
