@@ -45,6 +45,31 @@ bool QuotedRecordReader::AtEnd() const {
 
 static bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+QuotedFieldSpan ScanQuotedField(std::string_view text, size_t open) {
+    QuotedFieldSpan f;
+    const size_t n = text.size();
+    f.textBegin = open + 1;
+    size_t close = f.textBegin;
+    while (close < n && text[close] != '"' && !IsLineEnd(text[close])) ++close;
+    f.textEnd = close;
+    if (close >= n || text[close] != '"') {
+        f.end = close;
+        f.fault = "the quote that opens " + QuoteField(text.substr(open, close - open)) + " is not closed on its line";
+        return f;
+    }
+    size_t after = close + 1;
+    while (after < n && (text[after] == ' ' || text[after] == '\t')) ++after;
+    f.end = after;
+    while (f.end < n && text[f.end] != ',' && !IsLineEnd(text[f.end])) ++f.end;
+    if (f.end != after) {
+        size_t last = f.end;
+        while (last > after && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+        f.fault = "the field " + QuoteField(text.substr(f.textBegin, f.textEnd - f.textBegin)) +
+                  " has text after its closing quote: " + QuoteField(text.substr(after, last - after));
+    }
+    return f;
+}
+
 bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     out.clear();
     quoted = false;
@@ -65,16 +90,10 @@ bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     if (pos_ >= n) return false;
     if (content_[pos_] == '"') {
         quoted = true;
-        size_t close = content_.find('"', pos_ + 1);
-        if (close == std::string::npos) {
-            out.assign(content_, pos_ + 1, std::string::npos);
-            pos_ = n;
-            return true;
-        }
-        out.assign(content_, pos_ + 1, close - pos_ - 1);
-        pos_ = close + 1;
-        // Anything up to the separator is dropped.
-        while (pos_ < n && content_[pos_] != ',' && !IsLineEnd(content_[pos_])) ++pos_;
+        const QuotedFieldSpan f = ScanQuotedField(content_, pos_);
+        if (!f.fault.empty()) throw Damaged(f.fault);
+        out.assign(content_, f.textBegin, f.textEnd - f.textBegin);
+        pos_ = f.end;
     } else {
         size_t start = pos_;
         while (pos_ < n && content_[pos_] != ',' && !IsLineEnd(content_[pos_])) ++pos_;

@@ -23,9 +23,20 @@ void SkipByteOrderMark(std::string& content);
 // Line (from 1) of the byte at offset; CR LF, LF and a lone CR each end a line.
 long LineAt(std::string_view content, size_t offset);
 
-// Reader of the quoted comma-separated records (project, subject, autosave and
-// serial order files). Commas and line ends separate fields alike; a field that
-// begins with a double quote runs to the next one; blanks before a field are skipped.
+// A field of the quoted records that opens with the double quote at text[open]. Its text runs
+// to the next double quote on the same line, and only blanks may stand between that quote and
+// the separator (a comma, a line end or the end of the text): a line edited into
+// "/data/da"ta" is damaged, never read as /data/da. One rule for every reader of these records.
+struct QuotedFieldSpan {
+    size_t textBegin = 0, textEnd = 0;  // the text between the quotes
+    size_t end = 0;                     // the separator after the field, or the end of the text
+    std::string fault;                  // why the field is damaged; "" when it is sound
+};
+QuotedFieldSpan ScanQuotedField(std::string_view text, size_t open);
+
+// Reader of the quoted comma-separated records (project and autosave files). Commas and line
+// ends separate fields alike; a quoted field is read as ScanQuotedField reads it; blanks before
+// a field are skipped.
 // A damaged file throws FileError 62 naming the file (label) and, where it helps, the line
 // of the field; what (say "item") names the field in the message.
 class QuotedRecordReader {

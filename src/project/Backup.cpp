@@ -1,17 +1,11 @@
 #include "project/Backup.h"
 
-#include <filesystem>
-
 #include "common/Files.h"
 #include "project/WizardChecks.h"
-
-namespace fs = std::filesystem;
 
 namespace velk {
 
 namespace {
-
-bool IsFullPath(const std::string& path) { return !path.empty() && fs::path(path).is_absolute(); }
 
 void RequireFullPath(const std::string& path) {
     if (!IsFullPath(path)) throw FileError::PathNotFound(path);
@@ -94,13 +88,15 @@ bool WriteProjectBackupFile(AppState& s, const RetryTrap& trap) {
 
 ChosenFolder CheckChosenFolder(const std::string& boxText, const std::string& primaryPath) {
     ChosenFolder c;
-    c.path = boxText;
-    if (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
+    // Stored without its trailing separators, so the backup copy names it as the wizard would.
+    c.path = StripTrailing(boxText, false);
     if (FolderExists(c.path)) {
         c.kind = ChosenFolder::Kind::Exists;
     } else {
-        while (!c.path.empty() && (c.path.back() == ' ' || c.path.back() == '/')) c.path.pop_back();
-        c.kind = IsFullPath(c.path) ? ChosenFolder::Kind::CreateAsk : ChosenFolder::Kind::Invalid;
+        c.path = StripTrailing(c.path, true);
+        // Never the question "does not exist" for a folder that does ("/ " is the root).
+        if (FolderExists(c.path)) c.kind = ChosenFolder::Kind::Exists;
+        else c.kind = IsFullPath(c.path) ? ChosenFolder::Kind::CreateAsk : ChosenFolder::Kind::Invalid;
     }
     // Every save would write the subject twice into one file, and the backup would be no backup.
     if (c.kind != ChosenFolder::Kind::Invalid && !primaryPath.empty() && SameFolder(c.path, primaryPath))

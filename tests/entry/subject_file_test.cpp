@@ -210,6 +210,12 @@ TEST(SubjectFile, OldDataRefusesDamagedFilesAndLeavesTheSubjectAlone) {
         {"negative level", "-1", "1,1,1,1", rest, "bad.dat, line 2: level -1 is outside 1..3"},
         {"word as an item", "1", "1,two,1,1", rest, L3 + "item \"two\" is not a number"},
         {"word as a level", "high", "1,1,1,1", rest, "bad.dat, line 2: level \"high\" is not a number"},
+        // Text after a closing quote is never dropped.
+        {"text after a quoted level", "\"1\"2", "1,1,1,1", rest,
+         "bad.dat, line 2: the field \"1\" has text after its closing quote: \"2\""},
+        {"text after a quoted item", "1", "1,\"2\"x ,1,1", rest,
+         L3 + "the field \"2\" has text after its closing quote: \"x\""},
+        {"a quote not closed on its line", "1", "1,\"2,1,1", rest, L3 + "the quote that opens \"\"2,1,1\" is not closed on its line"},
         {"one record short", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n",
          "bad.dat: the file ends before test 2, position 3"},
         {"last value missing", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n3,0,0",

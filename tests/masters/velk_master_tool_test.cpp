@@ -185,13 +185,19 @@ TEST(VelkMasterTool, FailuresExitWithAMessage) {
 }
 
 TEST(VelkMasterTool, RefusesIdsAndVariableNamesThatWouldSplitAMasterRow) {
-    {
+    struct Case { std::string id, shown, says; };
+    // A direction override would turn the rest of the subject's row around on screen.
+    for (const Case& c : {Case{"1,2", "1,2", "holds a comma"},
+                          Case{"1\u202E2", "1\\u202E2", "holds an invisible or direction mark"},
+                          Case{"\u2066" "12", "\\u206612", "holds an invisible or direction mark"}}) {
         SampleCopy sample;
-        std::filesystem::copy_file(sample.data + "/Sdata/Example Sub#101.dat", sample.data + "/Sdata/Example Sub#1,2.dat");
+        std::filesystem::copy_file(sample.data + "/Sdata/Example Sub#101.dat",
+                                   sample.data + "/Sdata/Example Sub#" + c.id + ".dat");
         Result r = RunTool(Quoted(sample.prm));
         EXPECT_NE(r.status, 0) << r.output;
-        EXPECT_NE(r.output.find("Example Sub#1,2.dat"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("holds a comma"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Example Sub#" + c.shown + ".dat"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("the subject id \"" + c.shown + "\" " + c.says), std::string::npos) << r.output;
+        if (c.id != c.shown) EXPECT_EQ(r.output.find(c.id), std::string::npos) << "the raw mark is in: " << r.output;
         EXPECT_FALSE(FileExists(sample.data + "/Example Master.txt"));
     }
     {

@@ -10,6 +10,8 @@
 
 #include "common/Files.h"
 #include "project/Backup.h"
+#include "project/ProjectFile.h"
+#include "project/WizardChecks.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -232,7 +234,14 @@ TEST(Backup, ChosenFolderText) {
     } cases[] = {
         {root / "There", ChosenFolder::Kind::Exists, root / "There"},
         {root / "There/", ChosenFolder::Kind::Exists, root / "There"},
+        // A path that ends in separators is still a full path, kept without them.
+        {root / "There//", ChosenFolder::Kind::Exists, root / "There"},
+        {root / "There///", ChosenFolder::Kind::Exists, root / "There"},
+        {root / "There/ ", ChosenFolder::Kind::Exists, root / "There"},
+        {root / "New/Folder//", ChosenFolder::Kind::CreateAsk, root / "New/Folder"},
         {"/", ChosenFolder::Kind::Exists, "/"},
+        {"//", ChosenFolder::Kind::Exists, "/"},
+        {"/ ", ChosenFolder::Kind::Exists, "/"},
         {root / "New/Folder", ChosenFolder::Kind::CreateAsk, root / "New/Folder"},
         {root / "New/Folder/ /", ChosenFolder::Kind::CreateAsk, root / "New/Folder"},
         {"Backup", ChosenFolder::Kind::Invalid, "Backup"},
@@ -244,6 +253,39 @@ TEST(Backup, ChosenFolderText) {
         ChosenFolder got = CheckChosenFolder(c.box);
         EXPECT_EQ(got.kind, c.kind) << c.box;
         EXPECT_EQ(got.path, c.path) << c.box;
+    }
+}
+
+// Every check of a typed or stored folder uses one rule: absolute, trailing separators or not.
+TEST(Backup, OneFullPathRule) {
+    struct Case {
+        const char* path;
+        bool full;
+    } cases[] = {
+        {"/", true},          {"/data", true},      {"/data/", true}, {"/data//", true}, {"//data", true},
+        {"/data/ bk /", true}, {"data", false},      {"data/", false}, {"./data", false}, {"~/data", false},
+        {" /data", false},    {"C:\\Data", false}, {"(none)", false}, {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
+}
+
+// A backup folder typed with a closing separator gives a backup copy that Restore From Backup reads.
+TEST(Backup, AFolderTypedWithATrailingSeparatorMakesABackupCopyThatReadsBack) {
+    for (const char* typed : {"/", "//", "/ "}) {
+        BackupFixture f;
+        fs::create_directories(f.root / "Chosen");
+        const ChosenFolder c = CheckChosenFolder((f.root / "Chosen") + typed, f.s.params.PrimaryPath);
+        ASSERT_EQ(c.kind, ChosenFolder::Kind::Exists) << typed;
+        f.s.params.OrigBackupPath = f.s.params.BackupPath;
+        f.s.params.BackupPath = c.path;
+        ASSERT_TRUE(Restore(f.s, f.giveUp));
+        ASSERT_TRUE(WriteProjectBackupFile(f.s, f.giveUp));
+        ProjectParams p;
+        VariableTable v;
+        ParamGuts(p, v, f.root / "Chosen/Recall Study Backup.prm");
+        EXPECT_EQ(p.BackupPath, f.root / "Chosen") << typed;
+        EXPECT_EQ(p.OrigBackupPath, f.root / "Backup1") << typed;
+        EXPECT_TRUE(f.failures.empty());
     }
 }
 

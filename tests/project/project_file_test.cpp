@@ -298,12 +298,13 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
         {"no levels", {}, "0\r\n\"G\"\r\n\"Y\"\r\n\"N\"\r\n", "Damaged.prm, line 2: the number of levels of variable 1, 0, is outside 1..10"},
         {"a comma in a variable name", {}, "2\r\n\"G,H\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
          "Damaged.prm, line 3: the variable name \"G,H\" holds a comma or a control character"},
+        // A quoted text ends on its line: no file of the program holds a line end in one.
         {"a line end in a variable name", {}, "2\r\n\"G\r\nH\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
-         "Damaged.prm, line 3: the variable name \"G\\r\\nH\" holds a comma or a control character"},
+         "Damaged.prm, line 3: the quote that opens \"\"G\" is not closed on its line"},
         {"a variable without a name", {}, "2\r\n\"  \"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
          "Damaged.prm, line 3: variable 1 has no name"},
         {"a line end in a level name", {}, "2\r\n\"G\"\r\n\"A\nB\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
-         "Damaged.prm, line 4: the level name \"A\\nB\" holds a control character"},
+         "Damaged.prm, line 4: the quote that opens \"\"A\" is not closed on its line"},
         {"a level without a name", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"\"\r\n\"Y\"\r\n\"N\"\r\n",
          "Damaged.prm, line 5: level 2 of \"G\" has no name"},
         {"a rating answer other than Y or N", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"y\"\r\n",
@@ -335,8 +336,15 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
         {"huge maximum rating", {{11, "30000"}}, goodTail, L1 + "the maximum rating 30000 is outside 1..1000"},
         {"maximum rating without ratings", {{10, "0"}}, noRatings, L1 + "the maximum rating 5 is outside 0..0"},
         {"relative primary directory", {{15, "\"data/rec\""}}, goodTail, L1 + "the primary directory \"data/rec\" is not a full path"},
-        {"primary directory with a trailing slash", {{15, "\"/data/rec/\""}}, goodTail,
-         L1 + "the primary directory \"/data/rec/\" is not a full path"},
+        // Text after a closing quote is never dropped: the line is damaged.
+        {"text after a closing quote", {{15, "\"/data/da\"ta\""}}, goodTail,
+         L1 + "the field \"/data/da\" has text after its closing quote: \"ta\"\""},
+        {"a second quoted text in a field", {{16, "\"(none)\" \"/bk\""}}, goodTail,
+         L1 + "the field \"(none)\" has text after its closing quote: \"\"/bk\"\""},
+        {"text after a quoted level name", {}, "2\r\n\"G\"\r\n\"A\"x\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 4: the field \"A\" has text after its closing quote: \"x\""},
+        {"a quote not closed at the end", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N",
+         "Damaged.prm, line 7: the quote that opens \"\"N\" is not closed on its line"},
         {"relative backup directory", {{16, "\"../bk\""}}, goodTail, L1 + "the backup directory \"../bk\" is not a full path"},
         {"the same directory twice", {{16, "\"/data/rec\""}}, goodTail, L1 + "the primary and backup directories are the same"},
         {"field 8 in a project file", {{8, "\"/old\""}}, goodTail, L1 + "field 8 holds \"/old\""},
@@ -381,6 +389,42 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
     VariableTable v;
     ParamGuts(p, v, dir.Write("Good.prm", BuildFile({"good", {}, goodTail, ""})));
     EXPECT_EQ(p.PrmFile, "Study.prm");
+    // Blanks around a quoted field are no text after it.
+    ParamGuts(p, v, dir.Write("Good.prm", BuildFile({"blanks", {{15, "  \"/data/rec\"  "}}, goodTail, ""})));
+    EXPECT_EQ(p.PrimaryPath, "/data/rec");
+}
+
+TEST(ProjectFile, AFolderEndingInASeparatorIsStillAFullPath) {
+    const std::string goodTail = "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n";
+    struct Case {
+        std::string primary, backup;        // as the file holds them
+        std::string wantPrimary, wantBackup;  // as the project keeps them: no trailing separator
+    } cases[] = {
+        {"/data/rec/", "(none)", "/data/rec", "(none)"},
+        {"/data/rec//", "/bk/", "/data/rec", "/bk"},
+        {"/data/rec", "/bk///", "/data/rec", "/bk"},
+        {"/", "/bk/", "/", "/bk"},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.primary + " " + c.backup);
+        ProjectParams p;
+        VariableTable v;
+        ParamGuts(p, v,
+                  dir.Write("P.prm", BuildFile({"", {{15, "\"" + c.primary + "\""}, {16, "\"" + c.backup + "\""}},
+                                                goodTail, ""})));
+        EXPECT_EQ(p.PrimaryPath, c.wantPrimary);
+        EXPECT_EQ(p.BackupPath, c.wantBackup);
+    }
+    // The same folder under two spellings is still one.
+    ProjectParams p;
+    VariableTable v;
+    try {
+        ParamGuts(p, v, dir.Write("P.prm", BuildFile({"", {{16, "\"/data/rec/\""}}, goodTail, ""})));
+        ADD_FAILURE() << "accepted";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Description(), "P.prm, line 1: the primary and backup directories are the same");
+    }
 }
 
 TEST(ProjectFile, NamesThatAreNotTextOrTooLongAndABackupThatIsThePrimary) {
