@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "common/Files.h"
 #include "entry/AutosaveLock.h"
@@ -34,6 +35,14 @@ constexpr const char* kStagingSuffix = ".new";
 constexpr const char* kJournalMark = "VELK Param folder move 1";
 
 std::string Why(int err) { return std::strerror(err); }
+
+// A Param folder holds project files and the autosave file; whatever else a user keeps there
+// moves too and is held in memory until it is in place, so a file beyond this is refused.
+constexpr std::uintmax_t kMaxMovedFileBytes = std::uintmax_t(256) << 20;
+constexpr const char* kMovedKind = "a file of a 'Param' folder";
+constexpr const char* kJournalKind = "the journal of a move of the 'Param' folder";
+
+std::string ReadMoved(const std::string& path) { return ReadWholeFile(path, kMaxMovedFileBytes, kMovedKind); }
 
 bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -85,8 +94,10 @@ std::string JournalText(const ParamMoveJournal& j) {
     return t;
 }
 
+}  // namespace
+
 // Only a whole journal of this program's making is acted on: names stay inside their folders.
-bool ParseJournal(const std::string& text, ParamMoveJournal& j) {
+bool ParseParamMoveJournal(const std::string& text, ParamMoveJournal& j) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < text.size()) {
@@ -122,6 +133,8 @@ bool ParseJournal(const std::string& text, ParamMoveJournal& j) {
     return true;
 }
 
+namespace {
+
 // A file name holds 255 bytes at most: a long name is cut in the hidden names.
 std::string HiddenName(const std::string& name, long pid, const char* what) {
     std::string n = name.size() > 200 ? name.substr(0, 200) : name;
@@ -145,7 +158,7 @@ bool IsFileOrLink(const std::string& path) {
 
 bool SameBytes(const std::string& a, const std::string& b) {
     try {
-        return IsFile(a) && IsFile(b) && ReadWholeFile(a) == ReadWholeFile(b);
+        return IsFile(a) && IsFile(b) && ReadMoved(a) == ReadMoved(b);
     } catch (const FileError&) {
         return false;
     }
@@ -158,8 +171,15 @@ void Unlink(const std::string& path, const char* action) {
         throw FileError(0, std::string(action) + " " + path + ": " + Why(errno));
 }
 
-// Writes bytes as a new file with the given permissions, flushed to disk.
-void WriteCopy(const std::string& path, const std::string& shownAs, const std::string& bytes, mode_t mode) {
+// A file of the target that the move would replace must be one that can be replaced.
+void CheckTargetFile(const std::string& to) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) CheckReplaceable(to, to);
+}
+
+// Writes bytes as a new file, flushed to disk, with what the moved file from has besides its
+// bytes (owner, permissions, ACLs, extended attributes).
+void WriteCopy(const std::string& path, const std::string& shownAs, const std::string& bytes, const std::string& from) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
@@ -172,7 +192,15 @@ void WriteCopy(const std::string& path, const std::string& shownAs, const std::s
         throw FileError(0, "Cannot write " + shownAs + ": " + Why(err));
     };
     if (const int err = WriteAll(fd, bytes)) fail(err);
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(errno);
+    if (::fchmod(fd, 0644) != 0) fail(errno);
+    try {
+        KeepAttributes(from, fd, shownAs);
+    } catch (const FileError&) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(path.c_str());
@@ -265,15 +293,14 @@ std::string Joined(const std::vector<std::string>& problems) {
     return s;
 }
 
-// Opens and locks a file of a move that no running copy holds; -1 when one does (or it is gone).
-int LockAbandoned(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (!HoldsLockOf(fd, path)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+// Opens and locks a file of a move that no running copy holds; nothing when one does (or it
+// is gone). A file that is no journal (a folder, a pipe, one far too large) is refused, named.
+std::optional<FileToRead> LockAbandoned(const std::string& path) {
+    FileToRead::Options options;
+    options.followLinks = false;
+    std::optional<FileToRead> file = FileToRead::OpenIfThere(path, kMaxJournalBytes, kJournalKind, options);
+    if (file && !HoldsLockOf(file->Fd(), path)) file.reset();
+    return file;
 }
 
 }  // namespace
@@ -335,11 +362,10 @@ void ParamMove::Begin() {
 void ParamMove::Copy(size_t i) {
     const auto& e = j_.entries[i];
     const std::string from = JoinPath(j_.source, e.name), to = JoinPath(j_.target, e.name), copy = j_.CopyPath(e);
-    struct stat st {};
-    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bytes_[i] = ReadWholeFile(from);
-    WriteCopy(copy, to, bytes_[i], mode);
-    if (ReadWholeFile(copy) != bytes_[i]) {
+    if (!kept_[i]) CheckTargetFile(to);
+    bytes_[i] = ReadMoved(from);
+    WriteCopy(copy, to, bytes_[i], from);
+    if (ReadMoved(copy) != bytes_[i]) {
         ::unlink(copy.c_str());
         throw FileError(0, "The copy of " + from + " is not whole.");
     }
@@ -354,7 +380,8 @@ void ParamMove::Place(size_t i) {
         if (!kept_[i]) {
             // Kept under a hidden name (no listing takes it) until the move holds.
             Unlink(kept, "Cannot write");
-            if (::link(to.c_str(), kept.c_str()) != 0) WriteWholeFile(kept, ReadWholeFile(to));
+            CheckTargetFile(to);
+            if (::link(to.c_str(), kept.c_str()) != 0) WriteWholeFile(kept, ReadMoved(to));
             SyncFolder(j_.target);
             kept_[i] = true;
             Step("kept", i);
@@ -362,14 +389,11 @@ void ParamMove::Place(size_t i) {
     } else if (IsFileOrLink(to)) {
         throw FileError(0, "Cannot write " + to + ": a file of that name came into the folder during the move.");
     }
-    if (!Exists(copy)) {  // put in place by an earlier try
-        struct stat st {};
-        WriteCopy(copy, to, bytes_[i], ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    }
+    if (!Exists(copy)) WriteCopy(copy, to, bytes_[i], from);  // put in place by an earlier try
     if (::rename(copy.c_str(), to.c_str()) != 0) throw FileError(0, "Cannot write " + to + ": " + Why(errno));
     SyncFolder(j_.target);
     Step("place", i);
-    if (ReadWholeFile(to) != bytes_[i]) throw FileError(0, "The copy of " + from + " at " + to + " is not whole.");
+    if (ReadMoved(to) != bytes_[i]) throw FileError(0, "The copy of " + from + " at " + to + " is not whole.");
 }
 
 void ParamMove::Moved() {
@@ -447,21 +471,25 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
         const std::string path = JoinPath(journalFolder, name);
         const bool staging = EndsWith(name, kStagingSuffix);
         if (!staging && !EndsWith(name, kJournalSuffix)) continue;
-        const int fd = LockAbandoned(path);
-        if (fd < 0) continue;  // a move under way, or gone meanwhile
-        if (staging) {
-            // A journal that a killed copy never finished writing: no file was touched yet.
-            ::unlink(path.c_str());
-            ::close(fd);
-            continue;
-        }
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
         ParamMoveJournal j;
         RecoveredMove r;
-        if (n < 0 || !ParseJournal(text, j)) {
+        std::optional<FileToRead> file;
+        std::string text;
+        try {
+            file = LockAbandoned(path);
+            if (!file) continue;  // a move under way, or gone meanwhile
+            if (staging) {
+                // A journal that a killed copy never finished writing: no file was touched yet.
+                ::unlink(path.c_str());
+                continue;
+            }
+            text = file->ReadRest();
+        } catch (const FileError& e) {
+            r.problems.push_back("The journal " + path + " of an interrupted move cannot be read: " + e.Description());
+            moves.push_back(std::move(r));
+            continue;
+        }
+        if (!ParseParamMoveJournal(text, j)) {
             r.problems.push_back("The journal " + path + " of an interrupted move cannot be read.");
         } else {
             r.source = j.source;
@@ -474,7 +502,6 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
                 FlushFolder(journalFolder, r.problems);
             }
         }
-        ::close(fd);
         moves.push_back(std::move(r));
     }
     return moves;

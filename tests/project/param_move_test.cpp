@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 
 #include "common/Files.h"
 #include "entry/AutosaveLock.h"
 #include "project/ParamMove.h"
+#include "support/Attributes.h"
 #include "support/TempFolder.h"
 
 using namespace velk;
@@ -54,6 +57,7 @@ struct Move {
     std::vector<std::string> names{".hidden notes", "Alpha.prm", "Beta.prm", "Temp.txt"};
     Folder sourceBefore, targetBefore;
     std::string registered;
+    std::vector<std::string> failures;  // what the steps that failed said
 
     explicit Move(const Scenario& s) {
         fs::create_directories(source);
@@ -89,11 +93,12 @@ struct Move {
         sourceLock.Take(source);
         if (FolderExists(target)) targetLock.Take(target);
         ParamMove move(source, target, names, registered, journals, &sourceLock, &targetLock);
-        auto attempt = [](const std::function<void()>& step) {
+        auto attempt = [this](const std::function<void()>& step) {
             try {
                 step();
                 return true;
-            } catch (const FileError&) {
+            } catch (const FileError& e) {
+                failures.push_back(e.Description());
                 return false;
             }
         };
@@ -242,6 +247,43 @@ TEST(ParamMove, JournalThatCannotBeTrustedIsNotActedOn) {
         EXPECT_EQ(Contents(m.root / "New"), before);
         EXPECT_EQ(Contents(m.target), target);
         EXPECT_EQ(MoveFiles(m.journals).size(), 1u);  // left for a look, and told again at the next start
+    }
+}
+
+// A move replaces files of the target folder by the rule of every replaced file: one that
+// cannot be written or has other names stops the move, which is then undone; a moved file
+// keeps its ACL and attributes.
+TEST(ParamMove, ReplacesOnlyWhatMayBeReplacedAndKeepsWhatTheMovedFileHas) {
+    {
+        Move m(Scenario{"", true, false});
+        std::string why;
+        if (test::GiveAclAndAttribute(m.source + "/Alpha.prm", why)) {
+            const auto attributes = test::AttributesOf(m.source + "/Alpha.prm");
+            EXPECT_TRUE(m.Run([](const std::string&) {}));
+            EXPECT_EQ(Contents(m.target), m.Moved());
+            EXPECT_EQ(test::AttributesOf(m.target + "/Alpha.prm"), attributes);
+        } else {
+            std::cout << "[  SKIPPED ] the attributes of a moved file: " << why << "\n";
+        }
+    }
+    const struct {
+        const char* what;
+        std::function<void(Move&)> setup;
+        std::string why;
+    } cases[] = {
+        {"read-only", [](Move& m) { ::chmod((m.target + "/Alpha.prm").c_str(), 0444); }, std::strerror(EACCES)},
+        {"a second name",
+         [](Move& m) { fs::create_hard_link(m.target + "/Alpha.prm", m.root / "New/Alpha elsewhere.prm"); },
+         "the file has other names (hard links), which would keep the old contents."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Move m(Scenario{"", true, false});
+        c.setup(m);
+        EXPECT_FALSE(m.Run([](const std::string&) {}));
+        EXPECT_EQ(m.failures.empty() ? "" : m.failures[0], "Cannot write " + m.target + "/Alpha.prm: " + c.why);
+        EXPECT_EQ(Contents(m.target), m.targetBefore);
+        EXPECT_EQ(Contents(m.source), m.sourceBefore);
     }
 }
 

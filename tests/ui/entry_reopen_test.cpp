@@ -307,6 +307,16 @@ void EntryReopenTest::readOldDataReopensASubject() {
     QVERIFY(d.dlg.Messages()[0].contains("a comma"));
     QVERIFY(!d.Shown("fraInput"));
     QVERIFY(d.f.Require<QLineEdit>("txtSub")->text().isEmpty());
+
+    // So is an id with a direction mark, even one an older copy saved.
+    QFile::copy(d.primary + "/Sdata/RS Sub#S1.dat", d.primary + QString::fromUtf8("/Sdata/RS Sub#S1\u202E.dat"));
+    d.dlg.Clear();
+    d.TypeEnter("txtSub", QString::fromUtf8("S1\u202E"));
+    QCOMPARE(d.dlg.Messages().size(), 1);
+    QVERIFY2(d.dlg.Messages()[0].contains("\"S1\\u202E\" holds an invisible or direction mark"),
+             qPrintable(d.dlg.Messages()[0]));
+    QVERIFY(!d.Shown("fraInput"));
+    QVERIFY(d.S().subject.SubjectId.empty());
     d.dlg.Clear();
 
     d.TypeEnter("txtSub", " S1 ");
@@ -382,6 +392,18 @@ void EntryReopenTest::browseForASubjectFile() {
     QVERIFY(d.S().subject.SubjectId != "1,2");
     QCOMPARE(d.S().shell.Proceed, I16(1));
     QVERIFY(d.Shown("fraSubInfo"));
+    QVERIFY(!d.Shown("fraInput"));
+
+    // The same for an id with a mark that would turn the text after it around.
+    const QString marked = d.primary + QString::fromUtf8("/Sdata/Unfinished/RS Sub#9\u202E1.dat");
+    ShellFixture::WriteFile(marked, WorkedSubjectFile("9"));
+    d.dlg.Clear();
+    d.dlg.FileNext(marked);
+    d.Click("cmdBrowse");
+    QCOMPARE(d.dlg.Messages(),
+             QStringList{"This is not a valid file format.  Please select a different file.\n"
+                         "RS Sub#9\\u202E1.dat: the subject id \"9\\u202E1\" holds an invisible or direction mark"});
+    QVERIFY(d.S().subject.SubjectId != "9\u202E1");
     QVERIFY(!d.Shown("fraInput"));
 
     // The prefix is compared without regard to case; the id comes from the name.
@@ -473,6 +495,8 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
         // The recovered id would name the subject file: held to the id rules as a typed one.
         {"id with a comma", QString(autosave).replace("\"S 3\"", "\"1,2\""),
          format + "\nThe autosaved protocol, line 2: the subject id \"1,2\" holds a comma"},
+        {"id with a direction mark", QString(autosave).replace("\"S 3\"", QString::fromUtf8("\"S\u202E3\"")),
+         format + "\nThe autosaved protocol, line 2: the subject id \"S\\u202E3\" holds an invisible or direction mark"},
         {"ends too early", autosave.left(autosave.indexOf("1,2,1,4")),
          format + "\nThe autosaved protocol: the file ends before test 2, position 1"},
         {"project outside the Param folder",
