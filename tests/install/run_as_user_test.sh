@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tools/run.sh and tools/test.sh run as root in a user's clone (through sudo, or in a root shell
+# tools/run.sh, tools/test.sh and tools/fuzz.sh run as root in a user's clone (through sudo, or in a root shell
 # opened with 'sudo -i' or 'su -'): the packages step alone runs as root, the build as the
 # clone's owner; root's own clone is built as root. tools/build.sh run by a user where an
 # earlier build as root left build/: the user is told why nothing is built and how to mend it,
@@ -54,6 +54,9 @@ expect "sudo bash tools/test.sh" 1 "built as $user --test" \
   "${nodisplay[@]}" SUDO_USER="$user" bash "$tmp/users/tools/test.sh"
 expect "sudo -i, then bash tools/run.sh in root's own clone" 0 "built as root" \
   "${nodisplay[@]}" SUDO_USER="$user" bash "$tmp/roots/tools/run.sh"
+# The fuzz build too (it stops at CMake, which finds no fuzz targets here): build-fuzz/ is the user's.
+expect "sudo bash tools/fuzz.sh" 1 "building as $user" "${nodisplay[@]}" SUDO_USER="$user" bash "$tmp/users/tools/fuzz.sh" 1
+[ "$(stat -c %U "$tmp/users/build-fuzz")" = "$user" ] || fail "build-fuzz/ is not the user's"
 
 # A build/ left by root: nothing is built, and the advice fits the system.
 clone="$tmp/clone"
