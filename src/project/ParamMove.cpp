@@ -33,6 +33,25 @@ constexpr const char* kJournalSuffix = ".journal";
 constexpr const char* kStagingSuffix = ".new";
 constexpr const char* kJournalMark = "VELK Param folder move 1";
 
+std::function<int()>& JournalRemovalFailure() {
+    static std::function<int()> failure;
+    return failure;
+}
+
+// Removes a journal; false when it stays.
+bool RemoveJournal(const std::string& path) {
+    if (JournalRemovalFailure()) {
+        if (const int err = JournalRemovalFailure()()) {
+            errno = err;
+            return false;
+        }
+    }
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// Marks the journal open on fd with its phase (its first byte), flushed to disk.
+bool MarkJournal(int fd, char phase) { return ::pwrite(fd, &phase, 1, 0) == 1 && ::fsync(fd) == 0; }
+
 std::string Why(int err) { return std::strerror(err); }
 
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -96,7 +115,7 @@ bool ParseJournal(const std::string& text, ParamMoveJournal& j) {
         at = nl + 1;
     }
     if (lines.size() < 9 || lines[1] != kJournalMark || lines.back() != "end") return false;
-    if (lines[0] != "P" && lines[0] != "M") return false;
+    if (lines[0] != "P" && lines[0] != "M" && lines[0] != "F" && lines[0] != "U") return false;
     j.phase = lines[0][0];
     try {
         j.pid = std::stol(lines[2]);
@@ -283,6 +302,8 @@ std::string ParamMoveJournal::KeptPath(const Entry& e) const { return JoinPath(t
 
 void SetParamMoveHook(std::function<void(const std::string&, size_t)> hook) { Hook() = std::move(hook); }
 
+void SetParamMoveJournalRemovalFailure(std::function<int()> failure) { JournalRemovalFailure() = std::move(failure); }
+
 ParamMove::ParamMove(std::string source, std::string target, std::vector<std::string> names, std::string registered,
                      std::string journalFolder, AutosaveLock* sourceLock, AutosaveLock* targetLock)
     : journalFolder_(std::move(journalFolder)), sourceLock_(sourceLock), targetLock_(targetLock) {
@@ -373,7 +394,7 @@ void ParamMove::Place(size_t i) {
 }
 
 void ParamMove::Moved() {
-    if (::pwrite(fd_, "M", 1, 0) != 1 || ::fsync(fd_) != 0)
+    if (!MarkJournal(fd_, 'M'))
         throw FileError(0, "Cannot write " + journal_ + ": " + Why(errno ? errno : ENOSPC));
     j_.phase = 'M';
     Step("moved", 0);
@@ -384,13 +405,18 @@ void ParamMove::RemoveOriginal(size_t i) {
     Step("remove", i);
 }
 
-void ParamMove::End() {
+void ParamMove::End(char phase) {
     if (fd_ < 0) return;
-    ::unlink(journal_.c_str());
-    try {
-        SyncFolder(journalFolder_);
-    } catch (const FileError&) {
-        // The move is whole either way; a journal that comes back is finished again.
+    // Marked first: a journal that cannot be removed is known at the next start as one of a
+    // move that ended and was told, not as one that a kill broke off.
+    MarkJournal(fd_, phase);
+    j_.phase = phase;
+    if (RemoveJournal(journal_)) {
+        try {
+            SyncFolder(journalFolder_);
+        } catch (const FileError&) {
+            // The move is whole either way; a journal that comes back is marked as ended.
+        }
     }
     ::close(fd_);
     fd_ = -1;
@@ -403,7 +429,7 @@ bool ParamMove::Run(const Attempt& attempt, const Register& registerTarget, cons
             if (!problems.empty()) throw FileError(0, Joined(problems));
         });
         // Given up: the journal stays, and the next start puts back what is still out of place.
-        if (undone) End();
+        if (undone) End('U');
         return false;
     };
     if (!attempt([&] { Begin(); })) return undo();
@@ -430,7 +456,7 @@ bool ParamMove::RemoveSource() {
         removed = !ec && !FolderExists(j_.source);
     }
     DropLock(targetLock_, j_.target);
-    End();
+    End('F');
     return removed;
 }
 
@@ -460,8 +486,18 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
         ssize_t n;
         while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
         ParamMoveJournal j;
+        const bool whole = n >= 0 && ParseJournal(text, j);
+        if (whole && (j.phase == 'F' || j.phase == 'U')) {
+            // A move that ended and was told: only its journal was left. Nothing to say or redo.
+            if (RemoveJournal(path)) {
+                std::vector<std::string> ignored;
+                FlushFolder(journalFolder, ignored);
+            }
+            ::close(fd);
+            continue;
+        }
         RecoveredMove r;
-        if (n < 0 || !ParseJournal(text, j)) {
+        if (!whole) {
             r.problems.push_back("The journal " + path + " of an interrupted move cannot be read.");
         } else {
             r.source = j.source;
@@ -469,9 +505,10 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             // Registered in the new place (a new registration, or the journal's mark): finished.
             r.finished = j.phase == 'M' || (registered == j.target && j.registered != j.target);
             r.problems = r.finished ? Finish(j) : Undo(j, nullptr, nullptr);
-            if (r.problems.empty()) {
-                ::unlink(path.c_str());
-                FlushFolder(journalFolder, r.problems);
+            // Told once: marked first, a journal that cannot be removed is not acted on again.
+            if (r.problems.empty() && MarkJournal(fd, r.finished ? 'F' : 'U') && RemoveJournal(path)) {
+                std::vector<std::string> ignored;
+                FlushFolder(journalFolder, ignored);
             }
         }
         ::close(fd);
