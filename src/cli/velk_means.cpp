@@ -56,10 +56,12 @@ const char kUsage[] =
 // What is wrong with the master's name, in the terms of this command line.
 std::string ChoiceRefusal(MasterChoice choice, const std::string& path, const std::string& abbr) {
     switch (choice) {
-        case MasterChoice::NotAMasterFile:
-            return path + " is not a master: a master's name ends in \"Master.txt\" (velk-master writes them)";
         case MasterChoice::Incomplete:
-            return path + " is a part file of a wide master: give the master itself, whose name ends in \"Master.txt\"";
+            if (const std::string master = PartFileMaster(path); !master.empty())
+                return path + " is a part file of a wide master: give the master itself, \"" + master + "\"";
+            [[fallthrough]];  // "Master" only in a folder or in another form of name
+        case MasterChoice::NotAMasterFile:
+            return path + " is not a master: a master's name ends in \"Master.txt\", and this name does not";
         case MasterChoice::OtherProject:
             return path + " is not a master of this project: its name does not begin with the project's file prefix \"" +
                    abbr + "\"";

@@ -147,6 +147,21 @@ MasterChoice CheckMasterChoice(const std::string& fullPath, const std::string& a
     return MasterChoice::Accepted;
 }
 
+std::string PartFileMaster(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    static constexpr std::string_view kStem = "Master", kEnd = ".txt";
+    if (name.size() <= kEnd.size() || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0) return "";
+    const size_t digitsEnd = name.size() - kEnd.size();
+    size_t digits = digitsEnd;
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    if (digits == digitsEnd || name[digits] == '0' || digits < kStem.size() ||
+        name.compare(digits - kStem.size(), kStem.size(), kStem) != 0)
+        return "";
+    static constexpr std::string_view kSerial = "Serial Position Master";  // written whole, never in parts
+    if (digits >= kSerial.size() && name.compare(digits - kSerial.size(), kSerial.size(), kSerial) == 0) return "";
+    return name.substr(0, digits) + std::string(kEnd);
+}
+
 std::string MasterChoiceMessage(MasterChoice choice) {
     switch (choice) {
         case MasterChoice::NotAMasterFile:
@@ -177,7 +192,11 @@ std::string ReadMasterFile(const std::string& path) {
 I16 CountMasterColumns(const std::string& path) {
     std::ifstream in = OpenMaster(path);
     std::string line;
-    if (!std::getline(in, line)) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
+    std::getline(in, line);
+    if (in.bad()) throw FileError(0, "Cannot read " + path);
+    // The first line with the line end getline took, so that the text's rule decides: an
+    // empty first line is one field, only an empty file has none.
+    if (!in.eof()) line += '\n';
     return CountMasterColumns(std::string_view(line), path);
 }
 
