@@ -229,6 +229,9 @@ int main(int argc, char** argv) {
     if (s.selection.chkCombine == 1) {
         std::vector<std::string> ids;
         std::vector<int> levels;
+        // For the tests: the process stops itself before it reads the master for the groups,
+        // so that a test can put something else in the master's place.
+        if (const char* stop = std::getenv("VELK_MASTER_STOP_BEFORE_GROUPS"); stop && *stop) std::raise(SIGSTOP);
         try {
             ReadMasterRowsForGroups(masterPath, s.groups.SeparatingVariable, ids, levels);
             AsIsGroupSlots(ids, levels, s.vars, s.groups);

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +30,78 @@ FileError OpenFailure(const std::string& what, const std::string& path, int err)
 // where one of its folders should be, action, the path and that file are described instead.
 FileError UnreachableFolder(const std::string& action, const std::string& path);
 
-// Whole file as bytes. FileError 76 only when a folder of the path is missing; a missing file
-// in an existing folder, a permission denied or a file in the way is described with the path.
-std::string ReadWholeFile(const std::string& path);
+// Sizes that no real file of each kind reaches (the largest a project can need, many times
+// over); a larger file is refused before it is read. A project file is one line of counts,
+// three paths and at most 10 variables of 10 level names; a subject or autosave file at most
+// 15 tests x 1998 positions of four numbers (about 630 KB); a combine order one line per slot
+// of at most 32767 subjects in up to 10 levels (a few MB at the very most). A master of a
+// thousand subjects and a thousand measures is about 10 MB: a hundred times that is still
+// far from the limit of masters. A journal names the files of one step; the help file is a
+// few kilobytes.
+inline constexpr std::uintmax_t kMaxProjectFileBytes = std::uintmax_t(1) << 20;
+inline constexpr std::uintmax_t kMaxSubjectFileBytes = std::uintmax_t(16) << 20;
+inline constexpr std::uintmax_t kMaxOrderFileBytes = std::uintmax_t(32) << 20;
+inline constexpr std::uintmax_t kMaxMasterFileBytes = std::uintmax_t(1) << 30;
+inline constexpr std::uintmax_t kMaxJournalBytes = std::uintmax_t(16) << 20;
+inline constexpr std::uintmax_t kMaxHelpFileBytes = std::uintmax_t(16) << 20;
+
+// A file open for reading, opened the one way every reader of the program opens one: without
+// blocking (a pipe with no writer must not hang the reader), then fstat: a folder, a pipe, a
+// device or a socket is refused naming what it is, and a file above limit by its size, before
+// a byte is read (62, naming the file by its label, else its path). Reads never go past limit:
+// a file that grows beyond it while it is read is refused too. kind names the kind of file
+// in these messages ("a subject file"); opening names it in an open failure (OpenFailure).
+class FileToRead {
+public:
+    struct Options {
+        std::string label;               // the file's name in messages; its path when empty
+        const char* opening = "The file";
+        bool followLinks = true;         // false: a symbolic link is refused as one
+    };
+    FileToRead(const std::string& path, std::uintmax_t limit, const char* kind, const Options& options);
+    FileToRead(const std::string& path, std::uintmax_t limit, const char* kind)
+        : FileToRead(path, limit, kind, Options{}) {}
+    // The same, but nothing when no file of that name is there (or, not following links, only
+    // a link is): one that another copy removed meanwhile.
+    static std::optional<FileToRead> OpenIfThere(const std::string& path, std::uintmax_t limit, const char* kind,
+                                                 const Options& options);
+    ~FileToRead();
+    FileToRead(FileToRead&& other) noexcept;
+    FileToRead(const FileToRead&) = delete;
+    FileToRead& operator=(const FileToRead&) = delete;
+    FileToRead& operator=(FileToRead&& other) noexcept;
+
+    int Fd() const { return fd_; }
+    // The size fstat gave when the file was opened.
+    std::uintmax_t Size() const { return size_; }
+    // Up to n bytes into `into`; fewer only at the end of the file, 0 there.
+    size_t Read(char* into, size_t n);
+    // The rest of the file into the front of buffer, which grows as needed and keeps its size
+    // from file to file; returns how many bytes came.
+    size_t ReadRest(std::string& buffer);
+    std::string ReadRest();
+    const std::string& Label() const { return label_; }
+
+private:
+    struct Adopt {};
+    FileToRead(Adopt, int fd, const std::string& path, std::uintmax_t limit, const char* kind, const Options& options);
+    void Check();
+    int fd_ = -1;
+    std::uintmax_t size_ = 0, limit_ = 0, got_ = 0;
+    std::string label_;
+    const char* kind_ = "";
+};
+
+// Whole file as bytes, through FileToRead (limit and kind as there). FileError 76 only when
+// a folder of the path is missing; a missing file in an existing folder, a permission denied
+// or a file in the way is described with the path.
+std::string ReadWholeFile(const std::string& path, std::uintmax_t limit = kMaxMasterFileBytes,
+                          const char* kind = "a file VELK reads");
+
+// Copies the file from to the file to in blocks of 1 MB through a ReplacementFile, so that
+// the target is replaced only by a whole copy. from is read through FileToRead (limit and kind
+// as there: a file above limit is refused, naming it, before anything is copied).
+void CopyFileInBlocks(const std::string& from, const std::string& to, std::uintmax_t limit, const char* kind);
 
 // Replaces the file whole through a ReplacementFile: a failure, a crash or a power cut leaves
 // the old file or the new one, never half of one. 76 when a folder of the path is missing;
@@ -128,6 +199,12 @@ private:
 // or writes the sets of that folder (a master run, loading a master). FileError naming the
 // file and why when a file cannot be put back.
 void RecoverFileSets(const std::string& folder);
+
+// The reader and the parser of a FileSet's journal, as RecoverFileSets uses them: the
+// journal's text ("" when it is gone), and the number of its entries once each is checked
+// (62, naming the journal, when one is damaged). Neither touches a file of the set.
+std::string ReadFileSetJournal(const std::string& journal);
+size_t CheckFileSetJournal(const std::string& journal, const std::string& text);
 
 // Removes the temporary files in folder of targets whose names begin with namePrefix that no
 // running copy holds.

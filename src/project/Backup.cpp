@@ -22,14 +22,20 @@ void RequireSafeName(const std::string& name) {
 }
 
 // The target is replaced only once the whole copy is there, so a failed copy never leaves
-// half a subject file in place of a whole one.
-void CopyWholeFile(const std::string& from, const std::string& to) { WriteWholeFile(to, ReadWholeFile(from)); }
-
+// half a subject file in place of a whole one. A file far larger than any subject file (a
+// stray one) is refused, naming it, before a byte of it is copied.
 bool CopyListed(const std::string& from, const std::string& to, const std::vector<std::string>& names,
                 const RetryTrap& trap) {
     for (const std::string& name : names)
-        if (!WithRetry(trap, [&] { CopyWholeFile(JoinPath(from, name), JoinPath(to, name)); })) return false;
+        if (!WithRetry(trap, [&] {
+                CopyFileInBlocks(JoinPath(from, name), JoinPath(to, name), kMaxSubjectFileBytes, "a subject file");
+            }))
+            return false;
     return true;
+}
+
+void CopyProjectFile(const std::string& from, const std::string& to) {
+    CopyFileInBlocks(from, to, kMaxProjectFileBytes, "a project file");
 }
 
 }  // namespace
@@ -74,7 +80,7 @@ bool CopyProjectFileToBackup(AppState& s, const RetryTrap& trap) {
         if (!IsFullPath(s.shell.ParamPath)) return;
         const std::string from = JoinPath(s.shell.ParamPath, p.PrmFile);
         if (!FileExists(from) || SameFolder(s.shell.ParamPath, p.BackupPath)) return;
-        CopyWholeFile(from, JoinPath(p.BackupPath, p.PrmFile));
+        CopyProjectFile(from, JoinPath(p.BackupPath, p.PrmFile));
     });
 }
 
@@ -134,7 +140,7 @@ bool RestoreProjectFile(AppState& s, const RetryTrap& trap) {
         RequireFullPath(s.shell.ParamPath);
         const std::string from = JoinPath(p.BackupPath, p.PrmFile);
         if (!FileExists(from) || SameFolder(p.BackupPath, s.shell.ParamPath)) return;
-        CopyWholeFile(from, JoinPath(s.shell.ParamPath, p.PrmFile));
+        CopyProjectFile(from, JoinPath(s.shell.ParamPath, p.PrmFile));
     });
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "common/Files.h"
 #include "entry/AutosaveLock.h"
@@ -52,7 +53,24 @@ bool RemoveJournal(const std::string& path) {
 // Marks the journal open on fd with its phase (its first byte), flushed to disk.
 bool MarkJournal(int fd, char phase) { return ::pwrite(fd, &phase, 1, 0) == 1 && ::fsync(fd) == 0; }
 
+// The same for a journal read through another descriptor (whose lock this copy holds).
+bool MarkJournalAt(const std::string& path, char phase) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool marked = MarkJournal(fd, phase);
+    ::close(fd);
+    return marked;
+}
+
 std::string Why(int err) { return std::strerror(err); }
+
+// A Param folder holds project files and the autosave file; whatever else a user keeps there
+// moves too and is held in memory until it is in place, so a file beyond this is refused.
+constexpr std::uintmax_t kMaxMovedFileBytes = std::uintmax_t(256) << 20;
+constexpr const char* kMovedKind = "a file of a 'Param' folder";
+constexpr const char* kJournalKind = "the journal of a move of the 'Param' folder";
+
+std::string ReadMoved(const std::string& path) { return ReadWholeFile(path, kMaxMovedFileBytes, kMovedKind); }
 
 bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -104,8 +122,10 @@ std::string JournalText(const ParamMoveJournal& j) {
     return t;
 }
 
+}  // namespace
+
 // Only a whole journal of this program's making is acted on: names stay inside their folders.
-bool ParseJournal(const std::string& text, ParamMoveJournal& j) {
+bool ParseParamMoveJournal(const std::string& text, ParamMoveJournal& j) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < text.size()) {
@@ -141,6 +161,8 @@ bool ParseJournal(const std::string& text, ParamMoveJournal& j) {
     return true;
 }
 
+namespace {
+
 // A file name holds 255 bytes at most: a long name is cut in the hidden names.
 std::string HiddenName(const std::string& name, long pid, const char* what) {
     std::string n = name.size() > 200 ? name.substr(0, 200) : name;
@@ -164,7 +186,7 @@ bool IsFileOrLink(const std::string& path) {
 
 bool SameBytes(const std::string& a, const std::string& b) {
     try {
-        return IsFile(a) && IsFile(b) && ReadWholeFile(a) == ReadWholeFile(b);
+        return IsFile(a) && IsFile(b) && ReadMoved(a) == ReadMoved(b);
     } catch (const FileError&) {
         return false;
     }
@@ -284,15 +306,14 @@ std::string Joined(const std::vector<std::string>& problems) {
     return s;
 }
 
-// Opens and locks a file of a move that no running copy holds; -1 when one does (or it is gone).
-int LockAbandoned(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (!HoldsLockOf(fd, path)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+// Opens and locks a file of a move that no running copy holds; nothing when one does (or it
+// is gone). A file that is no journal (a folder, a pipe, one far too large) is refused, named.
+std::optional<FileToRead> LockAbandoned(const std::string& path) {
+    FileToRead::Options options;
+    options.followLinks = false;
+    std::optional<FileToRead> file = FileToRead::OpenIfThere(path, kMaxJournalBytes, kJournalKind, options);
+    if (file && !HoldsLockOf(file->Fd(), path)) file.reset();
+    return file;
 }
 
 }  // namespace
@@ -358,9 +379,9 @@ void ParamMove::Copy(size_t i) {
     const std::string from = JoinPath(j_.source, e.name), to = JoinPath(j_.target, e.name), copy = j_.CopyPath(e);
     struct stat st {};
     const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bytes_[i] = ReadWholeFile(from);
+    bytes_[i] = ReadMoved(from);
     WriteCopy(copy, to, bytes_[i], mode);
-    if (ReadWholeFile(copy) != bytes_[i]) {
+    if (ReadMoved(copy) != bytes_[i]) {
         ::unlink(copy.c_str());
         throw FileError(0, "The copy of " + from + " is not whole.");
     }
@@ -375,7 +396,7 @@ void ParamMove::Place(size_t i) {
         if (!kept_[i]) {
             // Kept under a hidden name (no listing takes it) until the move holds.
             Unlink(kept, "Cannot write");
-            if (::link(to.c_str(), kept.c_str()) != 0) WriteWholeFile(kept, ReadWholeFile(to));
+            if (::link(to.c_str(), kept.c_str()) != 0) WriteWholeFile(kept, ReadMoved(to));
             SyncFolder(j_.target);
             kept_[i] = true;
             Step("kept", i);
@@ -390,7 +411,7 @@ void ParamMove::Place(size_t i) {
     if (::rename(copy.c_str(), to.c_str()) != 0) throw FileError(0, "Cannot write " + to + ": " + Why(errno));
     SyncFolder(j_.target);
     Step("place", i);
-    if (ReadWholeFile(to) != bytes_[i]) throw FileError(0, "The copy of " + from + " at " + to + " is not whole.");
+    if (ReadMoved(to) != bytes_[i]) throw FileError(0, "The copy of " + from + " at " + to + " is not whole.");
 }
 
 void ParamMove::Moved() {
@@ -473,30 +494,33 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
         const std::string path = JoinPath(journalFolder, name);
         const bool staging = EndsWith(name, kStagingSuffix);
         if (!staging && !EndsWith(name, kJournalSuffix)) continue;
-        const int fd = LockAbandoned(path);
-        if (fd < 0) continue;  // a move under way, or gone meanwhile
-        if (staging) {
-            // A journal that a killed copy never finished writing: no file was touched yet.
-            ::unlink(path.c_str());
-            ::close(fd);
+        ParamMoveJournal j;
+        RecoveredMove r;
+        std::optional<FileToRead> file;
+        std::string text;
+        try {
+            file = LockAbandoned(path);
+            if (!file) continue;  // a move under way, or gone meanwhile
+            if (staging) {
+                // A journal that a killed copy never finished writing: no file was touched yet.
+                ::unlink(path.c_str());
+                continue;
+            }
+            text = file->ReadRest();
+        } catch (const FileError& e) {
+            r.problems.push_back("The journal " + path + " of an interrupted move cannot be read: " + e.Description());
+            moves.push_back(std::move(r));
             continue;
         }
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-        ParamMoveJournal j;
-        const bool whole = n >= 0 && ParseJournal(text, j);
+        const bool whole = ParseParamMoveJournal(text, j);
         if (whole && (j.phase == 'F' || j.phase == 'U')) {
             // A move that ended and was told: only its journal was left. Nothing to say or redo.
             if (RemoveJournal(path)) {
                 std::vector<std::string> ignored;
                 FlushFolder(journalFolder, ignored);
             }
-            ::close(fd);
             continue;
         }
-        RecoveredMove r;
         if (!whole) {
             r.problems.push_back("The journal " + path + " of an interrupted move cannot be read.");
         } else {
@@ -506,12 +530,11 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             r.finished = j.phase == 'M' || (registered == j.target && j.registered != j.target);
             r.problems = r.finished ? Finish(j) : Undo(j, nullptr, nullptr);
             // Told once: marked first, a journal that cannot be removed is not acted on again.
-            if (r.problems.empty() && MarkJournal(fd, r.finished ? 'F' : 'U') && RemoveJournal(path)) {
+            if (r.problems.empty() && MarkJournalAt(path, r.finished ? 'F' : 'U') && RemoveJournal(path)) {
                 std::vector<std::string> ignored;
                 FlushFolder(journalFolder, ignored);
             }
         }
-        ::close(fd);
         moves.push_back(std::move(r));
     }
     return moves;

@@ -28,6 +28,10 @@ struct ParamMoveJournal {
     std::string KeptPath(const Entry& e) const;
 };
 
+// Reads a journal's text into j; false when it is not a whole journal of this program's making
+// (a name that would leave its folder, a path that is not absolute, a count that does not hold).
+bool ParseParamMoveJournal(const std::string& text, ParamMoveJournal& j);
+
 // Moves the files of the Param folder source (only files directly in it) into target. Every
 // copy is written and read back whole before any is put in place; a file of the target that a
 // copy replaces is kept aside until the new folder is registered. A journal in journalFolder,

@@ -88,7 +88,7 @@ TEST(ReadFileUpTo, RefusesBeforeReadingWhatNoFileOfItsKindIs) {
         {"one byte over the limit", SparseFile(dir, "Over.prm", off_t(kMaxProjectFileBytes) + 1),
          "Over.prm: the file is 1048577 bytes; a project file is never above 1048576 bytes"},
         {"a folder given as the file", dir / "Folder.prm", "Folder.prm: this is a folder, not a project file"},
-        {"a pipe would wait for ever", dir / "Pipe.prm", "Pipe.prm: this is not a plain file, so not a project file"},
+        {"a pipe would wait for ever", dir / "Pipe.prm", "Pipe.prm: this is a pipe, not a project file"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -205,6 +206,37 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
         EXPECT_EQ(r.exit, c.exit) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+// Masters that are no files: each refused at once, saying what it is. The tool runs under a
+// time limit, so a reader that waits on the pipe fails the test instead of stalling it.
+TEST(VelkMeansTool, MastersThatAreNoFilesAreRefusedAtOnce) {
+    MeansProject p;
+    std::filesystem::remove(p.master);
+    struct Case { std::string why, says; };
+    const Case cases[] = {
+        {"a pipe with no writer", "Example Master.txt: this is a pipe, not a master"},
+        {"a link to /dev/zero", "Example Master.txt: this is a device, not a master"},
+        {"a folder", "Example Master.txt: this is a folder, not a master"},
+        {"a sparse 3 GB file", "Example Master.txt: the file is 3221225472 bytes; a master is never above 1073741824 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(p.master);
+        if (c.why == cases[0].why) {
+            ASSERT_EQ(::mkfifo(p.master.c_str(), 0644), 0);
+        } else if (c.why == cases[1].why) {
+            std::filesystem::create_symlink("/dev/zero", p.master);
+        } else if (c.why == cases[2].why) {
+            std::filesystem::create_directory(p.master);
+        } else {
+            std::filesystem::resize_file(p.dir.Write("Example Master.txt", ""), std::uintmax_t(3) << 30);
+        }
+        const Result r = test::RunCommand("timeout -s KILL 60 \"" + std::string(VELK_MEANS_TOOL) + "\" " +
+                                          Quoted(p.prm) + " " + Quoted(p.master));
+        EXPECT_EQ(r.exit, 1) << c.why << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.why << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.why;
     }
 }
 

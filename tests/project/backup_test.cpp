@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/Files.h"
 #include "project/Backup.h"
@@ -130,6 +135,42 @@ TEST(Backup, FailingCopyIsRetriedOrEndsTheBackup) {
     EXPECT_FALSE(Restore(f.s, f.giveUp));
     EXPECT_EQ(f.failures.size(), 1u);
     EXPECT_FALSE(FileExists(f.root / "Backup1/Sdata/RS Sub#2.dat"));
+}
+
+// Copies go in blocks: a subject file larger than a block arrives byte for byte; a stray file
+// far larger than any subject file is refused by its size, named, before a byte is copied,
+// both ways; what is no file (a pipe, a link to a device, a folder) is passed over at once.
+TEST(Backup, CopiesGoInBlocksAndAStrayGiantIsRefusedAtOnce) {
+    BackupFixture f;
+    ::alarm(60);  // a copy that hangs or reads gigabytes ends the test instead of stalling it
+    std::string big;
+    for (int i = 0; big.size() < (size_t(5) << 19); ++i) big += "1," + std::to_string(i % 97) + ",0,0\r\n";
+    f.Write("Primary/Sdata/RS Sub#1.dat", big);
+    ASSERT_EQ(::mkfifo((f.root / "Primary/Sdata/RS Sub#2.dat").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", f.root / "Primary/Sdata/RS Sub#3.dat");
+    fs::create_directory(f.root / "Primary/Sdata/RS Sub#4.dat");
+    ASSERT_TRUE(Restore(f.s, f.giveUp));
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(FilesIn(f.root / "Backup1/Sdata"), (std::vector<std::string>{"RS Sub#1.dat"}));
+    EXPECT_EQ(ReadBytes(f.root / "Backup1/Sdata/RS Sub#1.dat"), big);
+
+    for (const char* from : {"Primary/Sdata", "Backup1/Sdata"}) {
+        f.failures.clear();
+        const std::string giant = f.root / (std::string(from) + "/RS Sub#9.dat");
+        const int fd = ::open(giant.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(3) << 30), 0);
+        ::close(fd);
+        const auto start = std::chrono::steady_clock::now();
+        const bool backup = std::string(from) == "Primary/Sdata";
+        EXPECT_FALSE(backup ? Restore(f.s, f.giveUp) : RestoreSubjectFiles(f.s, f.giveUp)) << from;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << from;
+        ASSERT_EQ(f.failures.size(), 1u) << from;
+        EXPECT_EQ(f.failures[0].Description(),
+                  "RS Sub#9.dat: the file is 3221225472 bytes; a subject file is never above 16777216 bytes");
+        ::unlink(giant.c_str());
+    }
+    ::alarm(0);
 }
 
 TEST(Backup, ProjectFileIsCopiedIntoTheBackupDirectoryWhenItExists) {

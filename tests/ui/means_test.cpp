@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/Grid.h"
 #include "app/Platform.h"
 #include "means/DecimalReference.h"
@@ -392,6 +394,32 @@ private slots:
             Click("cmdCancelMeans");
             QVERIFY(dlg->Messages().isEmpty());
         }
+    }
+
+    // Masters that are no files: a pipe with no writer, a link to an endless device, a folder
+    // and a sparse file of gigabytes are each refused at once with what they are, and the file
+    // dialog comes again; nothing hangs the window.
+    void mastersThatAreNoFilesAreRefusedAtOnce() {
+        OpenProject();
+        const QString pipe = primary + QStringLiteral("/ABC Master.txt");
+        QCOMPARE(::mkfifo(pipe.toUtf8().constData(), 0644), 0);
+        const QString device = primary + QStringLiteral("/ABC Combined Master.txt");
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), device));
+        const QString folder = primary + QStringLiteral("/ABC Serial Position Master.txt");
+        QVERIFY(QDir().mkpath(folder));
+        const QString sparse = Write(QStringLiteral("Old/ABC Master.txt"), "");
+        QVERIFY(QFile::resize(sparse, qint64(3) << 30));
+        Examine({pipe, device, folder, sparse, std::nullopt});
+        QCOMPARE(dlg->Messages(),
+                 (QStringList{kBadFormat + "\nABC Master.txt: this is a pipe, not a master",
+                              kBadFormat + "\nABC Combined Master.txt: this is a device, not a master",
+                              kBadFormat + "\nABC Serial Position Master.txt: this is a folder, not a master",
+                              kBadFormat + "\nABC Master.txt: the file is 3221225472 bytes; a master is never above "
+                                           "1073741824 bytes"}));
+        QCOMPARE(OpenDialogs(), 5);
+        QVERIFY(!Examine()->isVisible());
+        QCOMPARE(St().loaded.SubjectCount, 0);
+        QCOMPARE(St().shell.Proceed, 1);
     }
 
     // The report's master (a finer cell after a very large one of another level), then random
