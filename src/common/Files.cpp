@@ -411,8 +411,10 @@ constexpr const char* kAclAttribute = "system.posix_acl_access";
 
 void CheckReplaceable(const std::string& path, const std::string& shownAs) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
     auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    // A rename would put the new file in place of a pipe or a device (as root, even /dev/zero).
+    if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
     if ((st.st_mode & 0222) == 0) refuse(Why(EACCES));
     if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
