@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -43,6 +44,31 @@ public:
     using QFrame::QFrame;
 
 protected:
+    // A label of the screen under the frame that the frame covers only in part would show a
+    // piece of its text at the frame's edge (the "D" of "Destination:"): it is hidden while the
+    // frame is up.
+    void showEvent(QShowEvent* e) override {
+        QFrame::showEvent(e);
+        QWidget* screen = parentWidget();
+        if (!screen) return;
+        const QRect over = geometry();
+        for (QLabel* l : screen->findChildren<QLabel*>()) {
+            // (One that other frames already cover shows nothing.)
+            if (isAncestorOf(l) || !l->isVisible() || l->visibleRegion().isEmpty()) continue;
+            const QRect r(l->mapTo(screen, QPoint(0, 0)), l->size());
+            if (r.intersects(over) && !over.contains(r)) {
+                l->hide();
+                covered_ << l;
+            }
+        }
+    }
+    void hideEvent(QHideEvent* e) override {
+        QFrame::hideEvent(e);
+        for (const QPointer<QLabel>& l : covered_)
+            if (l) l->show();
+        covered_.clear();
+    }
+
     bool focusNextPrevChild(bool next) override {
         QList<QWidget*> ring;
         for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
@@ -55,6 +81,9 @@ protected:
         ring[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
+
+private:
+    QList<QPointer<QLabel>> covered_;
 };
 
 }  // namespace
@@ -211,10 +240,25 @@ void FitToScreen(QWidget* w) {
     Fit(w, true);
 }
 
+QString WholeArrows(const QString& text) {
+    static const QRegularExpression arrow(QStringLiteral("-+>"));
+    QString out = text;
+    QRegularExpressionMatchIterator it = arrow.globalMatch(text);
+    qsizetype shift = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        // A word joiner between the characters forbids a break there.
+        const QString joined = m.captured().split(QString(), Qt::SkipEmptyParts).join(QChar(0x2060));
+        out.replace(m.capturedStart() + shift, m.capturedLength(), joined);
+        shift += joined.size() - m.capturedLength();
+    }
+    return out;
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
     auto* lab = Make<QLabel>(parent, name);
     lab->setTextFormat(Qt::PlainText);
-    lab->setText(text);
+    lab->setText(WholeArrows(text));
     lab->setWordWrap(true);
     lab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PlaceTwips(lab, l, t, w, h);

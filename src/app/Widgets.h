@@ -60,6 +60,10 @@ W* Make(QWidget* parent, const char* name) {
     return w;
 }
 
+// text with each arrow of dashes ("---->") made one unbreakable word: a wrapped label never
+// breaks it across lines.
+QString WholeArrows(const QString& text);
+
 // A label: plain text (a project titled "<i>Memory" shows as typed), wrapped, top left.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h);
 // A command button: Return or Enter presses it while it has the focus; it is never the

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -117,6 +118,25 @@ bool Fits(const QFont& font, const QString& text, const QRect& room, bool wraps)
     return std::ceil(r.width()) <= room.width() && r.height() <= room.height() + 2;
 }
 
+// Whether a text wrapped at width breaks inside an arrow of dashes ("----" and ">" on two lines).
+bool BreaksAnArrow(const QFont& font, const QString& text, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<int> starts;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    auto arrowPart = [](QChar c) { return c == '-' || c == '>' || c == QChar(0x2060); };
+    for (int start : starts)
+        if (start > 0 && text[start - 1] != ' ' && arrowPart(text[start - 1]) && arrowPart(text[start])) return true;
+    return false;
+}
+
 // The captions of root and everything under it that do not fit their controls.
 QStringList Cut(QWidget* root) {
     QStringList cut;
@@ -138,6 +158,7 @@ QStringList Cut(QWidget* root) {
             if (l->text().isEmpty() || l->objectName().isEmpty() || qobject_cast<Grid*>(l->parentWidget())) continue;
             const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
             if (!Fits(font, l->text(), room, l->wordWrap())) cut << Where(l) + ": " + l->text();
+            if (l->wordWrap() && BreaksAnArrow(font, l->text(), room.width())) cut << Where(l) + ": arrow broken: " + l->text();
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             if (b->text().isEmpty()) continue;
             QStyleOptionButton opt;
