@@ -93,6 +93,9 @@ void FolderListTest::wizardOpensOnADeepFolderWhole() {
     QVERIFY(QDir().mkpath(f.root.filePath("home/researcher/.local/share/velk/Param")));
     SetUserDataFolder(deep);
     f.win->resize(1000, 800);
+    // An open project's data folder is not the new project's.
+    QVERIFY(f.OpenProject(f.WriteProject(QStringLiteral("Other"))));
+    QVERIFY(QDir().mkpath(f.PrimaryFor(QStringLiteral("Other"))));
     f.Menu(QStringLiteral("mnuCreate"))->trigger();
     auto* title = f.Require<QLineEdit>(QStringLiteral("txtExp"));
     QTest::keyClicks(title, QStringLiteral("Deep"));

@@ -41,7 +41,7 @@ public:
     // when it cannot be opened.
     QString DirPath() const { return dirOpen_; }
     void SetDirPath(const QString& path);
-    // Entering step 2: the folder list opens on the primary folder already chosen, else the
+    // Entering step 2: the folder list opens on the primary folder already given, else the
     // user's data folder, home or the root, and the drive list on its volume.
     void OpenStep2Folders();
 

@@ -75,7 +75,7 @@ void ParamScreen::SetDirPath(const QString& path) {
 void ParamScreen::OpenStep2Folders() {
     // A folder the user can find at once: the primary folder already chosen, else the user's
     // data folder (where the example project keeps its data), else home, else the root.
-    const QString primary = Q(S().params.PrimaryPath);
+    const QString primary = txtPath1->text().trimmed();
     for (const QString& folder : {primary, UserDataFolder(), QDir::homePath(), QStringLiteral("/")}) {
         if (folder.isEmpty() || folder == QLatin1String("(none)")) continue;
         try {
