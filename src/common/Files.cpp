@@ -411,8 +411,10 @@ constexpr const char* kAclAttribute = "system.posix_acl_access";
 
 void CheckReplaceable(const std::string& path, const std::string& shownAs) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
     auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    // A rename would put the new file in place of a pipe or a device (as root, even /dev/zero).
+    if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
     if ((st.st_mode & 0222) == 0) refuse(Why(EACCES));
     if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
@@ -635,27 +637,124 @@ void MakeDirectories(const std::string& path) {
     }
 }
 
-void CopyFolderOnce(const std::string& from, const std::string& to) {
-    if (FolderExists(to)) return;
-    if (!FolderExists(from)) throw FileError::PathNotFound(from);
-    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + from + " to", to);
-    const fs::path part = fs::path(to).parent_path() / ("." + fs::path(to).filename().string() + ".part~");
+namespace {
+
+// Renames from to to unless to exists; 0, or the errno (EEXIST or ENOTEMPTY when to is there).
+int RenameWithoutReplacing(const std::string& from, const std::string& to, bool folder) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without that rename: a file gets a second name (refused when taken), a
+    // folder is renamed only over nothing or an empty folder.
+    if (folder) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Removes the private copies of `to` that no running copy holds (left by a killed one).
+void RemoveAbandonedCopies(const std::string& to) {
+    const std::string parent = ParentOf(to), head = "." + FileName(to) + ".", tail = "part~";
+    std::vector<std::string> found;
     std::error_code ec;
-    fs::remove_all(part, ec);  // what an earlier broken-off copy left
-    fs::copy(from, part, fs::copy_options::recursive, ec);
-    if (!ec) {
-        for (fs::recursive_directory_iterator it(part, ec), end; !ec && it != end; it.increment(ec)) {
-            fs::perms add = fs::perms::owner_read | fs::perms::owner_write;
-            if (it->is_directory()) add |= fs::perms::owner_exec;
-            fs::permissions(it->path(), add, fs::perm_options::add, ec);
+    for (fs::directory_iterator it(parent.empty() ? "." : parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() >= head.size() + tail.size() && name.compare(0, head.size(), head) == 0 &&
+            name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            found.push_back(JoinPath(parent, name));
+    }
+    for (const std::string& path : found) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (HoldsLockOf(fd, path)) fs::remove_all(path, ec);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+void CopyFolderOnce(const std::string& from, const std::string& to,
+                    const std::function<void(const std::string&)>& fill) {
+    if (FolderExists(to)) return;
+    if (!from.empty() && !FolderExists(from)) throw FileError::PathNotFound(from);
+    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + from + " to", to);
+    RemoveAbandonedCopies(to);
+    // A private name, locked while the copy is made: another copy making the same folder at the
+    // same time has its own, and no one takes it for the leftover of a killed copy.
+    std::string part;
+    int fd = -1;
+    auto fail = [&](const std::string& why) {
+        std::error_code ignored;
+        if (!part.empty()) fs::remove_all(part, ignored);
+        if (fd >= 0) ::close(fd);
+        throw FileError(0, "Cannot copy " + (from.empty() ? std::string("a new folder") : from) + " to " + to + ": " + why);
+    };
+    for (int attempt = 0; fd < 0; ++attempt) {
+        part = JoinPath(ParentOf(to), HiddenName(to, ".part~"));
+        if (::mkdir(part.c_str(), 0777) != 0) {
+            const int err = errno;
+            part.clear();
+            if (err == EEXIST && attempt < 100) continue;
+            fail(Why(err));
+        }
+        fd = ::open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && HoldsLockOf(fd, part)) break;
+        // Taken away between its making and its lock: another name.
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        part.clear();
+        if (attempt >= 100) fail("its private copy was taken away");
+    }
+    std::error_code ec;
+    if (!from.empty()) fs::copy(from, part, fs::copy_options::recursive, ec);
+    if (ec) fail(ec.message());
+    if (fill) {
+        try {
+            fill(part);
+        } catch (const FileError& e) {
+            fail(e.Description());
         }
     }
-    if (!ec) fs::rename(part, to, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove_all(part, ignored);
-        throw FileError(0, "Cannot copy " + from + " to " + to + ": " + ec.message());
+    // Writable by its owner, and whole on disk before it has the name readers look for.
+    std::vector<std::string> flush{part};
+    for (fs::recursive_directory_iterator it(part, ec), end; !ec && it != end; it.increment(ec)) {
+        fs::perms add = fs::perms::owner_read | fs::perms::owner_write;
+        if (it->is_directory()) add |= fs::perms::owner_exec;
+        fs::permissions(it->path(), add, fs::perm_options::add, ec);
+        flush.push_back(it->path().string());
     }
+    if (ec) fail(ec.message());
+    for (const std::string& path : flush) {
+        const int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (f < 0 || ::fsync(f) != 0) {
+            const int err = errno;
+            if (f >= 0) ::close(f);
+            fail(Why(err));
+        }
+        ::close(f);
+    }
+    const int err = RenameWithoutReplacing(part, to, true);
+    if (err == EEXIST || err == ENOTEMPTY) {
+        // Another copy put its whole copy there first: that one is used, this one goes.
+        fs::remove_all(part, ec);
+        ::close(fd);
+        return;
+    }
+    if (err) fail(Why(err));
+    ::close(fd);
+    SyncFolder(ParentOf(to));
+}
+
+bool WriteNewFile(const std::string& path, const std::string& content) {
+    if (FileExists(path)) return false;
+    ReplacementFile file(path);
+    file.Write(content);
+    file.Flush();
+    const int err = RenameWithoutReplacing(file.TemporaryPath(), path, false);
+    if (err == EEXIST) return false;  // the destructor removes the temporary file
+    if (err) throw FileError(0, "Cannot write " + path + ": " + Why(err));
+    file.temp_.clear();
+    SyncFolder(ParentOf(path));
+    return true;
 }
 
 void DeleteFile(const std::string& path) {

@@ -156,6 +156,7 @@ public:
 
 private:
     friend class FileSet;
+    friend bool WriteNewFile(const std::string&, const std::string&);
     [[noreturn]] void Fail(const std::string& why);
     void Flush();
     std::string path_;
@@ -254,10 +255,18 @@ void MakeDirectories(const std::string& path);
 // Creates one folder level (its parent must exist); nothing when it exists.
 void MakeFolder(const std::string& path);
 
-// Copies the folder tree `from` to `to` when `to` does not exist yet (nothing otherwise): the copy
-// is made beside `to` under another name and renamed into place, so a broken-off copy is never
-// taken for a whole one. The copies are writable by their owner. FileError on failure.
-void CopyFolderOnce(const std::string& from, const std::string& to);
+// Copies the folder tree `from` (none when empty: the folder starts empty) to `to` when `to`
+// does not exist yet (nothing otherwise). The copy is made beside `to` under a private name,
+// fill (when given) adds to it, and only the whole copy is renamed into place: a reader never
+// sees part of it, and when another copy put its own there first, that one is used and this
+// one removed. Private copies of killed copies are removed. The copies are writable by their
+// owner. FileError on failure.
+void CopyFolderOnce(const std::string& from, const std::string& to,
+                    const std::function<void(const std::string& copy)>& fill = {});
+
+// Writes a new file whole unless a file of that name exists, which is never replaced; true when
+// it wrote. FileError on failure.
+bool WriteNewFile(const std::string& path, const std::string& content);
 
 // Deletes a file; FileError when it cannot be deleted: 76 when its folder is missing, a
 // description of the path when the file is missing or cannot be removed.

@@ -34,6 +34,34 @@ constexpr const char* kJournalSuffix = ".journal";
 constexpr const char* kStagingSuffix = ".new";
 constexpr const char* kJournalMark = "VELK Param folder move 1";
 
+std::function<int()>& JournalRemovalFailure() {
+    static std::function<int()> failure;
+    return failure;
+}
+
+// Removes a journal; false when it stays.
+bool RemoveJournal(const std::string& path) {
+    if (JournalRemovalFailure()) {
+        if (const int err = JournalRemovalFailure()()) {
+            errno = err;
+            return false;
+        }
+    }
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// Marks the journal open on fd with its phase (its first byte), flushed to disk.
+bool MarkJournal(int fd, char phase) { return ::pwrite(fd, &phase, 1, 0) == 1 && ::fsync(fd) == 0; }
+
+// The same for a journal read through another descriptor (whose lock this copy holds).
+bool MarkJournalAt(const std::string& path, char phase) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool marked = MarkJournal(fd, phase);
+    ::close(fd);
+    return marked;
+}
+
 std::string Why(int err) { return std::strerror(err); }
 
 // A Param folder holds project files and the autosave file; whatever else a user keeps there
@@ -107,7 +135,7 @@ bool ParseParamMoveJournal(const std::string& text, ParamMoveJournal& j) {
         at = nl + 1;
     }
     if (lines.size() < 9 || lines[1] != kJournalMark || lines.back() != "end") return false;
-    if (lines[0] != "P" && lines[0] != "M") return false;
+    if (lines[0] != "P" && lines[0] != "M" && lines[0] != "F" && lines[0] != "U") return false;
     j.phase = lines[0][0];
     try {
         j.pid = std::stol(lines[2]);
@@ -310,6 +338,8 @@ std::string ParamMoveJournal::KeptPath(const Entry& e) const { return JoinPath(t
 
 void SetParamMoveHook(std::function<void(const std::string&, size_t)> hook) { Hook() = std::move(hook); }
 
+void SetParamMoveJournalRemovalFailure(std::function<int()> failure) { JournalRemovalFailure() = std::move(failure); }
+
 ParamMove::ParamMove(std::string source, std::string target, std::vector<std::string> names, std::string registered,
                      std::string journalFolder, AutosaveLock* sourceLock, AutosaveLock* targetLock)
     : journalFolder_(std::move(journalFolder)), sourceLock_(sourceLock), targetLock_(targetLock) {
@@ -397,7 +427,7 @@ void ParamMove::Place(size_t i) {
 }
 
 void ParamMove::Moved() {
-    if (::pwrite(fd_, "M", 1, 0) != 1 || ::fsync(fd_) != 0)
+    if (!MarkJournal(fd_, 'M'))
         throw FileError(0, "Cannot write " + journal_ + ": " + Why(errno ? errno : ENOSPC));
     j_.phase = 'M';
     Step("moved", 0);
@@ -408,13 +438,18 @@ void ParamMove::RemoveOriginal(size_t i) {
     Step("remove", i);
 }
 
-void ParamMove::End() {
+void ParamMove::End(char phase) {
     if (fd_ < 0) return;
-    ::unlink(journal_.c_str());
-    try {
-        SyncFolder(journalFolder_);
-    } catch (const FileError&) {
-        // The move is whole either way; a journal that comes back is finished again.
+    // Marked first: a journal that cannot be removed is known at the next start as one of a
+    // move that ended and was told, not as one that a kill broke off.
+    MarkJournal(fd_, phase);
+    j_.phase = phase;
+    if (RemoveJournal(journal_)) {
+        try {
+            SyncFolder(journalFolder_);
+        } catch (const FileError&) {
+            // The move is whole either way; a journal that comes back is marked as ended.
+        }
     }
     ::close(fd_);
     fd_ = -1;
@@ -427,7 +462,7 @@ bool ParamMove::Run(const Attempt& attempt, const Register& registerTarget, cons
             if (!problems.empty()) throw FileError(0, Joined(problems));
         });
         // Given up: the journal stays, and the next start puts back what is still out of place.
-        if (undone) End();
+        if (undone) End('U');
         return false;
     };
     if (!attempt([&] { Begin(); })) return undo();
@@ -454,7 +489,7 @@ bool ParamMove::RemoveSource() {
         removed = !ec && !FolderExists(j_.source);
     }
     DropLock(targetLock_, j_.target);
-    End();
+    End('F');
     return removed;
 }
 
@@ -489,7 +524,16 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             moves.push_back(std::move(r));
             continue;
         }
-        if (!ParseParamMoveJournal(text, j)) {
+        const bool whole = ParseParamMoveJournal(text, j);
+        if (whole && (j.phase == 'F' || j.phase == 'U')) {
+            // A move that ended and was told: only its journal was left. Nothing to say or redo.
+            if (RemoveJournal(path)) {
+                std::vector<std::string> ignored;
+                FlushFolder(journalFolder, ignored);
+            }
+            continue;
+        }
+        if (!whole) {
             r.problems.push_back("The journal " + path + " of an interrupted move cannot be read.");
         } else {
             r.source = j.source;
@@ -497,9 +541,10 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             // Registered in the new place (a new registration, or the journal's mark): finished.
             r.finished = j.phase == 'M' || (registered == j.target && j.registered != j.target);
             r.problems = r.finished ? Finish(j) : Undo(j, nullptr, nullptr);
-            if (r.problems.empty()) {
-                ::unlink(path.c_str());
-                FlushFolder(journalFolder, r.problems);
+            // Told once: marked first, a journal that cannot be removed is not acted on again.
+            if (r.problems.empty() && MarkJournalAt(path, r.finished ? 'F' : 'U') && RemoveJournal(path)) {
+                std::vector<std::string> ignored;
+                FlushFolder(journalFolder, ignored);
             }
         }
         moves.push_back(std::move(r));

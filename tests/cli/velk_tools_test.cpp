@@ -192,6 +192,17 @@ TEST(VelkTools, MakeTheExampleProjectWhenAskedForItBeforeTheWindowMadeIt) {
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ReadBytes(mine), changed);
+
+    // Asked again once the Param folder's project is gone: that one is made again, and the
+    // user's copy of the data keeps its edited project file and its subjects.
+    const std::string edited = ReadBytes(sample + "/Example.prm") + "\"edited\"\r\n";
+    WriteBytes(sample + "/Example.prm", edited);
+    fs::remove(h.example);
+    r = RunTool(kMaster, Quoted(h.example) + " --measures all", h.env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadBytes(h.example), ExampleProjectText(sample));
+    EXPECT_EQ(ReadBytes(sample + "/Example.prm"), edited);
+    EXPECT_EQ(ReadBytes(mine), changed);
 }
 
 TEST(VelkTools, MakeNothingForAnyOtherProject) {

@@ -696,6 +696,47 @@ TEST(ReplacedFile, KeepsAttributesAndRefusesWhatMustNotBeReplaced) {
     }
 }
 
+// A save never puts a file in the place of something that is not one: a pipe, a socket, a
+// device reached through a link (which root could otherwise replace).
+TEST(ReplacedFile, WhatIsNoFileIsNeverReplaced) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* what;
+        std::function<bool(const std::string&)> still;
+    } cases[] = {
+        {"a pipe", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0644), 0); }, "a pipe",
+         [](const std::string& t) { return fs::is_fifo(t); }},
+        {"a link to a device", [](const std::string& t) { fs::create_symlink("/dev/null", t); }, "a device",
+         [](const std::string& t) { return fs::is_symlink(t) && fs::is_character_file("/dev/null"); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool asSet : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (asSet ? ", set" : ", whole"));
+            TempFolder dir;
+            const std::string target = dir / "Study Master.txt";
+            c.make(target);
+            std::string why = "written";
+            try {
+                if (asSet) {
+                    ReplacementFile f(target);
+                    f.Write("new");
+                    FileSet set;
+                    set.Add(f);
+                    set.Commit();
+                } else {
+                    WriteWholeFile(target, "new");
+                }
+            } catch (const FileError& e) {
+                why = e.Description();
+            }
+            EXPECT_EQ(why, "Cannot write " + target + ": this is " + c.what + ", not a file");
+            EXPECT_TRUE(c.still(target));
+            for (const std::string& n : test::FolderNames(dir.Path())) EXPECT_EQ(n, "Study Master.txt");
+        }
+    }
+}
+
 // The file was made read-only after its new version was begun: the refusal comes at the last
 // moment, and the new version stays for another try once the file may be written again.
 TEST(ReplacedFile, ARefusalAtTheLastMomentKeepsTheNewFileForAnotherTry) {

@@ -287,4 +287,56 @@ TEST(ParamMove, ReplacesOnlyWhatMayBeReplacedAndKeepsWhatTheMovedFileHas) {
     }
 }
 
+// A move that ended (finished, or undone after a failure) and was told, whose journal then could
+// not be removed: the next start neither says it was stopped nor acts on it again.
+TEST(ParamMove, JournalLeftByAMoveThatEndedIsOnlyRemoved) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "undone" : "finished");
+        Move m(Scenario{"", true, false});
+        SetParamMoveJournalRemovalFailure([] { return EACCES; });
+        const bool moved = m.Run([&](const std::string& step) {
+            if (fails && step == "place") throw FileError(0, "injected");
+        });
+        SetParamMoveJournalRemovalFailure({});
+        EXPECT_EQ(moved, !fails);
+        ASSERT_EQ(MoveFiles(m.journals).size(), 1u);
+        const Folder source = Contents(m.source), target = Contents(m.target);
+        EXPECT_EQ(target, fails ? m.targetBefore : m.Moved());
+        // What undoing it again would remove: a file of the target as the source has it.
+        m.root.Write("New/Param/Beta.prm", std::string(5000, 'b'));
+
+        EXPECT_TRUE(RecoverParamMoves(m.journals, ReadWholeFile(m.settings)).empty());
+        EXPECT_TRUE(MoveFiles(m.journals).empty());
+        EXPECT_EQ(Contents(m.source), source);
+        Folder expected = target;
+        expected["Beta.prm"] = std::string(5000, 'b');
+        EXPECT_EQ(Contents(m.target), expected);
+    }
+}
+
+// A move that a kill broke off is told once: when the recovery cannot remove its journal either,
+// the start after says nothing more.
+TEST(ParamMove, BrokenOffMoveIsToldOnce) {
+    for (const int n : {2, 12}) {  // before and after the new folder is registered
+        SCOPED_TRACE("killed after step " + std::to_string(n));
+        Move m(Scenario{"", true, false});
+        RunKilled(m, n);
+        const std::string registeredNow = ReadWholeFile(m.settings);
+        SetParamMoveJournalRemovalFailure([] { return EIO; });
+        const auto recovered = RecoverParamMoves(m.journals, registeredNow);
+        SetParamMoveJournalRemovalFailure({});
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_TRUE(recovered[0].problems.empty());
+        EXPECT_EQ(recovered[0].finished, n == 12);
+        const Folder source = Contents(m.source), target = Contents(m.target);
+        EXPECT_EQ(target, n == 12 ? m.Moved() : m.targetBefore);
+        EXPECT_EQ(MoveFiles(m.journals).size(), 1u);
+
+        EXPECT_TRUE(RecoverParamMoves(m.journals, registeredNow).empty());
+        EXPECT_TRUE(MoveFiles(m.journals).empty());
+        EXPECT_EQ(Contents(m.source), source);
+        EXPECT_EQ(Contents(m.target), target);
+    }
+}
+
 }  // namespace

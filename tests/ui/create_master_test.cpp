@@ -1019,12 +1019,22 @@ private slots:
         }
         QWidget* over = W<QWidget>(frame.toLatin1().constData());
         QVERIFY(over->isVisible());
+        // No caption of the screen under it peeks out at its edges (the "D" of "Destination:").
+        const QRect area(over->mapTo(win_.get(), QPoint(0, 0)), over->size());
+        for (QLabel* l : win_->findChildren<QLabel*>()) {
+            const QRect r(l->mapTo(win_.get(), QPoint(0, 0)), l->size());
+            if (l->isVisible() && !l->visibleRegion().isEmpty() && !over->isAncestorOf(l) && r.intersects(area))
+                QVERIFY2(area.contains(r), qPrintable(l->objectName() + " peeks out from under " + frame));
+        }
         QVERIFY(win_->focusWidget() && over->isAncestorOf(win_->focusWidget()));
         for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab})
             for (int k = 0; k < 30; ++k) {
                 QTest::keyClick(win_->focusWidget(), key);
                 QVERIFY2(over->isAncestorOf(win_->focusWidget()), qPrintable(win_->focusWidget()->objectName()));
             }
+        // The captions it hid come back with it.
+        over->hide();
+        QVERIFY(W<QLabel>("lblMasterDest")->isVisible());
     }
 
     // Each group's check boxes sit inside its frame, below the line that carries its caption.

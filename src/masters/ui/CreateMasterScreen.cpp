@@ -47,6 +47,9 @@ QLabel* MasterLabel(QWidget* parent, const char* name, const QString& text, int 
     label->setWordWrap(points == 0 && h >= 495);
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (points > 0) SetPoints(label, points);
+    // A line that does not wrap widens its label rather than lose its last fraction of a pixel.
+    if (!label->wordWrap() && !centred)
+        label->resize(std::max(label->width(), WidestLinePixels(label->font(), text)), label->height());
     return label;
 }
 
