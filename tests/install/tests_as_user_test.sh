@@ -33,6 +33,12 @@ unshare -m --propagation private bash -euc '
     [ -d "$sys$d" ] && continue
     mkdir -p "$sys$d"
     mount --bind "$d" "$sys$d"
+    # The folders above it that the memory system holds (root'"'"'s home, say) let the user through.
+    p=$d
+    while [ "$p" != / ]; do
+      p=$(dirname "$p")
+      [ "$(stat -c %m "$sys$p")" != "$sys" ] || chmod a+rx "$sys$p"
+    done
   done
   mount -t tmpfs -o mode=1777 velk-testing "$sys$2/Testing"
   install -d -o "$3" -g "$(id -g "$3")" "$sys/home/$3"
