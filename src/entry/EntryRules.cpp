@@ -97,7 +97,7 @@ bool StoredFileExists(const std::string& path) {
     std::error_code ec;
     const std::filesystem::file_status st = std::filesystem::status(path, ec);
     if (ec && st.type() != std::filesystem::file_type::not_found)
-        throw FileError(0, "Cannot search for " + path + ": " + ec.message());
+        throw FileError(0, "Cannot search for " + EscapeForMessage(path) + ": " + ec.message());
     return std::filesystem::exists(st);
 }
 

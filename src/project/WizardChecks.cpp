@@ -30,7 +30,7 @@ std::string Exists(const std::string& title) {
            "'!  Are you sure you want to overwrite this data?";
 }
 std::string CreateFolderQuestion(const std::string& path) {
-    return "'" + path + "' Directory does not exist.  Do you wish to create it?";
+    return "'" + EscapeForMessage(path) + "' Directory does not exist.  Do you wish to create it?";
 }
 }  // namespace wizmsg
 
