@@ -21,7 +21,7 @@ cmake --build "$out" -j "$jobs" > "$out/build.log" 2>&1 || { tail -50 "$out/buil
 # Seeds: the shipped example data, copied so that the fuzzer's finds stay out of the sources.
 corpus="$out/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus"/{project,subject,autosave,master,help,scored_row,serial_order,group_order}
+mkdir -p "$corpus"/{project,subject,autosave,master,help,scored_row,serial_order,group_order,fileset_journal,param_journal}
 cp tests/fuzz/corpus/project/* "$corpus/project/"
 cp tests/fuzz/corpus/master/* "$corpus/master/"
 cp tests/fuzz/corpus/help/* "$corpus/help/"
@@ -36,6 +36,8 @@ done
 head -c 4000 data/VELK2.hlp > "$corpus/help/VELK2-head.hlp"
 cp tests/fuzz/corpus/serial_order/* "$corpus/serial_order/"
 cp tests/fuzz/corpus/group_order/* "$corpus/group_order/"
+cp tests/fuzz/corpus/fileset_journal/* "$corpus/fileset_journal/"
+cp tests/fuzz/corpus/param_journal/* "$corpus/param_journal/"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -48,7 +50,7 @@ fi
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 failed=()
-for target in project subject autosave master help scored_row serial_order group_order; do
+for target in project subject autosave master help scored_row serial_order group_order fileset_journal param_journal; do
   bin="$out/fuzz_$target"
   echo "== fuzz_$target: ${seconds}s"
   mkdir -p "$out/crashes/$target"

@@ -64,19 +64,20 @@ std::string DefaultParamFolder() { return JoinPath(S8(UserDataFolder()), "Param"
 // with the program, so that the example can be written to.
 static std::string SampleDataFolder() { return JoinPath(S8(UserDataFolder()), "Sample Data"); }
 
-void WriteExampleProject(const std::string& paramPath) {
-    WriteWholeFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
+bool WriteExampleProject(const std::string& paramPath) {
+    return WriteNewFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
 }
 
 void CopyExampleToSampleData() {
     const std::string sample = SampleDataFolder();
     MakeDirectories(S8(UserDataFolder()));
     const std::string shipped = JoinPath(S8(ProgramFolder()), "Sample Data");
-    if (FolderExists(shipped))
-        CopyFolderOnce(shipped, sample);
-    else
-        MakeFolder(sample);
-    WriteWholeFile(JoinPath(sample, "Example.prm"), ExampleProjectText(sample));
+    const std::string text = ExampleProjectText(sample);
+    // The project file goes in with the data, so the folder appears whole or not at all.
+    CopyFolderOnce(FolderExists(shipped) ? shipped : std::string(), sample,
+                   [&](const std::string& copy) { WriteWholeFile(JoinPath(copy, "Example.prm"), text); });
+    // A data folder that was there already is the user's: its project file is never replaced.
+    WriteNewFile(JoinPath(sample, "Example.prm"), text);
 }
 
 }  // namespace velk

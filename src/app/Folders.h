@@ -23,10 +23,12 @@ void SetUserDataFolder(const QString& folder);
 // The Param folder proposed on the first start: "Param" in the user's data folder.
 std::string DefaultParamFolder();
 
-// The example project "Example.prm": written into paramPath (replacing it); then into the
-// user's "Sample Data", its primary directory, which is first copied from the program's
-// folder when the user has none yet. Throw FileError.
-void WriteExampleProject(const std::string& paramPath);
+// The example project "Example.prm". CopyExampleToSampleData makes the user's "Sample Data",
+// its primary directory, with its own copy of the project, from the program's folder when the
+// user has none yet (a folder that exists keeps every file it holds). WriteExampleProject then
+// writes the project into paramPath unless one is there (true when it wrote): a copy that finds
+// the project finds its data whole. Neither replaces a file. Throw FileError.
 void CopyExampleToSampleData();
+bool WriteExampleProject(const std::string& paramPath);
 
 }  // namespace velk

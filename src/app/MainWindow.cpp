@@ -411,12 +411,12 @@ void MainWindow::RecreateParamFolder() {
             }
             // A new folder gets the example project, as the Param folder dialog gives it.
             if (created) {
-                WriteExampleProject(folder);
                 try {
                     CopyExampleToSampleData();
                 } catch (const FileError&) {
                     // The example's data folder is a convenience; the Param folder is what counts.
                 }
+                WriteExampleProject(folder);
             }
             QString why;
             if (!WriteParamPathSetting(Q(folder), &why))

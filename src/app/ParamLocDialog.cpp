@@ -293,10 +293,10 @@ bool ParamLocDialog::Attempt(const std::function<void()>& step) {
 
 bool ParamLocDialog::CreateExample() {
     const std::string paramPath = shell_.State().shell.ParamPath;
-    if (!Attempt([&] { WriteExampleProject(paramPath); })) return false;
-    // The copy beside the program is a convenience: giving up on it keeps the Param folder.
+    // The data first, so that a copy that finds the project finds its data whole. The data is a
+    // convenience: giving up on it keeps the Param folder.
     Attempt([] { CopyExampleToSampleData(); });
-    return true;
+    return Attempt([&] { WriteExampleProject(paramPath); });
 }
 
 bool ParamLocDialog::SaveLocation(const QString& path, bool replaceSection) {

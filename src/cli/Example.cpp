@@ -20,8 +20,9 @@ std::string MakeExampleWhenAsked(const std::string& projectPath) {
     if (ec || asked != example || fs::exists(asked, ec)) return std::string();
     const std::string param = DefaultParamFolder();
     MakeDirectories(param);
-    WriteExampleProject(param);
     CopyExampleToSampleData();
+    // Another copy that made it meanwhile made the same: nothing to tell.
+    if (!WriteExampleProject(param)) return std::string();
     return "made the example project " + example.string() + " and its data in " +
            JoinPath(UserDataFolder().toUtf8().toStdString(), "Sample Data") + ", as the window's first start does";
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "cli/Example.h"
+#include "cli/ToolMessages.h"
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
@@ -35,11 +36,6 @@ struct Options {
     int separate = 0;
     std::string dest;
 };
-
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "velk-master: %s\n", message.c_str());
-    std::exit(1);
-}
 
 const char kUsage[] =
     "usage: velk-master PROJECT.prm [--measures preset|all|chkBasic,chkBi,...]\n"
@@ -68,16 +64,11 @@ const char kUsage[] =
     std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
-[[noreturn]] void Usage(const std::string& why) {
-    std::fprintf(stderr, "velk-master: %s\n%sTry 'velk-master --help' for more.\n", why.c_str(), kUsage);
-    std::exit(2);
-}
-
 int WholeNumber(const std::string& text, const char* what) {
-    if (!IsWholeNumberText(text)) Usage(std::string(what) + " must be a whole number: " + text);
+    if (!IsWholeNumberText(text)) Usage(std::string(what) + " must be a whole number: " + QuoteField(text));
     const double v = LeadingNumber(text);
     if (v != static_cast<double>(static_cast<long>(v)) || v < -32768 || v > 32767)
-        Usage(std::string(what) + " must be a whole number: " + text);
+        Usage(std::string(what) + " must be a whole number: " + QuoteField(text));
     return static_cast<int>(v);
 }
 
@@ -96,7 +87,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--separate") { o.separate = WholeNumber(value(), "--separate"); separateGiven = true; }
         else if (a == "--dest") o.dest = value();
         else if (a == "-h" || a == "--help") Help();
-        else if (!a.empty() && a[0] == '-') Usage("unknown option " + a);
+        else if (!a.empty() && a[0] == '-') Usage("unknown option " + QuoteField(a));
         else if (o.project.empty()) o.project = a;
         else Usage("more than one project file given");
     }
@@ -123,7 +114,7 @@ MeasureSelection ChooseMeasures(const ProjectParams& p, const std::string& spec)
             if (name.empty()) continue;
             bool known = false;
             for (const std::string& box : MeasureBoxNames()) known = known || box == name;
-            if (!known) Usage("unknown measure box " + name);
+            if (!known) Usage("unknown measure box " + QuoteField(name));
             MeasureSelection enabled = m.enabled;
             if (*MeasureBox(enabled, name) == 1) *MeasureBox(chosen, name) = 1;
             else std::fprintf(stderr, "velk-master: %s stays off: this project cannot use it\n", name.c_str());
@@ -139,34 +130,35 @@ MeasureSelection ChooseMeasures(const ProjectParams& p, const std::string& spec)
 int main(int argc, char** argv) {
     // Under a file-size limit a write then fails with a message instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    SetTool("velk-master", kUsage);
     const Options o = Parse(argc, argv);
     AppState s;
     try {
         const std::string made = MakeExampleWhenAsked(o.project);
         if (!made.empty()) std::fprintf(stderr, "velk-master: %s\n", made.c_str());
     } catch (const FileError& e) {
-        Fail("cannot make the example project " + o.project + ": " + e.Description());
+        Refuse("cannot make the example project " + EscapeForMessage(o.project) + ": " + e.Description());
     }
     try {
         ParamGuts(s.params, s.vars, o.project);
         if (s.params.VersionTag == "VB Backup")
-            Fail("this is a project backup copy; restore it before writing masters");
+            Refuse("this is a project backup copy; restore it before writing masters");
         ReDimArrays(s);
     } catch (const FileError& e) {
-        Fail("cannot read the project " + o.project + ": " + e.Description());
+        Refuse("cannot read the project " + EscapeForMessage(o.project) + ": " + e.Description());
     }
     ProjectParams& p = s.params;
-    if (!IsSafeFileNamePart(p.Abbr)) Fail("the project's file prefix " + QuoteField(p.Abbr) + " cannot name a file");
+    if (!IsSafeFileNamePart(p.Abbr)) Refuse("the project's file prefix " + QuoteField(p.Abbr) + " cannot name a file");
     s.selection = ChooseMeasures(p, o.measures);
 
     size_t subjects = 0;
     try {
         subjects = ListSubjectFiles(p).size();
     } catch (const FileError& e) {
-        Fail(e.Description());
+        Refuse(e.Description());
     }
-    if (subjects == 0) Fail("There is no data yet entered for this project.");
-    if (subjects > kMaxSubjectFiles) Fail(TooManySubjectFiles(p, subjects));
+    if (subjects == 0) Refuse("There is no data yet entered for this project.");
+    if (subjects > kMaxSubjectFiles) Refuse(TooManySubjectFiles(p, subjects));
     s.master.SubjectCount = static_cast<I16>(subjects);
 
     if (!o.serialOrder.empty()) {
@@ -180,7 +172,7 @@ int main(int argc, char** argv) {
             }
             SetItemOrder(p, s.serial, positions);
         } catch (const FileError& e) {
-            Fail("serial order " + o.serialOrder + ": " + e.Description());
+            Refuse("serial order " + EscapeForMessage(o.serialOrder) + ": " + e.Description());
         }
         s.selection.chkItemAnalysis = 1;
     }
@@ -247,26 +239,29 @@ int main(int argc, char** argv) {
     MasterRun run(s, hooks);
 
     const auto start = std::chrono::steady_clock::now();
-    if (!run.CreateMaster(masterPath)) Fail("the master was not completed: " + masterPath);
+    if (!run.CreateMaster(masterPath)) Refuse("the master was not completed: " + EscapeForMessage(masterPath));
     std::printf("Wrote %s (%d %s, %d columns)\n", masterPath.c_str(), static_cast<int>(subjects),
                 subjects == 1 ? "subject" : "subjects", static_cast<int>(s.master.ColumnCount));
     if (NeedsParts(s.master.ColumnCount))
         std::printf("Wrote %d part files in %s\n", PartCount(s.master.ColumnCount), dest.c_str());
     if (s.selection.chkItemAnalysis == 1) {
-        if (!run.SerialCalc(masterPath)) Fail("the serial-position master was not completed");
+        if (!run.SerialCalc(masterPath)) Refuse("the serial-position master was not completed");
         std::printf("Wrote %s\n", s.shell.WorkFile.c_str());
     }
     if (s.selection.chkCombine == 1) {
         std::vector<std::string> ids;
         std::vector<int> levels;
+        // For the tests: the process stops itself before it reads the master for the groups,
+        // so that a test can put something else in the master's place.
+        if (const char* stop = std::getenv("VELK_MASTER_STOP_BEFORE_GROUPS"); stop && *stop) std::raise(SIGSTOP);
         try {
             ReadMasterRowsForGroups(masterPath, s.groups.SeparatingVariable, ids, levels);
             AsIsGroupSlots(ids, levels, s.vars, s.groups);
         } catch (const FileError& e) {
-            Fail("cannot form the groups: " + e.Description());
+            Refuse("cannot form the groups: " + e.Description());
         }
-        if (CompleteGroupCount(s.vars, s.groups) == 0) Fail(NoGroupMessage(s.vars, s.groups));
-        if (!run.Combine(masterPath)) Fail("the combined master was not completed");
+        if (CompleteGroupCount(s.vars, s.groups) == 0) Refuse(NoGroupMessage(s.vars, s.groups));
+        if (!run.Combine(masterPath)) Refuse("the combined master was not completed");
         std::printf("Wrote %s\n", CombinedMasterPath(p, masterPath).c_str());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Example.h"
+#include "cli/ToolMessages.h"
 #include "common/FileError.h"
 #include "means/MasterLoader.h"
 #include "means/MeanPanes.h"
@@ -22,11 +23,6 @@
 using namespace velk;
 
 namespace {
-
-[[noreturn]] void Refuse(const std::string& message) {
-    std::fprintf(stderr, "velk-means: %s\n", message.c_str());
-    std::exit(1);
-}
 
 const char kUsage[] =
     "usage: velk-means PROJECT.prm MASTER.txt [--by TICKS]\n"
@@ -48,18 +44,17 @@ const char kUsage[] =
     std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
-[[noreturn]] void Usage(const std::string& why) {
-    std::fprintf(stderr, "velk-means: %s\n%sTry 'velk-means --help' for more.\n", why.c_str(), kUsage);
-    std::exit(2);
-}
-
 // What is wrong with the master's name, in the terms of this command line.
-std::string ChoiceRefusal(MasterChoice choice, const std::string& path, const std::string& abbr) {
+std::string ChoiceRefusal(MasterChoice choice, const std::string& typed, const std::string& abbr) {
+    const std::string path = EscapeForMessage(typed);
     switch (choice) {
-        case MasterChoice::NotAMasterFile:
-            return path + " is not a master: a master's name ends in \"Master.txt\" (velk-master writes them)";
         case MasterChoice::Incomplete:
-            return path + " is a part file of a wide master: give the master itself, whose name ends in \"Master.txt\"";
+            if (const std::string master = PartFileMaster(typed); !master.empty())
+                return path + " is a part file of a wide master: give the master itself, \"" +
+                       EscapeForMessage(master) + "\"";
+            [[fallthrough]];  // "Master" only in a folder or in another form of name
+        case MasterChoice::NotAMasterFile:
+            return path + " is not a master: a master's name ends in \"Master.txt\", and this name does not";
         case MasterChoice::OtherProject:
             return path + " is not a master of this project: its name does not begin with the project's file prefix \"" +
                    abbr + "\"";
@@ -85,6 +80,7 @@ std::string_view Trimmed(std::string_view t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetTool("velk-means", kUsage);
     std::string project, masterPath, by;
     bool byGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -96,7 +92,7 @@ int main(int argc, char** argv) {
         } else if (a == "-h" || a == "--help") {
             Help();
         } else if (!a.empty() && a[0] == '-') {
-            Usage("unknown option " + a);
+            Usage("unknown option " + QuoteField(a));
         } else if (project.empty()) {
             project = a;
         } else if (masterPath.empty()) {
@@ -111,14 +107,14 @@ int main(int argc, char** argv) {
         const std::string made = MakeExampleWhenAsked(project);
         if (!made.empty()) std::fprintf(stderr, "velk-means: %s\n", made.c_str());
     } catch (const FileError& e) {
-        Refuse("cannot make the example project " + project + ": " + e.Description());
+        Refuse("cannot make the example project " + EscapeForMessage(project) + ": " + e.Description());
     }
     ProjectParams params;
     VariableTable vars;
     try {
         ParamGuts(params, vars, project);
     } catch (const FileError& e) {
-        Refuse("cannot read the project " + project + ": " + FailureText(e));
+        Refuse("cannot read the project " + EscapeForMessage(project) + ": " + FailureText(e));
     }
     if (params.VersionTag == "VB Backup") Refuse("this is a project backup copy; restore it before examining means");
 
@@ -142,7 +138,8 @@ int main(int argc, char** argv) {
         const I16 rows = CountMasterRows(text, masterPath);
         LoadTheBigOne(std::move(text), masterPath, rows, columns, master);
         const MeanPanes panes = BuildMeanPanes(master, params, vars);
-        if (panes.typeMaster) Refuse(masterPath + " is a serial-position master: it has no means to calculate");
+        if (panes.typeMaster)
+            Refuse(EscapeForMessage(masterPath) + " is a serial-position master: it has no means to calculate");
         CalculateMeans(master, params, vars, ticked, tables);
     } catch (const FileError& e) {
         Refuse(FailureText(e));

@@ -12,12 +12,6 @@ std::string NameOf(const std::string& file) {
     return EscapeForMessage(slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
-// Marks that show nothing or turn the text around them.
-bool Invisible(char32_t cp) {
-    return (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
-           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
-}
-
 const char kHex[] = "0123456789ABCDEF";
 
 // Appends at most maxChars characters of UTF-8 text, escaped; returns how many characters
@@ -44,7 +38,7 @@ size_t AppendEscapedUtf8(std::string& out, std::string_view text, size_t maxChar
             else if (cp == '\r') out += "\\r";
             else if (cp == '\n') out += "\\n";
             else if (cp < 0x20 || cp == 0x7F) out += std::string("\\x") + kHex[cp >> 4] + kHex[cp & 15];
-            else if (Invisible(cp)) {
+            else if (IsInvisibleMark(cp)) {
                 out += "\\u";
                 for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
             } else {

@@ -10,10 +10,12 @@
 #include <memory>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "common/FileError.h"
@@ -71,27 +73,166 @@ FileError OpenFailure(const std::string& what, const std::string& path, int err)
     return FileError(0, what + " " + path + " cannot be opened: " + std::strerror(err));
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw OpenFailure("The file", path, errno);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
-    // The size is only a hint: one byte more lets the first read see the end, and a file
-    // that grows meanwhile is read on to its end.
-    std::error_code ec;
-    std::uintmax_t hint = fs::file_size(path, ec);
-    size_t want = !ec && hint < (std::uintmax_t(1) << 40) ? static_cast<size_t>(hint) + 1 : size_t(1) << 16;
-    std::string content;
+namespace {
+
+// What a file that is not a plain file is, in a message.
+std::string NotPlain(mode_t mode, const char* kind) {
+    const char* what = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a pipe"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISLNK(mode)                  ? "a symbolic link"
+                                                        : nullptr;
+    if (what == nullptr) return std::string("this is not a plain file, so not ") + kind;
+    return std::string("this is ") + what + ", not " + kind;
+}
+
+}  // namespace
+
+FileToRead::FileToRead(const std::string& path, std::uintmax_t limit, const char* kind, const Options& options)
+    : limit_(limit), label_(options.label.empty() ? path : options.label), kind_(kind) {
+    // What the path names is looked at first, so that a device is not even opened; the
+    // descriptor is looked at again below, as the name may change meanwhile.
+    struct stat st {};
+    const int named = options.followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (named == 0 && !S_ISREG(st.st_mode)) throw FileError::BadFormat(label_, NotPlain(st.st_mode, kind));
+    // Not blocking: a pipe put in the file's place must not hang the reader before it is refused.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
+    fd_ = ::open(path.c_str(), flags);
+    if (fd_ < 0) {
+        if (errno == ELOOP && !options.followLinks) throw FileError::BadFormat(label_, NotPlain(S_IFLNK, kind));
+        throw OpenFailure(options.opening, path, errno);
+    }
+    Check();
+}
+
+FileToRead::FileToRead(Adopt, int fd, const std::string& path, std::uintmax_t limit, const char* kind,
+                       const Options& options)
+    : fd_(fd), limit_(limit), label_(options.label.empty() ? path : options.label), kind_(kind) {
+    Check();
+}
+
+void FileToRead::Check() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw FileError(0, "Cannot read " + EscapeForMessage(label_) + ": " + std::strerror(err));
+    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    std::string why;
+    if (!S_ISREG(st.st_mode))
+        why = NotPlain(st.st_mode, kind_);
+    else if (size > limit_)
+        why = "the file is " + std::to_string(size) + " bytes; " + kind_ + " is never above " +
+              std::to_string(limit_) + " bytes";
+    if (!why.empty()) {
+        ::close(fd_);
+        fd_ = -1;
+        throw FileError::BadFormat(label_, why);
+    }
+    size_ = size;
+}
+
+std::optional<FileToRead> FileToRead::OpenIfThere(const std::string& path, std::uintmax_t limit, const char* kind,
+                                                  const Options& options) {
+    struct stat st {};
+    const int named = options.followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (named != 0 && errno == ENOENT) return std::nullopt;
+    if (named == 0 && S_ISLNK(st.st_mode)) return std::nullopt;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
+    if (named == 0 && !S_ISREG(st.st_mode)) return FileToRead(path, limit, kind, options);  // refused, named
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0 && (errno == ENOENT || (errno == ELOOP && !options.followLinks))) return std::nullopt;
+    if (fd < 0) throw OpenFailure(options.opening, path, errno);
+    return FileToRead(Adopt{}, fd, path, limit, kind, options);
+}
+
+FileToRead::FileToRead(FileToRead&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      limit_(other.limit_),
+      got_(other.got_),
+      label_(std::move(other.label_)),
+      kind_(other.kind_) {}
+
+FileToRead& FileToRead::operator=(FileToRead&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+        limit_ = other.limit_;
+        got_ = other.got_;
+        label_ = std::move(other.label_);
+        kind_ = other.kind_;
+    }
+    return *this;
+}
+
+FileToRead::~FileToRead() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+size_t FileToRead::Read(char* into, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        // One byte beyond the limit is asked for, to tell a file that grew past it.
+        const std::uintmax_t room = limit_ + 1 - std::min(got_, limit_ + 1);
+        const size_t ask = static_cast<size_t>(std::min<std::uintmax_t>(n - done, room));
+        if (ask == 0) break;
+        const ssize_t r = ::read(fd_, into + done, ask);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0)
+            throw FileError(0, "Cannot read " + EscapeForMessage(label_) + ": " + std::strerror(errno));
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+        got_ += static_cast<std::uintmax_t>(r);
+    }
+    if (got_ > limit_)
+        throw FileError::BadFormat(label_, "the file grew above " + std::to_string(limit_) +
+                                               " bytes while it was read; " + kind_ + " is never that large");
+    return done;
+}
+
+size_t FileToRead::ReadRest(std::string& buffer) {
+    // One byte beyond the size sees the end at once.
+    const std::uintmax_t left = size_ > got_ ? size_ - got_ : 0;
+    if (buffer.size() < left + 1) buffer.resize(static_cast<size_t>(left + 1));
     size_t got = 0;
     for (;;) {
-        content.resize(got + want);
-        size_t n = std::fread(content.data() + got, 1, want, f);
+        if (got == buffer.size())
+            buffer.resize(static_cast<size_t>(std::min<std::uintmax_t>(2 * buffer.size(), limit_ + 2)));
+        const size_t n = Read(buffer.data() + got, buffer.size() - got);
         got += n;
-        if (n < want) break;
-        want = std::max(got, size_t(1) << 16);
+        if (got < buffer.size()) return got;
     }
-    if (std::ferror(f)) throw FileError(0, "Cannot read " + path);
-    content.resize(got);
+}
+
+std::string FileToRead::ReadRest() {
+    std::string content;
+    content.resize(ReadRest(content));
     return content;
+}
+
+std::string ReadWholeFile(const std::string& path, std::uintmax_t limit, const char* kind) {
+    return FileToRead(path, limit, kind).ReadRest();
+}
+
+void CopyFileInBlocks(const std::string& from, const std::string& to, std::uintmax_t limit, const char* kind) {
+    FileToRead in(from, limit, kind);
+    ReplacementFile out(to);
+    std::string block(size_t(1) << 20, '\0');
+    for (;;) {
+        const size_t n = in.Read(block.data(), block.size());
+        if (n < block.size()) {  // the end of the file
+            block.resize(n);
+            if (n > 0) out.Write(block);
+            break;
+        }
+        out.Write(block);
+    }
+    out.Commit();
 }
 
 void WriteWholeFile(const std::string& path, const std::string& content) {
@@ -210,9 +351,123 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& namePr
     for (const std::string& path : stale) RemoveIfUnheld(path);
 }
 
+namespace {
+
+// Names that a set being put in place gives the file for a moment (the name that keeps the
+// earlier file), in the file's folder: no other names of the user's.
+nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
+    const std::string head = "." + HiddenStem(path);
+    const size_t n = std::strlen(kBackupSuffix);
+    const std::string folder = ParentOf(path);
+    nlink_t count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= head.size() + n || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - n, n, kBackupSuffix) != 0)
+            continue;
+        struct stat b {};
+        if (::lstat(it->path().c_str(), &b) == 0 && b.st_ino == st.st_ino && b.st_dev == st.st_dev) ++count;
+    }
+    return count;
+}
+
+// A symbolic link whose file lies in a folder that is not there: the folder is named.
+FileError LinkIntoMissingFolder(const std::string& link, const std::string& real) {
+    fs::path at = fs::path(real).parent_path(), missing = at;
+    std::error_code ec;
+    while (!at.empty() && !fs::exists(at, ec)) {
+        missing = at;
+        if (at == at.parent_path()) break;
+        at = at.parent_path();
+    }
+    const std::string head = "Cannot write " + link + ": it is a link to " + fs::path(real).lexically_normal().string();
+    if (!at.empty() && fs::exists(at, ec) && !fs::is_directory(at, ec))
+        return FileError(0, head + ", and " + at.lexically_normal().string() + " is a file where a folder is needed.");
+    return FileError(0, head + ", and the folder " + missing.lexically_normal().string() + " is missing.");
+}
+
+// The names (NUL-separated) or the value of extended attributes, as get gives them; false
+// with errno set on a failure.
+template <class Get>
+bool ReadAttributeBytes(std::string& out, Get get) {
+    for (int tries = 0; tries < 8; ++tries) {
+        ssize_t n = get(nullptr, 0);
+        if (n < 0) return false;
+        out.resize(static_cast<size_t>(n) + 1);
+        n = get(out.data(), out.size());
+        if (n >= 0) {
+            out.resize(static_cast<size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // else it grew meanwhile
+    }
+    return false;
+}
+
+constexpr const char* kAclAttribute = "system.posix_acl_access";
+
+}  // namespace
+
+void CheckReplaceable(const std::string& path, const std::string& shownAs) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
+    if ((st.st_mode & 0222) == 0) refuse(Why(EACCES));
+    if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
+        refuse("the file has other names (hard links), which would keep the old contents.");
+}
+
+void KeepAttributes(const std::string& from, int fd, const std::string& shownAs) {
+    struct stat st {}, now {};
+    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    auto fail = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    // The owner first: a change of owner clears the set-id bits, which the mode puts back.
+    if (::fstat(fd, &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0 && now.st_gid != st.st_gid) {
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Not a member of that group: the file stays ours, as any file we create.
+        }
+    }
+    std::string names;
+    if (!ReadAttributeBytes(names, [&](char* b, size_t n) { return ::listxattr(from.c_str(), b, n); })) {
+        if (errno != ENOTSUP) fail("its extended attributes cannot be read: " + Why(errno));
+        names.clear();
+    }
+    bool hadAcl = false;
+    for (size_t a = 0; a < names.size();) {
+        size_t b = names.find('\0', a);
+        if (b == std::string::npos) b = names.size();
+        const std::string name = names.substr(a, b - a);
+        a = b + 1;
+        if (name.empty()) continue;
+        const bool acl = name.compare(0, 18, "system.posix_acl_") == 0;
+        hadAcl = hadAcl || name == kAclAttribute;
+        // The user's ACLs and attributes must come along; the system's own (security labels
+        // and the like) where the system lets a program set them.
+        const bool mustKeep = acl || name.compare(0, 5, "user.") == 0;
+        const std::string what = acl ? std::string("ACL") : "extended attribute " + name;
+        std::string value;
+        if (!ReadAttributeBytes(value, [&](char* v, size_t n) { return ::getxattr(from.c_str(), name.c_str(), v, n); })) {
+            if (errno != ENODATA && mustKeep) fail("its " + what + " cannot be read: " + Why(errno));
+            continue;
+        }
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && mustKeep)
+            fail("its " + what + " cannot be kept: " + Why(errno));
+    }
+    // A folder's default ACL gives every new file one; the file replaced had none.
+    if (!hadAcl) ::fremovexattr(fd, kAclAttribute);
+    ::fchmod(fd, st.st_mode & 07777);
+}
+
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path), real_(FollowLinks(path)) {
     const std::string parent = ParentOf(real_);
-    if (!parent.empty() && !FolderExists(parent)) throw UnreachableFolder("Cannot write", path);
+    if (!parent.empty() && !FolderExists(parent)) {
+        if (real_ != path) throw LinkIntoMissingFolder(path, real_);
+        throw UnreachableFolder("Cannot write", path);
+    }
+    CheckReplaceable(real_, path);
     RemoveStaleTemporaries(parent, HiddenStem(real_));
     for (int attempt = 0;; ++attempt) {
         temp_ = JoinPath(parent, HiddenName(real_, kTempSuffix));
@@ -283,9 +538,9 @@ void ReplacementFile::WriteLine(const std::string& text) {
 
 void ReplacementFile::Flush() {
     if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
-    // The new file keeps the permissions of the one it replaces.
-    struct stat st {};
-    if (::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
+    // Checked again at the last moment; a refusal keeps the new file for another try.
+    CheckReplaceable(real_, path_);
+    KeepAttributes(real_, fd_, path_);
     if (const int err = HookSays(FileStep::Flush, path_)) Fail(Why(err));
     if (::fsync(fd_) != 0) Fail(Why(errno));
 }
@@ -380,27 +635,124 @@ void MakeDirectories(const std::string& path) {
     }
 }
 
-void CopyFolderOnce(const std::string& from, const std::string& to) {
-    if (FolderExists(to)) return;
-    if (!FolderExists(from)) throw FileError::PathNotFound(from);
-    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + from + " to", to);
-    const fs::path part = fs::path(to).parent_path() / ("." + fs::path(to).filename().string() + ".part~");
+namespace {
+
+// Renames from to to unless to exists; 0, or the errno (EEXIST or ENOTEMPTY when to is there).
+int RenameWithoutReplacing(const std::string& from, const std::string& to, bool folder) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without that rename: a file gets a second name (refused when taken), a
+    // folder is renamed only over nothing or an empty folder.
+    if (folder) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Removes the private copies of `to` that no running copy holds (left by a killed one).
+void RemoveAbandonedCopies(const std::string& to) {
+    const std::string parent = ParentOf(to), head = "." + FileName(to) + ".", tail = "part~";
+    std::vector<std::string> found;
     std::error_code ec;
-    fs::remove_all(part, ec);  // what an earlier broken-off copy left
-    fs::copy(from, part, fs::copy_options::recursive, ec);
-    if (!ec) {
-        for (fs::recursive_directory_iterator it(part, ec), end; !ec && it != end; it.increment(ec)) {
-            fs::perms add = fs::perms::owner_read | fs::perms::owner_write;
-            if (it->is_directory()) add |= fs::perms::owner_exec;
-            fs::permissions(it->path(), add, fs::perm_options::add, ec);
+    for (fs::directory_iterator it(parent.empty() ? "." : parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() >= head.size() + tail.size() && name.compare(0, head.size(), head) == 0 &&
+            name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            found.push_back(JoinPath(parent, name));
+    }
+    for (const std::string& path : found) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (HoldsLockOf(fd, path)) fs::remove_all(path, ec);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+void CopyFolderOnce(const std::string& from, const std::string& to,
+                    const std::function<void(const std::string&)>& fill) {
+    if (FolderExists(to)) return;
+    if (!from.empty() && !FolderExists(from)) throw FileError::PathNotFound(from);
+    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + from + " to", to);
+    RemoveAbandonedCopies(to);
+    // A private name, locked while the copy is made: another copy making the same folder at the
+    // same time has its own, and no one takes it for the leftover of a killed copy.
+    std::string part;
+    int fd = -1;
+    auto fail = [&](const std::string& why) {
+        std::error_code ignored;
+        if (!part.empty()) fs::remove_all(part, ignored);
+        if (fd >= 0) ::close(fd);
+        throw FileError(0, "Cannot copy " + (from.empty() ? std::string("a new folder") : from) + " to " + to + ": " + why);
+    };
+    for (int attempt = 0; fd < 0; ++attempt) {
+        part = JoinPath(ParentOf(to), HiddenName(to, ".part~"));
+        if (::mkdir(part.c_str(), 0777) != 0) {
+            const int err = errno;
+            part.clear();
+            if (err == EEXIST && attempt < 100) continue;
+            fail(Why(err));
+        }
+        fd = ::open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && HoldsLockOf(fd, part)) break;
+        // Taken away between its making and its lock: another name.
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        part.clear();
+        if (attempt >= 100) fail("its private copy was taken away");
+    }
+    std::error_code ec;
+    if (!from.empty()) fs::copy(from, part, fs::copy_options::recursive, ec);
+    if (ec) fail(ec.message());
+    if (fill) {
+        try {
+            fill(part);
+        } catch (const FileError& e) {
+            fail(e.Description());
         }
     }
-    if (!ec) fs::rename(part, to, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove_all(part, ignored);
-        throw FileError(0, "Cannot copy " + from + " to " + to + ": " + ec.message());
+    // Writable by its owner, and whole on disk before it has the name readers look for.
+    std::vector<std::string> flush{part};
+    for (fs::recursive_directory_iterator it(part, ec), end; !ec && it != end; it.increment(ec)) {
+        fs::perms add = fs::perms::owner_read | fs::perms::owner_write;
+        if (it->is_directory()) add |= fs::perms::owner_exec;
+        fs::permissions(it->path(), add, fs::perm_options::add, ec);
+        flush.push_back(it->path().string());
     }
+    if (ec) fail(ec.message());
+    for (const std::string& path : flush) {
+        const int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (f < 0 || ::fsync(f) != 0) {
+            const int err = errno;
+            if (f >= 0) ::close(f);
+            fail(Why(err));
+        }
+        ::close(f);
+    }
+    const int err = RenameWithoutReplacing(part, to, true);
+    if (err == EEXIST || err == ENOTEMPTY) {
+        // Another copy put its whole copy there first: that one is used, this one goes.
+        fs::remove_all(part, ec);
+        ::close(fd);
+        return;
+    }
+    if (err) fail(Why(err));
+    ::close(fd);
+    SyncFolder(ParentOf(to));
+}
+
+bool WriteNewFile(const std::string& path, const std::string& content) {
+    if (FileExists(path)) return false;
+    ReplacementFile file(path);
+    file.Write(content);
+    file.Flush();
+    const int err = RenameWithoutReplacing(file.TemporaryPath(), path, false);
+    if (err == EEXIST) return false;  // the destructor removes the temporary file
+    if (err) throw FileError(0, "Cannot write " + path + ": " + Why(err));
+    file.temp_.clear();
+    SyncFolder(ParentOf(path));
+    return true;
 }
 
 void DeleteFile(const std::string& path) {
@@ -581,27 +933,13 @@ std::vector<PlacedEntry> ParsePlacedRecord(const std::string& record, const std:
     return entries;
 }
 
-// A small file of the program's own (a set's record): false when it is not there or is
-// not a plain file of a sensible size.
-bool ReadOwnSmallFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return false;
-    text.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        text.append(buf, static_cast<size_t>(n));
-        if (text.size() > (size_t(1) << 20)) return false;
-    }
+// A set's record as PlacedBySet reads it; "" when it is not there.
+constexpr std::uintmax_t kMaxRecordBytes = std::uintmax_t(1) << 20;
+std::string ReadPlacedRecord(const std::string& record) {
+    FileToRead::Options options;
+    options.followLinks = false;
+    std::optional<FileToRead> file = FileToRead::OpenIfThere(record, kMaxRecordBytes, "the record of a set of files", options);
+    return file ? file->ReadRest() : std::string();
 }
 
 [[noreturn]] void CannotPutBack(const std::string& path, int err) {
@@ -610,27 +948,24 @@ bool ReadOwnSmallFile(const std::string& path, std::string& text) {
 
 // Finishes (every new file was in place) or undoes (otherwise) the step a journal records,
 // then removes the journal. A journal that a running step holds is left alone, unless wait.
+constexpr const char* kJournalKind = "the journal of a set of files";
+
+// The journal's file, when it is still there (not a link: the program makes none).
+std::optional<FileToRead> OpenJournal(const std::string& journal) {
+    FileToRead::Options options;
+    options.followLinks = false;
+    return FileToRead::OpenIfThere(journal, kMaxJournalBytes, kJournalKind, options);
+}
+
 // Undoing touches only files that are still what the step left; the notes name the others.
 std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
     std::vector<std::string> notes;
-    const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return notes;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    std::optional<FileToRead> file = OpenJournal(journal);
+    if (!file) return notes;
+    const int fd = file->Fd();
     if (wait) ::flock(fd, LOCK_EX);
     if (!HoldsLockOf(fd, journal)) return notes;
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError(0, "Cannot read " + journal + ": " + Why(errno));
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-        if (text.size() > (size_t(1) << 24)) throw FileError::BadFormat(journal, "it is far too large");
-    }
+    const std::string text = file->ReadRest();
     bool done = false;
     const std::vector<JournalEntry> entries = ParseJournal(journal, text, done);
     std::vector<std::string> touched{journal};
@@ -688,6 +1023,20 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
 
 }  // namespace
 
+std::string ReadFileSetJournal(const std::string& journal) {
+    std::optional<FileToRead> file = OpenJournal(journal);
+    return file ? file->ReadRest() : std::string();
+}
+
+size_t CheckFileSetJournal(const std::string& journal, const std::string& text) {
+    bool done = false;
+    return ParseJournal(journal, text, done).size();
+}
+
+size_t CheckFileSetRecord(const std::string& record, const std::string& text) {
+    return ParsePlacedRecord(record, text).size();
+}
+
 std::vector<std::string> RecoverFileSets(const std::string& folder) {
     std::vector<std::string> journals;
     const size_t n = std::strlen(kJournalSuffix);
@@ -707,13 +1056,11 @@ std::vector<std::string> RecoverFileSets(const std::string& folder) {
 
 bool PlacedBySet(const std::string& firstPath, const std::string& path) {
     const std::string record = SetFilePath(firstPath, kRecordSuffix);
-    std::string text;
-    if (!ReadOwnSmallFile(record, text)) return false;
     std::vector<PlacedEntry> entries;
     try {
-        entries = ParsePlacedRecord(record, text);
+        entries = ParsePlacedRecord(record, ReadPlacedRecord(record));
     } catch (const FileError&) {
-        return false;  // a damaged record proves nothing
+        return false;  // a damaged or missing record proves nothing
     }
     FileIdentity now;
     if (!IdentityAt(FollowLinks(path), now)) return false;

@@ -1,7 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +31,78 @@ FileError OpenFailure(const std::string& what, const std::string& path, int err)
 // where one of its folders should be, action, the path and that file are described instead.
 FileError UnreachableFolder(const std::string& action, const std::string& path);
 
-// Whole file as bytes. FileError 76 only when a folder of the path is missing; a missing file
-// in an existing folder, a permission denied or a file in the way is described with the path.
-std::string ReadWholeFile(const std::string& path);
+// Sizes that no real file of each kind reaches (the largest a project can need, many times
+// over); a larger file is refused before it is read. A project file is one line of counts,
+// three paths and at most 10 variables of 10 level names; a subject or autosave file at most
+// 15 tests x 1998 positions of four numbers (about 630 KB); a combine order one line per slot
+// of at most 32767 subjects in up to 10 levels (a few MB at the very most). A master of a
+// thousand subjects and a thousand measures is about 10 MB: a hundred times that is still
+// far from the limit of masters. A journal names the files of one step; the help file is a
+// few kilobytes.
+inline constexpr std::uintmax_t kMaxProjectFileBytes = std::uintmax_t(1) << 20;
+inline constexpr std::uintmax_t kMaxSubjectFileBytes = std::uintmax_t(16) << 20;
+inline constexpr std::uintmax_t kMaxOrderFileBytes = std::uintmax_t(32) << 20;
+inline constexpr std::uintmax_t kMaxMasterFileBytes = std::uintmax_t(1) << 30;
+inline constexpr std::uintmax_t kMaxJournalBytes = std::uintmax_t(16) << 20;
+inline constexpr std::uintmax_t kMaxHelpFileBytes = std::uintmax_t(16) << 20;
+
+// A file open for reading, opened the one way every reader of the program opens one: without
+// blocking (a pipe with no writer must not hang the reader), then fstat: a folder, a pipe, a
+// device or a socket is refused naming what it is, and a file above limit by its size, before
+// a byte is read (62, naming the file by its label, else its path). Reads never go past limit:
+// a file that grows beyond it while it is read is refused too. kind names the kind of file
+// in these messages ("a subject file"); opening names it in an open failure (OpenFailure).
+class FileToRead {
+public:
+    struct Options {
+        std::string label;               // the file's name in messages; its path when empty
+        const char* opening = "The file";
+        bool followLinks = true;         // false: a symbolic link is refused as one
+    };
+    FileToRead(const std::string& path, std::uintmax_t limit, const char* kind, const Options& options);
+    FileToRead(const std::string& path, std::uintmax_t limit, const char* kind)
+        : FileToRead(path, limit, kind, Options{}) {}
+    // The same, but nothing when no file of that name is there (or, not following links, only
+    // a link is): one that another copy removed meanwhile.
+    static std::optional<FileToRead> OpenIfThere(const std::string& path, std::uintmax_t limit, const char* kind,
+                                                 const Options& options);
+    ~FileToRead();
+    FileToRead(FileToRead&& other) noexcept;
+    FileToRead(const FileToRead&) = delete;
+    FileToRead& operator=(const FileToRead&) = delete;
+    FileToRead& operator=(FileToRead&& other) noexcept;
+
+    int Fd() const { return fd_; }
+    // The size fstat gave when the file was opened.
+    std::uintmax_t Size() const { return size_; }
+    // Up to n bytes into `into`; fewer only at the end of the file, 0 there.
+    size_t Read(char* into, size_t n);
+    // The rest of the file into the front of buffer, which grows as needed and keeps its size
+    // from file to file; returns how many bytes came.
+    size_t ReadRest(std::string& buffer);
+    std::string ReadRest();
+    const std::string& Label() const { return label_; }
+
+private:
+    struct Adopt {};
+    FileToRead(Adopt, int fd, const std::string& path, std::uintmax_t limit, const char* kind, const Options& options);
+    void Check();
+    int fd_ = -1;
+    std::uintmax_t size_ = 0, limit_ = 0, got_ = 0;
+    std::string label_;
+    const char* kind_ = "";
+};
+
+// Whole file as bytes, through FileToRead (limit and kind as there). FileError 76 only when
+// a folder of the path is missing; a missing file in an existing folder, a permission denied
+// or a file in the way is described with the path.
+std::string ReadWholeFile(const std::string& path, std::uintmax_t limit = kMaxMasterFileBytes,
+                          const char* kind = "a file VELK reads");
+
+// Copies the file from to the file to in blocks of 1 MB through a ReplacementFile, so that
+// the target is replaced only by a whole copy. from is read through FileToRead (limit and kind
+// as there: a file above limit is refused, naming it, before anything is copied).
+void CopyFileInBlocks(const std::string& from, const std::string& to, std::uintmax_t limit, const char* kind);
 
 // Replaces the file whole through a ReplacementFile: a failure, a crash or a power cut leaves
 // the old file or the new one, never half of one. 76 when a folder of the path is missing;
@@ -49,12 +120,14 @@ bool IsTemporaryName(const std::string& name);
 // first removes the temporary files of that target that nobody holds (left by a killed
 // copy). Until Commit the target is untouched; a ReplacementFile destroyed without Commit
 // removes its temporary file. A target that is a symbolic link is written through to the
-// file it names (the link stays), and the new file keeps the permissions of the one it
-// replaces.
+// file it names (the link stays), and the new file keeps the owner (where allowed),
+// permissions, ACLs and extended attributes of the one it replaces. A file that cannot be
+// replaced by the rule of CheckReplaceable is refused before anything is written.
 class ReplacementFile {
 public:
-    // Creates the temporary file. FileError 76 when the folder is missing; otherwise a
-    // FileError naming the target and why.
+    // Creates the temporary file. FileError 76 when the folder is missing (a symbolic link
+    // into a missing folder is described, the folder named); otherwise a FileError naming the
+    // target and why.
     explicit ReplacementFile(const std::string& path);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -71,7 +144,8 @@ public:
     void AppendLine(std::string_view text);
     // Flushes the file to disk, renames it over the target and flushes the folder, so the
     // new file is in place once this returns. On failure the target is as it was; the
-    // temporary file is removed, except after a failed rename, which Commit can try again.
+    // temporary file is removed, except after a failed rename or a refusal (a file that
+    // cannot be written, an attribute that cannot be kept), which Commit can try again.
     void Commit();
     // Removes the temporary file; the target stays as it was.
     void Discard();
@@ -83,6 +157,7 @@ public:
 
 private:
     friend class FileSet;
+    friend bool WriteNewFile(const std::string&, const std::string&);
     [[noreturn]] void Fail(const std::string& why);
     void Flush();
     std::string path_;
@@ -90,6 +165,20 @@ private:
     std::string temp_;
     int fd_ = -1;
 };
+
+// The rule for an existing file about to be replaced by a new one (path: the file itself,
+// links followed; shownAs: its name in messages): a file without write permission is not
+// written ("Cannot write <shownAs>: Permission denied", as a direct write says; a file that
+// nobody may write is refused to root too, whom the permission bits do not stop), and a file
+// with other names (hard links) is not replaced, since those names would keep the old bytes.
+// Nothing when no file is there.
+void CheckReplaceable(const std::string& path, const std::string& shownAs);
+
+// Gives the new file open on fd what the file at from has besides its bytes: its owner and
+// group (where the system allows), its permissions, its ACLs and extended attributes. A file
+// system without extended attributes has none to keep. FileError naming shownAs when an ACL
+// or a user attribute cannot be kept.
+void KeepAttributes(const std::string& from, int fd, const std::string& shownAs);
 
 // The lock of a set of files (a master and its part files): one running copy at a time works
 // on a set. It is the lock of a hidden file "." & name & ".lock" beside the set's first file;
@@ -181,6 +270,14 @@ bool PlacedBySet(const std::string& firstPath, const std::string& path);
 // folder) is left as it is: its set is whole.
 std::vector<std::string> RecoverFileSets(const std::string& folder);
 
+// The reader and the parser of a FileSet's journal, as RecoverFileSets uses them: the
+// journal's text ("" when it is gone), and the number of its entries once each is checked
+// (62, naming the journal, when one is damaged). Neither touches a file of the set.
+std::string ReadFileSetJournal(const std::string& journal);
+size_t CheckFileSetJournal(const std::string& journal, const std::string& text);
+// The same check for a set's record of the files it placed (what PlacedBySet reads).
+size_t CheckFileSetRecord(const std::string& record, const std::string& text);
+
 // Removes the temporary files in folder of targets whose names begin with namePrefix that no
 // running copy holds.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix);
@@ -213,10 +310,18 @@ void MakeDirectories(const std::string& path);
 // Creates one folder level (its parent must exist); nothing when it exists.
 void MakeFolder(const std::string& path);
 
-// Copies the folder tree `from` to `to` when `to` does not exist yet (nothing otherwise): the copy
-// is made beside `to` under another name and renamed into place, so a broken-off copy is never
-// taken for a whole one. The copies are writable by their owner. FileError on failure.
-void CopyFolderOnce(const std::string& from, const std::string& to);
+// Copies the folder tree `from` (none when empty: the folder starts empty) to `to` when `to`
+// does not exist yet (nothing otherwise). The copy is made beside `to` under a private name,
+// fill (when given) adds to it, and only the whole copy is renamed into place: a reader never
+// sees part of it, and when another copy put its own there first, that one is used and this
+// one removed. Private copies of killed copies are removed. The copies are writable by their
+// owner. FileError on failure.
+void CopyFolderOnce(const std::string& from, const std::string& to,
+                    const std::function<void(const std::string& copy)>& fill = {});
+
+// Writes a new file whole unless a file of that name exists, which is never replaced; true when
+// it wrote. FileError on failure.
+bool WriteNewFile(const std::string& path, const std::string& content);
 
 // Deletes a file; FileError when it cannot be deleted: 76 when its folder is missing, a
 // description of the path when the file is missing or cannot be removed.

@@ -1,12 +1,7 @@
 #include "common/QuotedRecords.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/FileError.h"
 #include "common/Files.h"
@@ -18,52 +13,12 @@ void SkipByteOrderMark(std::string& content) {
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
 }
 
-std::uintmax_t CheckFileToRead(int fd, const std::string& label, std::uintmax_t limit, const char* kind) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw FileError(0, "Cannot read " + EscapeForMessage(label));
-    if (S_ISDIR(st.st_mode)) throw FileError::BadFormat(label, std::string("this is a folder, not ") + kind);
-    if (!S_ISREG(st.st_mode)) throw FileError::BadFormat(label, std::string("this is not a plain file, so not ") + kind);
-    const auto size = static_cast<std::uintmax_t>(st.st_size);
-    if (size > limit)
-        throw FileError::BadFormat(label, "the file is " + std::to_string(size) + " bytes; " + kind +
-                                             " is never above " + std::to_string(limit) + " bytes");
-    return size;
-}
-
 size_t ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, std::string& buffer,
                     const std::string& label, const char* opening) {
-    const std::string& named = label.empty() ? path : label;
-    // Not blocking: a pipe of that name must not hang the reader before it is refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw OpenFailure(opening, path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    const std::uintmax_t size = CheckFileToRead(fd, named, limit, kind);
-    // One byte beyond the size sees the end at once; one beyond the limit tells a file that
-    // grew meanwhile.
-    if (buffer.size() < size + 1) buffer.resize(static_cast<size_t>(size + 1));
-    size_t got = 0;
-    for (;;) {
-        if (got >= buffer.size()) {
-            if (got > limit) break;
-            buffer.resize(static_cast<size_t>(std::min<std::uintmax_t>(2 * buffer.size(), limit + 1)));
-        }
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            if (n < 0) throw FileError(0, "Cannot read " + EscapeForMessage(named));
-            break;
-        }
-    }
-    if (got > limit)
-        throw FileError::BadFormat(named, "the file grew above " + std::to_string(limit) + " bytes while it was read; " +
-                                              kind + " is never that large");
-    return got;
+    FileToRead::Options options;
+    options.label = label;
+    options.opening = opening;
+    return FileToRead(path, limit, kind, options).ReadRest(buffer);
 }
 
 std::string ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, const std::string& label) {
@@ -90,6 +45,31 @@ bool QuotedRecordReader::AtEnd() const {
 
 static bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+QuotedFieldSpan ScanQuotedField(std::string_view text, size_t open) {
+    QuotedFieldSpan f;
+    const size_t n = text.size();
+    f.textBegin = open + 1;
+    size_t close = f.textBegin;
+    while (close < n && text[close] != '"' && !IsLineEnd(text[close])) ++close;
+    f.textEnd = close;
+    if (close >= n || text[close] != '"') {
+        f.end = close;
+        f.fault = "the quote that opens " + QuoteField(text.substr(open, close - open)) + " is not closed on its line";
+        return f;
+    }
+    size_t after = close + 1;
+    while (after < n && (text[after] == ' ' || text[after] == '\t')) ++after;
+    f.end = after;
+    while (f.end < n && text[f.end] != ',' && !IsLineEnd(text[f.end])) ++f.end;
+    if (f.end != after) {
+        size_t last = f.end;
+        while (last > after && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+        f.fault = "the field " + QuoteField(text.substr(f.textBegin, f.textEnd - f.textBegin)) +
+                  " has text after its closing quote: " + QuoteField(text.substr(after, last - after));
+    }
+    return f;
+}
+
 bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     out.clear();
     quoted = false;
@@ -110,16 +90,10 @@ bool QuotedRecordReader::NextRaw(std::string& out, bool& quoted) {
     if (pos_ >= n) return false;
     if (content_[pos_] == '"') {
         quoted = true;
-        size_t close = content_.find('"', pos_ + 1);
-        if (close == std::string::npos) {
-            out.assign(content_, pos_ + 1, std::string::npos);
-            pos_ = n;
-            return true;
-        }
-        out.assign(content_, pos_ + 1, close - pos_ - 1);
-        pos_ = close + 1;
-        // Anything up to the separator is dropped.
-        while (pos_ < n && content_[pos_] != ',' && !IsLineEnd(content_[pos_])) ++pos_;
+        const QuotedFieldSpan f = ScanQuotedField(content_, pos_);
+        if (!f.fault.empty()) throw Damaged(f.fault);
+        out.assign(content_, f.textBegin, f.textEnd - f.textBegin);
+        pos_ = f.end;
     } else {
         size_t start = pos_;
         while (pos_ < n && content_[pos_] != ',' && !IsLineEnd(content_[pos_])) ++pos_;

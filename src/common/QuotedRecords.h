@@ -4,40 +4,39 @@
 #include <string_view>
 
 #include "common/FileError.h"
+#include "common/Files.h"
 
 namespace velk {
 
-// Sizes that no real file of each kind reaches (the largest a project can need, many times
-// over); a larger file is refused before it is read. A project file is one line of counts,
-// three paths and at most 10 variables of 10 level names; a subject or autosave file at most
-// 15 tests x 1998 positions of four numbers (about 630 KB); a combine order one line per slot
-// of at most 32767 subjects in up to 10 levels (a few MB at the very most).
-inline constexpr std::uintmax_t kMaxProjectFileBytes = std::uintmax_t(1) << 20;
-inline constexpr std::uintmax_t kMaxSubjectFileBytes = std::uintmax_t(16) << 20;
-inline constexpr std::uintmax_t kMaxOrderFileBytes = std::uintmax_t(32) << 20;
-
-// The bytes of the file at path, which must be a plain file of at most limit bytes: a
-// folder, a device or pipe, or a larger file is refused before anything is read (62, naming
-// the file and, for its size, the size and the limit); kind names the file's kind in the
+// The bytes of the file at path, read through FileToRead (a folder, pipe or device, or a file
+// above limit, is refused before anything is read); kind names the file's kind in the
 // message ("a project file"), label the file itself when it is not to be named by its path.
-// Open failures as ReadWholeFile's. A byte order mark at the start is dropped.
+// A byte order mark at the start is dropped.
 std::string ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind,
                          const std::string& label = "");
 // The same bytes, byte order mark and all, into the front of buffer, which keeps its size
 // from file to file; returns how many there are. opening names the file in an open failure.
 size_t ReadFileUpTo(const std::string& path, std::uintmax_t limit, const char* kind, std::string& buffer,
                     const std::string& label = "", const char* opening = "The file");
-// Refuses (62, naming the file by label) a file that is not a plain file of at most limit
-// bytes; fd is open on it. Returns its size.
-std::uintmax_t CheckFileToRead(int fd, const std::string& label, std::uintmax_t limit, const char* kind);
 // Drops a UTF-8 byte order mark at the start of content.
 void SkipByteOrderMark(std::string& content);
 // Line (from 1) of the byte at offset; CR LF, LF and a lone CR each end a line.
 long LineAt(std::string_view content, size_t offset);
 
-// Reader of the quoted comma-separated records (project, subject, autosave and
-// serial order files). Commas and line ends separate fields alike; a field that
-// begins with a double quote runs to the next one; blanks before a field are skipped.
+// A field of the quoted records that opens with the double quote at text[open]. Its text runs
+// to the next double quote on the same line, and only blanks may stand between that quote and
+// the separator (a comma, a line end or the end of the text): a line edited into
+// "/data/da"ta" is damaged, never read as /data/da. One rule for every reader of these records.
+struct QuotedFieldSpan {
+    size_t textBegin = 0, textEnd = 0;  // the text between the quotes
+    size_t end = 0;                     // the separator after the field, or the end of the text
+    std::string fault;                  // why the field is damaged; "" when it is sound
+};
+QuotedFieldSpan ScanQuotedField(std::string_view text, size_t open);
+
+// Reader of the quoted comma-separated records (project and autosave files). Commas and line
+// ends separate fields alike; a quoted field is read as ScanQuotedField reads it; blanks before
+// a field are skipped.
 // A damaged file throws FileError 62 naming the file (label) and, where it helps, the line
 // of the field; what (say "item") names the field in the message.
 class QuotedRecordReader {

@@ -92,4 +92,20 @@ bool IsValidNameText(const std::string& text) {
     return true;
 }
 
+bool IsInvisibleMark(char32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+bool HasInvisibleMark(const std::string& text) {
+    const std::string shown = TextAsUtf8(text);
+    for (size_t i = 0; i < shown.size();) {
+        char32_t cp = 0;
+        const size_t n = Utf8SequenceAt(shown, i, cp);
+        if (n != 0 && IsInvisibleMark(cp)) return true;
+        i += n != 0 ? n : 1;
+    }
+    return false;
+}
+
 }  // namespace velk

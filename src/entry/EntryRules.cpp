@@ -43,6 +43,7 @@ IdVerdict CheckSubjectId(const std::string& id) {
     if (n < 1 || n > 20) return IdVerdict::BadLength;
     // A comma would also shift the subject's row of a master.
     if (!IsSafeFileNamePart(id) || !IsSafeVariableName(id)) return IdVerdict::Unsafe;
+    if (HasInvisibleMark(id)) return IdVerdict::Invisible;
     return IdVerdict::Accepted;
 }
 
@@ -66,11 +67,16 @@ std::string SubjectIdFault(const std::string& id) {
     else if (id == "." || id == "..") why = "is \"" + id + "\"";
     else if (std::any_of(id.begin(), id.end(), [](char c) { return c == 0x7F || (c >= 0 && c < 0x20); }))
         why = "holds a control character";
+    else if (IsValidNameText(id) && HasInvisibleMark(id)) why = "holds an invisible or direction mark";
     else why = "is not text";
     return "the subject id " + QuoteField(id) + " " + why;
 }
 
-std::string IdRefusalMessage(IdVerdict verdict) {
+std::string IdRefusalMessage(IdVerdict verdict, const std::string& id) {
+    if (verdict == IdVerdict::Invisible)
+        return "Invalid Format.  The subject identifier " + QuoteField(id) +
+               " holds an invisible or direction mark (shown here as \\u and its code), which would hide in it "
+               "or turn around the text after it in a master.";
     if (verdict == IdVerdict::Unsafe)
         return "Invalid Format.  The subject identifier becomes part of a file name and of a master: it cannot "
                "hold a / or a \\, a comma, a double quote or a line break, and it cannot be \".\" or \"..\".";

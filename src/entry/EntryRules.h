@@ -15,6 +15,7 @@ enum class IdVerdict {
     Accepted,
     BadLength,  // not 1 to 20 characters after trimming
     Unsafe,     // cannot be part of a file name or of a stored record
+    Invisible,  // holds a mark that shows nothing or turns the text after it around
 };
 
 struct IdResult {
@@ -25,7 +26,8 @@ struct IdResult {
 // The id rule: the box's text less leading and trailing blanks, 1 to 20 characters. The id
 // becomes part of a file name, is stored between quotes and heads a row of a master, so a path
 // separator, "." or "..", a comma, a double quote or a line end (any control character) is
-// refused too.
+// refused too, and so is a mark that would hide in it or turn the master's row around
+// (IsInvisibleMark: a direction override, a zero width, ...).
 IdResult IdRule(const std::string& boxText);
 
 // The same rules for an id however it came: typed, recovered from the autosave file, read
@@ -37,8 +39,8 @@ IdVerdict CheckSubjectId(const std::string& id);
 // names the file: 'the subject id "1,2" holds a comma'.
 std::string SubjectIdFault(const std::string& id);
 
-// The message of a refused id.
-std::string IdRefusalMessage(IdVerdict verdict);
+// The message of a refused id; id is shown, escaped, where the fault cannot be seen in it.
+std::string IdRefusalMessage(IdVerdict verdict, const std::string& id = std::string());
 
 // The level rule's value of the level box: the leading number of a text shorter than three
 // characters (0 when it begins with no number); 0 for a longer text.

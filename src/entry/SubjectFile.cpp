@@ -45,10 +45,12 @@ std::string DataDirectory(const std::string& path) {
 }
 
 // Fields of the quoted records, read in place: commas and line ends separate fields alike,
-// blanks before a field are skipped, quotes around a text are removed.
+// blanks before a field are skipped, a quoted field is read as ScanQuotedField reads it (a
+// damaged one names the file, path, and its line).
 class FieldScanner {
 public:
-    FieldScanner(const char* begin, const char* end) : p_(begin), end_(end) {}
+    FieldScanner(const char* begin, const char* end, const std::string& path)
+        : begin_(begin), p_(begin), end_(end), path_(path) {}
 
     bool Next(std::string_view& out) {
         // After a comma the field starts there, so a line end right after it ends an empty field.
@@ -67,17 +69,11 @@ public:
         fieldStart_ = p_;
         if (p_ >= end_) return false;
         if (*p_ == '"') {
-            const char* start = p_ + 1;
-            const void* q = std::memchr(start, '"', static_cast<size_t>(end_ - start));
-            if (!q) {
-                out = std::string_view(start, static_cast<size_t>(end_ - start));
-                p_ = end_;
-                return true;
-            }
-            const char* close = static_cast<const char*>(q);
-            out = std::string_view(start, static_cast<size_t>(close - start));
-            p_ = close + 1;
-            while (p_ < end_ && *p_ != ',' && *p_ != '\r' && *p_ != '\n') ++p_;
+            const std::string_view all(begin_, static_cast<size_t>(end_ - begin_));
+            const QuotedFieldSpan f = ScanQuotedField(all, static_cast<size_t>(p_ - begin_));
+            if (!f.fault.empty()) throw FileError::BadFormatAt(path_, LineOfLastField(begin_), f.fault);
+            out = all.substr(f.textBegin, f.textEnd - f.textBegin);
+            p_ = begin_ + f.end;
         } else {
             const char* start = p_;
             while (p_ < end_ && *p_ != ',' && *p_ != '\r' && *p_ != '\n') ++p_;
@@ -134,8 +130,10 @@ public:
     }
 
 private:
+    const char* begin_;
     const char* p_;
     const char* end_;
+    const std::string& path_;
     const char* fieldStart_ = p_;
     bool afterComma_ = false;
 };
@@ -267,7 +265,7 @@ void OldData(const ProjectParams& p, const VariableTable& v, SubjectData& sd, co
     I16 levels[11] = {};
     I16 counts[16] = {};
 
-    FieldScanner in(buffer.data(), buffer.data() + length);
+    FieldScanner in(buffer.data(), buffer.data() + length, path);
     std::string_view field;
     int atTest = 0, atPosition = 0, atVariable = 0;  // where the reading is, for the message
     auto next = [&]() {

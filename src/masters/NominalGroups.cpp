@@ -1,7 +1,6 @@
 #include "masters/NominalGroups.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "common/FileError.h"
 #include "common/Files.h"

@@ -788,14 +788,20 @@ void OrderEditor::LoadCombined() {
     }
     std::string content;
     if (!FileStep([&] { content = ReadOrderFile(path); })) return;
-    std::vector<long> lines;
-    std::vector<std::string> values = SplitOrderValues(content, &lines);
     // Every refusal names the file and why on a line of its own under the fixed text.
     const std::string file = std::filesystem::path(path).filename().string();
     auto refuse = [&](const std::string& text, const std::string& why) {
         Tell(text + "\n" + why, OrderIcon::Exclamation);
     };
     const std::string unusable = "The saved order cannot be loaded.";
+    std::vector<long> lines;
+    std::vector<std::string> values;
+    try {
+        values = SplitOrderValues(content, file, &lines);
+    } catch (const FileError& e) {
+        refuse(unusable, e.Description());
+        return;
+    }
     // A comma splits a line into two values, which would only show as a changed count.
     for (size_t n = 0; n + 1 < values.size(); ++n) {
         if (lines[n] != lines[n + 1]) continue;

@@ -26,7 +26,7 @@ std::string OrderFilePath(const ProjectParams& p, const char* suffix) {
 
 }  // namespace
 
-std::vector<std::string> SplitOrderValues(const std::string& s, std::vector<long>* lines) {
+std::vector<std::string> SplitOrderValues(const std::string& s, const std::string& label, std::vector<long>* lines) {
     std::vector<std::string> values;
     const size_t n = s.size();
     size_t pos = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark is no content
@@ -39,23 +39,17 @@ std::vector<std::string> SplitOrderValues(const std::string& s, std::vector<long
         return line;
     };
     while (pos < n) {
-        if (lines) lines->push_back(lineOf(pos));
-        // One value: a quoted text runs to its closing quote; what follows it up to the
-        // separator is dropped.
+        const long line = lineOf(pos);
+        if (lines) lines->push_back(line);
         size_t a = pos;
         while (a < n && IsBlank(s[a])) ++a;
         std::string value;
         size_t end;
         if (a < n && s[a] == '"') {
-            const size_t close = s.find('"', a + 1);
-            if (close == std::string::npos) {
-                value = s.substr(a + 1);
-                end = n;
-            } else {
-                value = s.substr(a + 1, close - a - 1);
-                end = close + 1;
-                while (end < n && s[end] != ',' && !IsLineEnd(s[end])) ++end;
-            }
+            const QuotedFieldSpan f = ScanQuotedField(s, a);
+            if (!f.fault.empty()) throw FileError::BadFormatAt(label, line, f.fault);
+            value = s.substr(f.textBegin, f.textEnd - f.textBegin);
+            end = f.end;
         } else {
             end = a;
             while (end < n && s[end] != ',' && !IsLineEnd(s[end])) ++end;
@@ -84,7 +78,7 @@ std::vector<std::string> SplitOrderValues(const std::string& s, std::vector<long
 
 std::string ReadOrderFile(const std::string& path) { return ReadFileUpTo(path, kMaxOrderFileBytes, "an order file"); }
 
-std::vector<std::string> ReadOrderValues(const std::string& path) { return SplitOrderValues(ReadOrderFile(path)); }
+std::vector<std::string> ReadOrderValues(const std::string& path) { return SplitOrderValues(ReadOrderFile(path), path); }
 
 std::string OrderFileLine(const std::string& content, long line) {
     const size_t n = content.size();

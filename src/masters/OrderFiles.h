@@ -10,8 +10,10 @@ namespace velk {
 // comma or a line end ends a value, so an empty line is one empty value (the line end
 // after the last line ends no further value); blanks around a value and enclosing
 // quotes are dropped. A byte order mark at the start is no content. lines, when given,
-// gets the line (from 1) where each value begins.
-std::vector<std::string> SplitOrderValues(const std::string& content, std::vector<long>* lines = nullptr);
+// gets the line (from 1) where each value begins. A damaged quoted value (ScanQuotedField)
+// is FileError 62 naming the file, label, and the line.
+std::vector<std::string> SplitOrderValues(const std::string& content, const std::string& label,
+                                          std::vector<long>* lines = nullptr);
 // The bytes of the order file at path: FileError 76 when a folder of it is missing; a folder,
 // a pipe or a file larger than any order (kMaxOrderFileBytes) is refused (62) before it is read.
 std::string ReadOrderFile(const std::string& path);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "common/FileError.h"
@@ -40,15 +39,15 @@ void RecoverMasterSet(const std::string& path) {
     throw FileError(0, text + "  Read the master again to take the files as they are now.");
 }
 
-// Opens a master for reading; a missing file or folder is 76.
-std::ifstream OpenMaster(const std::string& path) {
+constexpr const char* kMasterKind = "a master";
+
+// Opens a master for reading; a missing folder is 76.
+FileToRead OpenMaster(const std::string& path) {
     RecoverMasterSet(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (!FileExists(path)) throw FileError::PathNotFound(path);
-        throw FileError(0, "Cannot read " + path);
-    }
-    return in;
+    FileToRead::Options options;
+    options.label = FileNameOf(path);
+    options.opening = "The master";
+    return FileToRead(path, kMaxMasterFileBytes, kMasterKind, options);
 }
 
 // The table keeps 32-bit offsets into the file's text.
@@ -155,6 +154,21 @@ MasterChoice CheckMasterChoice(const std::string& fullPath, const std::string& a
     return MasterChoice::Accepted;
 }
 
+std::string PartFileMaster(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    static constexpr std::string_view kStem = "Master", kEnd = ".txt";
+    if (name.size() <= kEnd.size() || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0) return "";
+    const size_t digitsEnd = name.size() - kEnd.size();
+    size_t digits = digitsEnd;
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    if (digits == digitsEnd || name[digits] == '0' || digits < kStem.size() ||
+        name.compare(digits - kStem.size(), kStem.size(), kStem) != 0)
+        return "";
+    static constexpr std::string_view kSerial = "Serial Position Master";  // written whole, never in parts
+    if (digits >= kSerial.size() && name.compare(digits - kSerial.size(), kSerial.size(), kSerial) == 0) return "";
+    return name.substr(0, digits) + std::string(kEnd);
+}
+
 std::string MasterChoiceMessage(MasterChoice choice) {
     switch (choice) {
         case MasterChoice::NotAMasterFile:
@@ -173,19 +187,24 @@ std::string MasterChoiceMessage(MasterChoice choice) {
 }
 
 std::string ReadMasterFile(const std::string& path) {
-    RecoverMasterSet(path);
-    std::error_code ec;
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec) CheckLoadable(size, path);  // refused before a huge file is read
-    std::string content = ReadWholeFile(path);
+    FileToRead in = OpenMaster(path);
+    CheckLoadable(in.Size(), path);  // refused before a huge file is read
+    std::string content = in.ReadRest();
     CheckLoadable(content.size(), path);
     return content;
 }
 
 I16 CountMasterColumns(const std::string& path) {
-    std::ifstream in = OpenMaster(path);
-    std::string line;
-    if (!std::getline(in, line)) throw FileError::BadFormat(FileNameOf(path), "the file is empty");
+    FileToRead in = OpenMaster(path);
+    // The first line and its line end, read in pieces, never the whole file; counted by the
+    // rule of the text form.
+    std::string line, piece(size_t(1) << 16, '\0');
+    for (;;) {
+        const size_t got = in.Read(piece.data(), piece.size());
+        const size_t end = std::string_view(piece.data(), got).find_first_of("\r\n");
+        line.append(piece.data(), end == std::string_view::npos ? got : end + 1);
+        if (end != std::string_view::npos || got < piece.size()) break;
+    }
     return CountMasterColumns(std::string_view(line), path);
 }
 
@@ -207,15 +226,14 @@ size_t EndOfLastFilledLine(std::string_view text) {
 }  // namespace
 
 I16 CountMasterRows(const std::string& path) {
-    std::ifstream in = OpenMaster(path);
+    FileToRead in = OpenMaster(path);
     static constexpr size_t kChunk = 1 << 20;
     std::string chunk(kChunk, '\0');
     long lineEnds = 0;
     long lineEndsBeforeLastFilled = 0;  // blank lines at the end are no subjects
     bool any = false, endedInCr = false;
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(kChunk));
-        size_t got = static_cast<size_t>(in.gcount());
+    for (;;) {
+        size_t got = in.Read(chunk.data(), kChunk);
         if (got == 0) break;
         any = true;
         std::string_view part(chunk.data(), got);

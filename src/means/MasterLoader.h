@@ -10,10 +10,15 @@ namespace velk {
 enum class MasterChoice {
     Accepted,        // a master of the open project (subject, combined or serial-position)
     NotAMasterFile,  // the path holds neither "Master.txt" nor "Master"
-    Incomplete,      // "Master" but not "Master.txt": a part file of a wide master
+    Incomplete,      // "Master" but not "Master.txt": a part file, or "Master" in a folder (PartFileMaster)
     OtherProject,    // the file's name does not begin with the project's abbreviation
 };
 MasterChoice CheckMasterChoice(const std::string& fullPath, const std::string& abbr);
+
+// The name of the master whose part file path names ("ABC Master2.txt" gives "ABC Master.txt":
+// "Master", a number from 1, ".txt"), or "" when the file's name is no part file's, as for
+// most paths that are Incomplete only for "Master" in a folder ("Masters/notes.txt").
+std::string PartFileMaster(const std::string& path);
 
 // The message shown for a refused choice (empty for Accepted).
 std::string MasterChoiceMessage(MasterChoice choice);
@@ -26,7 +31,8 @@ std::string ReadMasterFile(const std::string& path);
 
 // First counting pass: the fields of the file's first line (its commas plus one).
 // An empty file is read past its end (62); missing files are 76; more than 32767 is an overflow.
-// The path forms read the file; the others count in its text, path naming it in messages.
+// The path forms read the file and count by the text forms' rule; the others count in its
+// text, path naming it in messages.
 I16 CountMasterColumns(const std::string& path);
 I16 CountMasterColumns(std::string_view content, const std::string& path);
 

@@ -50,12 +50,12 @@ bool AddExactly(const CellDecimal& c, Int128* column, size_t stride, int64_t cel
     if (!c.exact) return false;
     if (c.digits == 0) return true;
     if (c.fraction > scale) {
+        // Every sum is checked before any is raised: a rescale that stopped half way would
+        // leave the measure's sums at two scales, and the wide path would raise some twice.
         const Int128 factor = PowerOfTen(c.fraction - scale);
-        for (int64_t k = 0; k < cells; ++k) {
-            Int128& s = column[static_cast<size_t>(k) * stride];
-            if (Magnitude(s) > kSumBound / factor) return false;
-            s *= factor;
-        }
+        for (int64_t k = 0; k < cells; ++k)
+            if (Magnitude(column[static_cast<size_t>(k) * stride]) > kSumBound / factor) return false;
+        for (int64_t k = 0; k < cells; ++k) column[static_cast<size_t>(k) * stride] *= factor;
         scale = c.fraction;
     }
     // Both terms stay within the bound (the sum within a little more), so neither the

@@ -1,17 +1,11 @@
 #include "project/Backup.h"
 
-#include <filesystem>
-
 #include "common/Files.h"
 #include "project/WizardChecks.h"
-
-namespace fs = std::filesystem;
 
 namespace velk {
 
 namespace {
-
-bool IsFullPath(const std::string& path) { return !path.empty() && fs::path(path).is_absolute(); }
 
 void RequireFullPath(const std::string& path) {
     if (!IsFullPath(path)) throw FileError::PathNotFound(path);
@@ -22,14 +16,20 @@ void RequireSafeName(const std::string& name) {
 }
 
 // The target is replaced only once the whole copy is there, so a failed copy never leaves
-// half a subject file in place of a whole one.
-void CopyWholeFile(const std::string& from, const std::string& to) { WriteWholeFile(to, ReadWholeFile(from)); }
-
+// half a subject file in place of a whole one. A file far larger than any subject file (a
+// stray one) is refused, naming it, before a byte of it is copied.
 bool CopyListed(const std::string& from, const std::string& to, const std::vector<std::string>& names,
                 const RetryTrap& trap) {
     for (const std::string& name : names)
-        if (!WithRetry(trap, [&] { CopyWholeFile(JoinPath(from, name), JoinPath(to, name)); })) return false;
+        if (!WithRetry(trap, [&] {
+                CopyFileInBlocks(JoinPath(from, name), JoinPath(to, name), kMaxSubjectFileBytes, "a subject file");
+            }))
+            return false;
     return true;
+}
+
+void CopyProjectFile(const std::string& from, const std::string& to) {
+    CopyFileInBlocks(from, to, kMaxProjectFileBytes, "a project file");
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ bool CopyProjectFileToBackup(AppState& s, const RetryTrap& trap) {
         if (!IsFullPath(s.shell.ParamPath)) return;
         const std::string from = JoinPath(s.shell.ParamPath, p.PrmFile);
         if (!FileExists(from) || SameFolder(s.shell.ParamPath, p.BackupPath)) return;
-        CopyWholeFile(from, JoinPath(p.BackupPath, p.PrmFile));
+        CopyProjectFile(from, JoinPath(p.BackupPath, p.PrmFile));
     });
 }
 
@@ -88,13 +88,15 @@ bool WriteProjectBackupFile(AppState& s, const RetryTrap& trap) {
 
 ChosenFolder CheckChosenFolder(const std::string& boxText, const std::string& primaryPath) {
     ChosenFolder c;
-    c.path = boxText;
-    if (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
+    // Stored without its trailing separators, so the backup copy names it as the wizard would.
+    c.path = StripTrailing(boxText, false);
     if (FolderExists(c.path)) {
         c.kind = ChosenFolder::Kind::Exists;
     } else {
-        while (!c.path.empty() && (c.path.back() == ' ' || c.path.back() == '/')) c.path.pop_back();
-        c.kind = IsFullPath(c.path) ? ChosenFolder::Kind::CreateAsk : ChosenFolder::Kind::Invalid;
+        c.path = StripTrailing(c.path, true);
+        // Never the question "does not exist" for a folder that does ("/ " is the root).
+        if (FolderExists(c.path)) c.kind = ChosenFolder::Kind::Exists;
+        else c.kind = IsFullPath(c.path) ? ChosenFolder::Kind::CreateAsk : ChosenFolder::Kind::Invalid;
     }
     // Every save would write the subject twice into one file, and the backup would be no backup.
     if (c.kind != ChosenFolder::Kind::Invalid && !primaryPath.empty() && SameFolder(c.path, primaryPath))
@@ -134,7 +136,7 @@ bool RestoreProjectFile(AppState& s, const RetryTrap& trap) {
         RequireFullPath(s.shell.ParamPath);
         const std::string from = JoinPath(p.BackupPath, p.PrmFile);
         if (!FileExists(from) || SameFolder(p.BackupPath, s.shell.ParamPath)) return;
-        CopyWholeFile(from, JoinPath(s.shell.ParamPath, p.PrmFile));
+        CopyProjectFile(from, JoinPath(s.shell.ParamPath, p.PrmFile));
     });
 }
 

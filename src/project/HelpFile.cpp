@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "common/Files.h"
 
@@ -66,8 +67,9 @@ HelpFile HelpFile::Parse(const std::string& text) {
 
 HelpFile HelpFile::Load(const std::string& path) {
     // The viewer tells a help file that is not there from one that cannot be read.
-    if (!FileExists(path) && !FolderExists(path)) throw FileError::PathNotFound(path);
-    return Parse(ReadWholeFile(path));
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw FileError::PathNotFound(path);
+    return Parse(ReadWholeFile(path, kMaxHelpFileBytes, "a help file"));
 }
 
 const HelpTopic* HelpFile::Find(int number) const {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "common/Files.h"
 #include "entry/AutosaveLock.h"
@@ -33,7 +34,43 @@ constexpr const char* kJournalSuffix = ".journal";
 constexpr const char* kStagingSuffix = ".new";
 constexpr const char* kJournalMark = "VELK Param folder move 1";
 
+std::function<int()>& JournalRemovalFailure() {
+    static std::function<int()> failure;
+    return failure;
+}
+
+// Removes a journal; false when it stays.
+bool RemoveJournal(const std::string& path) {
+    if (JournalRemovalFailure()) {
+        if (const int err = JournalRemovalFailure()()) {
+            errno = err;
+            return false;
+        }
+    }
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// Marks the journal open on fd with its phase (its first byte), flushed to disk.
+bool MarkJournal(int fd, char phase) { return ::pwrite(fd, &phase, 1, 0) == 1 && ::fsync(fd) == 0; }
+
+// The same for a journal read through another descriptor (whose lock this copy holds).
+bool MarkJournalAt(const std::string& path, char phase) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool marked = MarkJournal(fd, phase);
+    ::close(fd);
+    return marked;
+}
+
 std::string Why(int err) { return std::strerror(err); }
+
+// A Param folder holds project files and the autosave file; whatever else a user keeps there
+// moves too and is held in memory until it is in place, so a file beyond this is refused.
+constexpr std::uintmax_t kMaxMovedFileBytes = std::uintmax_t(256) << 20;
+constexpr const char* kMovedKind = "a file of a 'Param' folder";
+constexpr const char* kJournalKind = "the journal of a move of the 'Param' folder";
+
+std::string ReadMoved(const std::string& path) { return ReadWholeFile(path, kMaxMovedFileBytes, kMovedKind); }
 
 bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -85,8 +122,10 @@ std::string JournalText(const ParamMoveJournal& j) {
     return t;
 }
 
+}  // namespace
+
 // Only a whole journal of this program's making is acted on: names stay inside their folders.
-bool ParseJournal(const std::string& text, ParamMoveJournal& j) {
+bool ParseParamMoveJournal(const std::string& text, ParamMoveJournal& j) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < text.size()) {
@@ -96,7 +135,7 @@ bool ParseJournal(const std::string& text, ParamMoveJournal& j) {
         at = nl + 1;
     }
     if (lines.size() < 9 || lines[1] != kJournalMark || lines.back() != "end") return false;
-    if (lines[0] != "P" && lines[0] != "M") return false;
+    if (lines[0] != "P" && lines[0] != "M" && lines[0] != "F" && lines[0] != "U") return false;
     j.phase = lines[0][0];
     try {
         j.pid = std::stol(lines[2]);
@@ -122,6 +161,8 @@ bool ParseJournal(const std::string& text, ParamMoveJournal& j) {
     return true;
 }
 
+namespace {
+
 // A file name holds 255 bytes at most: a long name is cut in the hidden names.
 std::string HiddenName(const std::string& name, long pid, const char* what) {
     std::string n = name.size() > 200 ? name.substr(0, 200) : name;
@@ -145,7 +186,7 @@ bool IsFileOrLink(const std::string& path) {
 
 bool SameBytes(const std::string& a, const std::string& b) {
     try {
-        return IsFile(a) && IsFile(b) && ReadWholeFile(a) == ReadWholeFile(b);
+        return IsFile(a) && IsFile(b) && ReadMoved(a) == ReadMoved(b);
     } catch (const FileError&) {
         return false;
     }
@@ -158,8 +199,15 @@ void Unlink(const std::string& path, const char* action) {
         throw FileError(0, std::string(action) + " " + path + ": " + Why(errno));
 }
 
-// Writes bytes as a new file with the given permissions, flushed to disk.
-void WriteCopy(const std::string& path, const std::string& shownAs, const std::string& bytes, mode_t mode) {
+// A file of the target that the move would replace must be one that can be replaced.
+void CheckTargetFile(const std::string& to) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) CheckReplaceable(to, to);
+}
+
+// Writes bytes as a new file, flushed to disk, with what the moved file from has besides its
+// bytes (owner, permissions, ACLs, extended attributes).
+void WriteCopy(const std::string& path, const std::string& shownAs, const std::string& bytes, const std::string& from) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
@@ -172,7 +220,15 @@ void WriteCopy(const std::string& path, const std::string& shownAs, const std::s
         throw FileError(0, "Cannot write " + shownAs + ": " + Why(err));
     };
     if (const int err = WriteAll(fd, bytes)) fail(err);
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(errno);
+    if (::fchmod(fd, 0644) != 0) fail(errno);
+    try {
+        KeepAttributes(from, fd, shownAs);
+    } catch (const FileError&) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(path.c_str());
@@ -265,15 +321,14 @@ std::string Joined(const std::vector<std::string>& problems) {
     return s;
 }
 
-// Opens and locks a file of a move that no running copy holds; -1 when one does (or it is gone).
-int LockAbandoned(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (!HoldsLockOf(fd, path)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+// Opens and locks a file of a move that no running copy holds; nothing when one does (or it
+// is gone). A file that is no journal (a folder, a pipe, one far too large) is refused, named.
+std::optional<FileToRead> LockAbandoned(const std::string& path) {
+    FileToRead::Options options;
+    options.followLinks = false;
+    std::optional<FileToRead> file = FileToRead::OpenIfThere(path, kMaxJournalBytes, kJournalKind, options);
+    if (file && !HoldsLockOf(file->Fd(), path)) file.reset();
+    return file;
 }
 
 }  // namespace
@@ -282,6 +337,8 @@ std::string ParamMoveJournal::CopyPath(const Entry& e) const { return JoinPath(t
 std::string ParamMoveJournal::KeptPath(const Entry& e) const { return JoinPath(target, HiddenName(e.name, pid, ".kept")); }
 
 void SetParamMoveHook(std::function<void(const std::string&, size_t)> hook) { Hook() = std::move(hook); }
+
+void SetParamMoveJournalRemovalFailure(std::function<int()> failure) { JournalRemovalFailure() = std::move(failure); }
 
 ParamMove::ParamMove(std::string source, std::string target, std::vector<std::string> names, std::string registered,
                      std::string journalFolder, AutosaveLock* sourceLock, AutosaveLock* targetLock)
@@ -335,11 +392,10 @@ void ParamMove::Begin() {
 void ParamMove::Copy(size_t i) {
     const auto& e = j_.entries[i];
     const std::string from = JoinPath(j_.source, e.name), to = JoinPath(j_.target, e.name), copy = j_.CopyPath(e);
-    struct stat st {};
-    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bytes_[i] = ReadWholeFile(from);
-    WriteCopy(copy, to, bytes_[i], mode);
-    if (ReadWholeFile(copy) != bytes_[i]) {
+    if (!kept_[i]) CheckTargetFile(to);
+    bytes_[i] = ReadMoved(from);
+    WriteCopy(copy, to, bytes_[i], from);
+    if (ReadMoved(copy) != bytes_[i]) {
         ::unlink(copy.c_str());
         throw FileError(0, "The copy of " + from + " is not whole.");
     }
@@ -354,7 +410,8 @@ void ParamMove::Place(size_t i) {
         if (!kept_[i]) {
             // Kept under a hidden name (no listing takes it) until the move holds.
             Unlink(kept, "Cannot write");
-            if (::link(to.c_str(), kept.c_str()) != 0) WriteWholeFile(kept, ReadWholeFile(to));
+            CheckTargetFile(to);
+            if (::link(to.c_str(), kept.c_str()) != 0) WriteWholeFile(kept, ReadMoved(to));
             SyncFolder(j_.target);
             kept_[i] = true;
             Step("kept", i);
@@ -362,18 +419,15 @@ void ParamMove::Place(size_t i) {
     } else if (IsFileOrLink(to)) {
         throw FileError(0, "Cannot write " + to + ": a file of that name came into the folder during the move.");
     }
-    if (!Exists(copy)) {  // put in place by an earlier try
-        struct stat st {};
-        WriteCopy(copy, to, bytes_[i], ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    }
+    if (!Exists(copy)) WriteCopy(copy, to, bytes_[i], from);  // put in place by an earlier try
     if (::rename(copy.c_str(), to.c_str()) != 0) throw FileError(0, "Cannot write " + to + ": " + Why(errno));
     SyncFolder(j_.target);
     Step("place", i);
-    if (ReadWholeFile(to) != bytes_[i]) throw FileError(0, "The copy of " + from + " at " + to + " is not whole.");
+    if (ReadMoved(to) != bytes_[i]) throw FileError(0, "The copy of " + from + " at " + to + " is not whole.");
 }
 
 void ParamMove::Moved() {
-    if (::pwrite(fd_, "M", 1, 0) != 1 || ::fsync(fd_) != 0)
+    if (!MarkJournal(fd_, 'M'))
         throw FileError(0, "Cannot write " + journal_ + ": " + Why(errno ? errno : ENOSPC));
     j_.phase = 'M';
     Step("moved", 0);
@@ -384,13 +438,18 @@ void ParamMove::RemoveOriginal(size_t i) {
     Step("remove", i);
 }
 
-void ParamMove::End() {
+void ParamMove::End(char phase) {
     if (fd_ < 0) return;
-    ::unlink(journal_.c_str());
-    try {
-        SyncFolder(journalFolder_);
-    } catch (const FileError&) {
-        // The move is whole either way; a journal that comes back is finished again.
+    // Marked first: a journal that cannot be removed is known at the next start as one of a
+    // move that ended and was told, not as one that a kill broke off.
+    MarkJournal(fd_, phase);
+    j_.phase = phase;
+    if (RemoveJournal(journal_)) {
+        try {
+            SyncFolder(journalFolder_);
+        } catch (const FileError&) {
+            // The move is whole either way; a journal that comes back is marked as ended.
+        }
     }
     ::close(fd_);
     fd_ = -1;
@@ -403,7 +462,7 @@ bool ParamMove::Run(const Attempt& attempt, const Register& registerTarget, cons
             if (!problems.empty()) throw FileError(0, Joined(problems));
         });
         // Given up: the journal stays, and the next start puts back what is still out of place.
-        if (undone) End();
+        if (undone) End('U');
         return false;
     };
     if (!attempt([&] { Begin(); })) return undo();
@@ -430,7 +489,7 @@ bool ParamMove::RemoveSource() {
         removed = !ec && !FolderExists(j_.source);
     }
     DropLock(targetLock_, j_.target);
-    End();
+    End('F');
     return removed;
 }
 
@@ -447,21 +506,34 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
         const std::string path = JoinPath(journalFolder, name);
         const bool staging = EndsWith(name, kStagingSuffix);
         if (!staging && !EndsWith(name, kJournalSuffix)) continue;
-        const int fd = LockAbandoned(path);
-        if (fd < 0) continue;  // a move under way, or gone meanwhile
-        if (staging) {
-            // A journal that a killed copy never finished writing: no file was touched yet.
-            ::unlink(path.c_str());
-            ::close(fd);
-            continue;
-        }
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
         ParamMoveJournal j;
         RecoveredMove r;
-        if (n < 0 || !ParseJournal(text, j)) {
+        std::optional<FileToRead> file;
+        std::string text;
+        try {
+            file = LockAbandoned(path);
+            if (!file) continue;  // a move under way, or gone meanwhile
+            if (staging) {
+                // A journal that a killed copy never finished writing: no file was touched yet.
+                ::unlink(path.c_str());
+                continue;
+            }
+            text = file->ReadRest();
+        } catch (const FileError& e) {
+            r.problems.push_back("The journal " + path + " of an interrupted move cannot be read: " + e.Description());
+            moves.push_back(std::move(r));
+            continue;
+        }
+        const bool whole = ParseParamMoveJournal(text, j);
+        if (whole && (j.phase == 'F' || j.phase == 'U')) {
+            // A move that ended and was told: only its journal was left. Nothing to say or redo.
+            if (RemoveJournal(path)) {
+                std::vector<std::string> ignored;
+                FlushFolder(journalFolder, ignored);
+            }
+            continue;
+        }
+        if (!whole) {
             r.problems.push_back("The journal " + path + " of an interrupted move cannot be read.");
         } else {
             r.source = j.source;
@@ -469,12 +541,12 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             // Registered in the new place (a new registration, or the journal's mark): finished.
             r.finished = j.phase == 'M' || (registered == j.target && j.registered != j.target);
             r.problems = r.finished ? Finish(j) : Undo(j, nullptr, nullptr);
-            if (r.problems.empty()) {
-                ::unlink(path.c_str());
-                FlushFolder(journalFolder, r.problems);
+            // Told once: marked first, a journal that cannot be removed is not acted on again.
+            if (r.problems.empty() && MarkJournalAt(path, r.finished ? 'F' : 'U') && RemoveJournal(path)) {
+                std::vector<std::string> ignored;
+                FlushFolder(journalFolder, ignored);
             }
         }
-        ::close(fd);
         moves.push_back(std::move(r));
     }
     return moves;

@@ -10,7 +10,9 @@ class AutosaveLock;
 // What a move of the Param folder writes down before it touches a file, so that the move a
 // killed copy left half done can be finished or undone.
 struct ParamMoveJournal {
-    char phase = 'P';          // 'P': files are being put in place; 'M': the new folder is registered
+    char phase = 'P';          // 'P': files are being put in place; 'M': the new folder is registered;
+                               // 'F' / 'U': the move was finished / undone and told, only the
+                               // journal was left
     long pid = 0;              // the moving copy, in the names of its hidden files
     std::string registered;    // the folder the settings named before the move
     std::string source, target;
@@ -25,6 +27,10 @@ struct ParamMoveJournal {
     std::string CopyPath(const Entry& e) const;
     std::string KeptPath(const Entry& e) const;
 };
+
+// Reads a journal's text into j; false when it is not a whole journal of this program's making
+// (a name that would leave its folder, a path that is not absolute, a count that does not hold).
+bool ParseParamMoveJournal(const std::string& text, ParamMoveJournal& j);
 
 // Moves the files of the Param folder source (only files directly in it) into target. Every
 // copy is written and read back whole before any is put in place; a file of the target that a
@@ -59,7 +65,8 @@ private:
     void Place(size_t i);
     void Moved();
     void RemoveOriginal(size_t i);
-    void End();
+    // Marks the journal with how the move ended, then removes it.
+    void End(char phase);
 
     ParamMoveJournal j_;
     std::string journalFolder_, journal_;
@@ -80,11 +87,15 @@ struct RecoveredMove {
 
 // Finishes (when the new folder had been registered: registered names the target now) or undoes
 // every move that a killed copy left a journal of in journalFolder. A move whose copy still runs
-// is left alone. Nothing to do is cheap: one listing of journalFolder.
+// is left alone, and so is a move that ended and was told (its journal is only removed). Nothing
+// to do is cheap: one listing of journalFolder.
 std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, const std::string& registered);
 
 // For tests: called after each step that changes a file of a move, with the step ("journal",
 // "copy", "kept", "place", "moved", "remove") and the file's index. An empty hook removes it.
 void SetParamMoveHook(std::function<void(const std::string& step, size_t index)> hook);
+// For tests: the errno that the removal of a move's journal fails with (0: it is removed). An
+// empty function removes it.
+void SetParamMoveJournalRemovalFailure(std::function<int()> failure);
 
 }  // namespace velk

@@ -126,13 +126,12 @@ void ReadRatingsBlock(QuotedRecordReader& r, ProjectParams& p, bool upperCase) {
     if (!any) throw r.Damaged("ratings are recorded but no test is rated");
 }
 
-// A data directory as the wizard takes it (an absolute path without a trailing separator),
-// or as an older layout builds it (a drive letter, a colon and a folder).
+// A data directory as the wizard takes it (a full path), or as an older layout builds it (a drive letter, a colon and a folder).
 bool IsDataDirectory(const std::string& path) {
     if (path.empty() || !IsSafeQuotedText(path)) return false;
     if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
         return path.size() == 2 || path[2] == '\\';
-    return IsAbsoluteFolderPath(path) && StripTrailing(path, false) == path;
+    return IsFullPath(path);
 }
 
 // Everything the wizard would have refused. Line 1 holds every field checked here.
@@ -286,6 +285,9 @@ void ParamGuts(ProjectParams& params, VariableTable& vars, const std::string& wo
             }
             if (older) BackCompat(p, v, workFile);
         }
+        // A folder edited by hand with a closing separator is the same folder, stored as the wizard stores it.
+        for (std::string* folder : {&p.PrimaryPath, &p.BackupPath, &p.OrigBackupPath})
+            *folder = StripTrailing(*folder, false);
         Validate(p, workFile);
     } catch (...) {
         // Half a project must not pass for an open one, nor leave names for the next to find.

@@ -90,7 +90,7 @@ std::string StripTrailing(const std::string& path, bool blanksToo) {
     return p;
 }
 
-bool IsAbsoluteFolderPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+bool IsFullPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 FolderProbe ProbeFolder(const std::string& path) {
     std::error_code ec;
@@ -209,7 +209,7 @@ void ParamChecker::Step1() {
 }
 
 bool ParamChecker::CheckFolder(std::string& path, WizBox box, const char* badDirMessage) {
-    if (!IsAbsoluteFolderPath(path)) {
+    if (!IsFullPath(path)) {
         Refuse(wizmsg::kBadFormat, MsgIcon::Exclamation, box);
         return false;
     }

@@ -87,10 +87,11 @@ bool IsSafeQuotedText(const std::string& text);
 bool IsSafeVariableName(const std::string& text);   // and no comma
 
 // A folder path of step 2 with its trailing separators (and, for the backup, blanks)
-// removed one by one; a lone "/" stays.
+// removed one by one; a lone "/" stays. Stored folder paths carry no trailing separator.
 std::string StripTrailing(const std::string& path, bool blanksToo);
-// The format test of a data directory: an absolute path.
-bool IsAbsoluteFolderPath(const std::string& path);
+// The one format test of a data directory, wherever a folder is typed or read: an absolute
+// path. A path that ends in a separator is still a full path.
+bool IsFullPath(const std::string& path);
 
 enum class FolderProbe { Exists, Missing, Failed };
 // Whether a folder of that path exists; Failed when the file system cannot say.

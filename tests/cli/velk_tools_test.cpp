@@ -69,8 +69,8 @@ TEST(VelkTools, WrongCommandLinesExitTwoWithTheUsage) {
         {kMaster, prm + " --combine x", "--combine must be a whole number"},
         {kMaster, prm + " --combine 2 --separate -1", "--separate must name a variable"},
         {kMaster, prm + " --combine 2 --separate 3", "--separate must name a variable of the project, 1..2"},
-        {kMaster, prm + " --measures chkNothing", "unknown measure box chkNothing"},
-        {kMaster, prm + " --bogus", "unknown option --bogus"},
+        {kMaster, prm + " --measures chkNothing", "unknown measure box \"chkNothing\""},
+        {kMaster, prm + " --bogus", "unknown option \"--bogus\""},
         {kMaster, "", "no project file given"},
         {kMeans, prm + " " + Quoted(p.dir / "Example Master.txt") + " --by 1", "one 0 or 1 for each of the project's 2 variables"},
         {kMeans, prm, "a project file and a master file are needed"},
@@ -83,6 +83,47 @@ TEST(VelkTools, WrongCommandLinesExitTwoWithTheUsage) {
         EXPECT_EQ(r.out, "") << c.args;
     }
     EXPECT_FALSE(FileExists(p.data + "/Example Master.txt"));
+}
+
+TEST(VelkTools, AWrongArgumentIsShownCutAndEscaped) {
+    Project p;
+    const std::string prm = Quoted(p.prm);
+    const std::string master = Quoted(p.dir / "Example Master.txt");
+    const std::string longOption = "--" + std::string(4998, 'x');
+    const std::string cut = "\"--" + std::string(38, 'x') + "\" (cut: the first 40 of 5000 characters)";
+    struct Case { std::string tool, args, says; };
+    const Case cases[] = {
+        {kMaster, prm + " " + longOption, "unknown option " + cut},
+        {kMeans, prm + " " + master + " " + longOption, "unknown option " + cut},
+        {kMaster, prm + " --measures chkBasic," + std::string(5000, 'y'),
+         "unknown measure box \"" + std::string(40, 'y') + "\" (cut: the first 40 of 5000 characters)"},
+        {kMaster, prm + " --combine " + std::string(5000, '7'),
+         "--combine must be a whole number: \"" + std::string(40, '7') + "\" (cut: the first 40 of 5000 characters)"},
+        // Control characters would move the cursor or recolour the terminal.
+        {kMaster, prm + " '--bo\x1B[31mg\tus\n'", "unknown option \"--bo\\x1B[31mg\\tus\\n\""},
+        {kMeans, prm + " " + master + " '--bo\x1B[31mg\rus'", "unknown option \"--bo\\x1B[31mg\\rus\""},
+        {kMaster, prm + " --measures 'chk\x07" "Basic'", "unknown measure box \"chk\\x07Basic\""},
+        {kMaster, prm + " --combine '2\x1B'", "--combine must be a whole number: \"2\\x1B\""},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunTool(c.tool, c.args);
+        EXPECT_EQ(r.exit, 2) << c.says << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says + "\nusage: velk-"), std::string::npos) << r.err.substr(0, 400);
+        EXPECT_LT(r.err.size(), 600u) << c.says;
+        EXPECT_EQ(r.err.find_first_of("\x07\x1B\t\r"), std::string::npos) << r.err;
+    }
+    // A master's name refused by velk-means is escaped too (shown whole: a path is found by all of it).
+    const std::string odd = "Odd\x1B[2J\tMaster";
+    const Case refusals[] = {
+        {kMeans, prm + " " + Quoted(p.dir / (odd + "2.txt")), p.dir / "Odd\\x1B[2J\\tMaster2.txt is a part file"},
+        {kMeans, prm + " " + Quoted(p.dir / (odd + ".csv")), p.dir / "Odd\\x1B[2J\\tMaster.csv is not a master"},
+    };
+    for (const Case& c : refusals) {
+        const Result r = RunTool(c.tool, c.args);
+        EXPECT_EQ(r.exit, 1) << c.says << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1B\t"), std::string::npos) << r.err;
+    }
 }
 
 TEST(VelkTools, CountsSubjectsInWords) {
@@ -150,6 +191,17 @@ TEST(VelkTools, MakeTheExampleProjectWhenAskedForItBeforeTheWindowMadeIt) {
     r = RunTool(kMeans, Quoted(h.example) + " " + Quoted(sample + "/Example Master.txt") + " --by 10", h.env);
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadBytes(mine), changed);
+
+    // Asked again once the Param folder's project is gone: that one is made again, and the
+    // user's copy of the data keeps its edited project file and its subjects.
+    const std::string edited = ReadBytes(sample + "/Example.prm") + "\"edited\"\r\n";
+    WriteBytes(sample + "/Example.prm", edited);
+    fs::remove(h.example);
+    r = RunTool(kMaster, Quoted(h.example) + " --measures all", h.env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadBytes(h.example), ExampleProjectText(sample));
+    EXPECT_EQ(ReadBytes(sample + "/Example.prm"), edited);
     EXPECT_EQ(ReadBytes(mine), changed);
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/QuotedRecords.h"
+#include "support/Attributes.h"
 #include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 
@@ -22,6 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
+
+// A set's lock and its record of what it placed: hidden files of the program's own that stay.
+bool IsSetBookkeeping(const std::string& name) {
+    return name[0] == '.' && (name.ends_with(".lock") || name.ends_with(".placed"));
+}
 
 int Components(const std::string& path) {
     int n = 0;
@@ -634,6 +642,211 @@ TEST(WriteWholeFile, KeepsTheModeAndWritesThroughASymbolicLink) {
         EXPECT_EQ(st.st_mode & 07777, c.mode) << c.why;
         for (const std::string& n : test::FolderNames(dir / "real")) EXPECT_EQ(n, "Study.prm") << c.why;
     }
+}
+
+// Every way a file is replaced (whole, as a file of a set, line by line) keeps what the file
+// has besides its bytes, and refuses a file that must not be replaced, naming it.
+TEST(ReplacedFile, KeepsAttributesAndRefusesWhatMustNotBeReplaced) {
+    struct Writer {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        std::string bytes;  // what the file holds afterwards
+    };
+    const std::vector<Writer> writers = {
+        {"whole", [](const std::string& t) { WriteWholeFile(t, "new"); }, "new"},
+        {"set",
+         [](const std::string& t) {
+             ReplacementFile f(t);
+             f.Write("new");
+             FileSet set;
+             set.Add(f);
+             set.Commit();
+         },
+         "new"},
+        {"lines",
+         [](const std::string& t) {
+             ReplacementFile f(t);
+             f.AppendLine("new");
+             f.Commit();
+         },
+         "new\r\n"},
+    };
+    struct Case {
+        const char* name;
+        // Prepares the target in dir; returns why the case cannot run here, or "".
+        std::function<std::string(TempFolder&, std::string& target)> setup;
+        // The refusal expected (its path parts filled in from dir); "" when the file is written.
+        std::function<std::string(TempFolder&, const std::string& target)> refusal;
+        // Further checks once written or refused.
+        std::function<void(TempFolder&, const std::string& target)> check;
+    };
+    std::map<std::string, std::string> attributesBefore;
+    struct stat before {};
+    auto statOf = [](const std::string& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st;
+    };
+    auto written = [](TempFolder&, const std::string&) { return std::string(); };
+    const std::vector<Case> cases = {
+        {"ACL and attributes",
+         [&](TempFolder& dir, std::string& t) {
+             t = dir.Write("Study.prm", "old");
+             std::string why;
+             if (!test::GiveAclAndAttribute(t, why)) return why;
+             attributesBefore = test::AttributesOf(t);
+             before = statOf(t);
+             return std::string();
+         },
+         written,
+         [&](TempFolder&, const std::string& t) {
+             EXPECT_EQ(test::AttributesOf(t), attributesBefore);
+             EXPECT_EQ(attributesBefore.count("system.posix_acl_access"), 1u);
+             EXPECT_EQ(statOf(t).st_mode & 07777, before.st_mode & 07777);
+         }},
+        {"no ACL, in a folder whose new files get one",
+         [&](TempFolder& dir, std::string& t) {
+             t = dir.Write("Study.prm", "old");
+             ::chmod(t.c_str(), 0640);
+             if (!test::GiveDefaultAcl(dir.Path())) return std::string("the file system keeps no ACLs");
+             return std::string();
+         },
+         written,
+         [&](TempFolder&, const std::string& t) {
+             EXPECT_TRUE(test::AttributesOf(t).empty());
+             EXPECT_EQ(statOf(t).st_mode & 07777, 0640u);
+         }},
+        {"owner and group (root gives them back)",
+         [&](TempFolder& dir, std::string& t) {
+             t = dir.Write("Study.prm", "old");
+             if (::geteuid() != 0) return std::string("only root can give a file another owner");
+             ::chown(t.c_str(), 54321, 54322);
+             ::chmod(t.c_str(), 0664);
+             return std::string();
+         },
+         written,
+         [&](TempFolder&, const std::string& t) {
+             const struct stat st = statOf(t);
+             EXPECT_EQ(st.st_uid, 54321u);
+             EXPECT_EQ(st.st_gid, 54322u);
+             EXPECT_EQ(st.st_mode & 07777, 0664u);
+         }},
+        {"a second name (hard link)",
+         [&](TempFolder& dir, std::string& t) {
+             t = dir.Write("Study.prm", "old");
+             fs::create_hard_link(t, dir / "Copy of Study.prm");
+             return std::string();
+         },
+         [](TempFolder&, const std::string& t) {
+             return "Cannot write " + t + ": the file has other names (hard links), which would keep the old contents.";
+         },
+         [](TempFolder& dir, const std::string&) {
+             EXPECT_EQ(test::ReadBytes(dir / "Copy of Study.prm"), "old");
+             EXPECT_TRUE(fs::equivalent(dir / "Copy of Study.prm", dir / "Study.prm"));
+         }},
+        {"read-only (also for root)",
+         [&](TempFolder& dir, std::string& t) {
+             t = dir.Write("Study.prm", "old");
+             ::chmod(t.c_str(), 0444);
+             return std::string();
+         },
+         [](TempFolder&, const std::string& t) { return "Cannot write " + t + ": " + std::strerror(EACCES); },
+         [&](TempFolder&, const std::string& t) { EXPECT_EQ(statOf(t).st_mode & 07777, 0444u); }},
+        {"a link into a missing folder",
+         [&](TempFolder& dir, std::string& t) {
+             t = dir / "Study.prm";
+             fs::create_symlink("gone/deeper/Study.prm", t);
+             return std::string();
+         },
+         [](TempFolder& dir, const std::string& t) {
+             return "Cannot write " + t + ": it is a link to " + (dir / "gone/deeper/Study.prm") + ", and the folder " +
+                    (dir / "gone") + " is missing.";
+         },
+         [](TempFolder& dir, const std::string& t) {
+             EXPECT_TRUE(fs::is_symlink(t));
+             EXPECT_FALSE(fs::exists(dir / "gone"));
+         }},
+        {"a link through a file",
+         [&](TempFolder& dir, std::string& t) {
+             dir.Write("plain", "x");
+             t = dir / "Study.prm";
+             fs::create_symlink("plain/Study.prm", t);
+             return std::string();
+         },
+         [](TempFolder& dir, const std::string& t) {
+             return "Cannot write " + t + ": it is a link to " + (dir / "plain/Study.prm") + ", and " + (dir / "plain") +
+                    " is a file where a folder is needed.";
+         },
+         [](TempFolder& dir, const std::string&) { EXPECT_EQ(test::ReadBytes(dir / "plain"), "x"); }},
+    };
+    for (const Case& c : cases) {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(c.name) + ", " + w.name);
+            TempFolder dir;
+            std::string target;
+            const std::string skip = c.setup(dir, target);
+            if (!skip.empty()) {
+                std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+                continue;
+            }
+            const std::string refusal = c.refusal(dir, target);
+            const bool existed = fs::exists(target);
+            int number = -1;
+            std::string why;
+            try {
+                w.write(target);
+            } catch (const FileError& e) {
+                number = e.Number();
+                why = e.Description();
+            }
+            if (refusal.empty()) {
+                EXPECT_EQ(why, "");
+                EXPECT_EQ(test::ReadBytes(target), w.bytes);
+            } else {
+                EXPECT_EQ(number, 0);
+                EXPECT_EQ(why, refusal);
+                if (existed) EXPECT_EQ(test::ReadBytes(target), "old");
+            }
+            c.check(dir, target);
+            for (const std::string& n : test::FolderNames(dir.Path()))
+                if (!IsSetBookkeeping(n)) EXPECT_NE(n[0], '.') << n;
+        }
+    }
+}
+
+// The file was made read-only after its new version was begun: the refusal comes at the last
+// moment, and the new version stays for another try once the file may be written again.
+TEST(ReplacedFile, ARefusalAtTheLastMomentKeepsTheNewFileForAnotherTry) {
+    TempFolder dir;
+    const std::string target = dir.Write("P Master.txt", kOld);
+    ReplacementFile alone(target);
+    alone.Write("alone");
+    ReplacementFile inSet(target);
+    inSet.Write("in a set");
+    FileSet set;
+    set.Add(inSet);
+    ::chmod(target.c_str(), 0444);
+    EXPECT_EQ(FailureOf([&] { alone.Commit(); }), "Cannot write " + target + ": " + std::strerror(EACCES));
+    EXPECT_EQ(FailureOf([&] { set.Commit(); }), "Cannot write " + target + ": " + std::strerror(EACCES));
+    EXPECT_EQ(test::ReadBytes(target), kOld);
+    ::chmod(target.c_str(), 0644);
+    alone.Commit();
+    EXPECT_EQ(test::ReadBytes(target), "alone");
+    set.Commit();
+    EXPECT_EQ(test::ReadBytes(target), "in a set");
+    EXPECT_EQ(test::FolderNames(dir.Path()),
+              (std::vector<std::string>{".P Master.txt.lock", ".P Master.txt.placed", "P Master.txt"}));
+}
+
+// The name a set's step gives the earlier file for a moment is the program's own, not a
+// second name of the user's: another copy saving meanwhile is not refused.
+TEST(ReplacedFile, TheNameThatKeepsTheEarlierFileOfASetIsNoHardLink) {
+    TempFolder dir;
+    const std::string target = dir.Write("P Master.txt", kOld);
+    fs::create_hard_link(target, dir / ".P Master.txt.0123456789ab.old");
+    WriteWholeFile(target, kNew);
+    EXPECT_EQ(test::ReadBytes(target), kNew);
+    EXPECT_EQ(test::ReadBytes(dir / ".P Master.txt.0123456789ab.old"), kOld);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(ReadFileUpTo, RefusesBeforeReadingWhatNoFileOfItsKindIs) {
         {"one byte over the limit", SparseFile(dir, "Over.prm", off_t(kMaxProjectFileBytes) + 1),
          "Over.prm: the file is 1048577 bytes; a project file is never above 1048576 bytes"},
         {"a folder given as the file", dir / "Folder.prm", "Folder.prm: this is a folder, not a project file"},
-        {"a pipe would wait for ever", dir / "Pipe.prm", "Pipe.prm: this is not a plain file, so not a project file"},
+        {"a pipe would wait for ever", dir / "Pipe.prm", "Pipe.prm: this is a pipe, not a project file"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -107,6 +107,34 @@ TEST(ReadFileUpTo, RefusesBeforeReadingWhatNoFileOfItsKindIs) {
     EXPECT_EQ(ReadFileUpTo(at, kMaxProjectFileBytes, "a project file").size(), kMaxProjectFileBytes);
     EXPECT_EQ(ReadFileUpTo(dir.Write("Bom.prm", "\xEF\xBB\xBF" "3,1"), 100, "a project file"), "3,1");
     EXPECT_EQ(ReadFileUpTo(dir.Write("Mid.prm", "3,\xEF\xBB\xBF"), 100, "a project file"), "3,\xEF\xBB\xBF");
+}
+
+TEST(ScanQuotedField, OnlyBlanksMayFollowTheClosingQuote) {
+    struct Case {
+        std::string text;
+        std::string field;  // the text between the quotes
+        size_t end;         // where the separator is
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"\"/data/da\",2", "/data/da", 10, ""},
+        {"\"a b\" \t,2", "a b", 7, ""},
+        {"\"a\"  \r\n2", "a", 5, ""},
+        {"\"\"", "", 2, ""},
+        {"\"a, b\"", "a, b", 6, ""},
+        {"\"/data/da\"ta\"", "/data/da", 13, "the field \"/data/da\" has text after its closing quote: \"ta\"\""},
+        {"\"a\" b \r\n", "a", 6, "the field \"a\" has text after its closing quote: \"b\""},
+        {"\"a\"\"b\",2", "a", 6, "the field \"a\" has text after its closing quote: \"\"b\"\""},
+        {"\"a\x1B\"\x1B[2J,", "a\x1B", 8, "the field \"a\\x1B\" has text after its closing quote: \"\\x1B[2J\""},
+        {"\"abc", "abc", 4, "the quote that opens \"\"abc\" is not closed on its line"},
+        {"\"ab\r\nc\"", "ab", 3, "the quote that opens \"\"ab\" is not closed on its line"},
+    };
+    for (const Case& c : cases) {
+        const QuotedFieldSpan f = ScanQuotedField(c.text, 0);
+        EXPECT_EQ(c.text.substr(f.textBegin, f.textEnd - f.textBegin), c.field) << c.text;
+        EXPECT_EQ(f.end, c.end) << c.text;
+        EXPECT_EQ(f.fault, c.fault) << c.text;
+    }
 }
 
 TEST(QuotedRecordReader, NamesTheLineWhateverEndsTheLines) {

@@ -144,6 +144,11 @@ TEST(Autosave, DamagedFilesAreRefusedAndLeaveTheSubjectAlone) {
         {"empty id", "\"Tiny Study.prm\"\r\n\"\"\r\n" + vars + "1,1,1,1\r\n" + rest,
          "The autosaved protocol, line 2: the subject id \"\" is empty"},
         {"empty", "", "The autosaved protocol: the file ends before the project's name"},
+        // Text after a closing quote is never dropped: "S 7"8 is not the id S 7.
+        {"text after the quoted id", head.substr(0, head.size() - 2) + "8\r\n" + vars + "1,1,1,1\r\n" + rest,
+         "The autosaved protocol, line 2: the field \"S 7\" has text after its closing quote: \"8\""},
+        {"text after the quoted project", "\"Tiny\" Study.prm\"\r\n\"S 7\"\r\n" + vars + "1,1,1,1\r\n" + rest,
+         "The autosaved protocol, line 1: the field \"Tiny\" has text after its closing quote: \"Study.prm\"\""},
     };
     TempFolder dir;
     for (const Case& c : cases) {

@@ -62,6 +62,18 @@ TEST(IdRule, LengthAfterTrimmingAndFileNameSafety) {
         {"S" + std::string(25, '\x80'), IdVerdict::BadLength, "S" + std::string(25, '\x80')},
         {"Jos\xE9", IdVerdict::Accepted, "Jos\xE9"},
         {"S\x81", IdVerdict::Unsafe, "S\x81"},  // no character of either encoding
+        // A mark that shows nothing or turns the text after it around would hide in a master's row.
+        {"ab\u202Ecd", IdVerdict::Invisible, "ab\u202Ecd"},
+        {" \u202ES1 ", IdVerdict::Invisible, "\u202ES1"},
+        {"S\u200B1", IdVerdict::Invisible, "S\u200B1"},
+        {"S\u200F", IdVerdict::Invisible, "S\u200F"},
+        {"\u202AS", IdVerdict::Invisible, "\u202AS"},
+        {"S\u2066x\u2069", IdVerdict::Invisible, "S\u2066x\u2069"},
+        {"\uFEFFS1", IdVerdict::Invisible, "\uFEFFS1"},
+        {"S\u00AD1", IdVerdict::Invisible, "S\u00AD1"},           // soft hyphen
+        {"S\xAD" "1", IdVerdict::Invisible, "S\xAD" "1"},         // the same, as Windows-1252 shows it
+        {"S\u0085", IdVerdict::Invisible, "S\u0085"},             // a control of the upper half
+        {"S\u2010\u2070\u00AE", IdVerdict::Accepted, "S\u2010\u2070\u00AE"},  // visible neighbours
     };
     for (const Case& c : cases) {
         IdResult r = IdRule(c.typed);
@@ -71,6 +83,9 @@ TEST(IdRule, LengthAfterTrimmingAndFileNameSafety) {
     EXPECT_EQ(IdRefusalMessage(IdVerdict::BadLength), "Invalid Format.");
     EXPECT_NE(IdRefusalMessage(IdVerdict::Unsafe).find("file name"), std::string::npos);
     EXPECT_NE(IdRefusalMessage(IdVerdict::Unsafe).find("a comma"), std::string::npos);
+    EXPECT_EQ(IdRefusalMessage(IdVerdict::Invisible, "ab\u202Ecd"),
+              "Invalid Format.  The subject identifier \"ab\\u202Ecd\" holds an invisible or direction mark (shown "
+              "here as \\u and its code), which would hide in it or turn around the text after it in a master.");
 }
 
 TEST(IdRule, AnIdReadFromAFileIsHeldToTheSameRules) {
@@ -91,6 +106,8 @@ TEST(IdRule, AnIdReadFromAFileIsHeldToTheSameRules) {
         {"a\\b", "the subject id \"a\\b\" holds a / or a \\"},
         {"..", "the subject id \"..\" is \"..\""},
         {"S\x81", "the subject id \"S\\u0081\" is not text"},  // as the screens show it, a code with no sign
+        {"ab\u202Ecd", "the subject id \"ab\\u202Ecd\" holds an invisible or direction mark"},
+        {"\uFEFF" "12", "the subject id \"\\uFEFF12\" holds an invisible or direction mark"},
         {std::string(60, 'x') + ",",
          "the subject id \"" + std::string(40, 'x') + "\" (cut: the first 40 of 61 characters) is longer than 20 characters"},
     };

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <vector>
 
 #include "common/Files.h"
 #include "entry/ProjectTables.h"
 #include "entry/SubjectFile.h"
+#include "support/Attributes.h"
 #include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 
@@ -207,6 +210,12 @@ TEST(SubjectFile, OldDataRefusesDamagedFilesAndLeavesTheSubjectAlone) {
         {"negative level", "-1", "1,1,1,1", rest, "bad.dat, line 2: level -1 is outside 1..3"},
         {"word as an item", "1", "1,two,1,1", rest, L3 + "item \"two\" is not a number"},
         {"word as a level", "high", "1,1,1,1", rest, "bad.dat, line 2: level \"high\" is not a number"},
+        // Text after a closing quote is never dropped.
+        {"text after a quoted level", "\"1\"2", "1,1,1,1", rest,
+         "bad.dat, line 2: the field \"1\" has text after its closing quote: \"2\""},
+        {"text after a quoted item", "1", "1,\"2\"x ,1,1", rest,
+         L3 + "the field \"2\" has text after its closing quote: \"x\""},
+        {"a quote not closed on its line", "1", "1,\"2,1,1", rest, L3 + "the quote that opens \"\"2,1,1\" is not closed on its line"},
         {"one record short", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n",
          "bad.dat: the file ends before test 2, position 3"},
         {"last value missing", "1", "1,1,1,1", "2,0,0,0\r\n3,0,0,0\r\n1,0,0,0\r\n2,0,0,0\r\n3,0,0",
@@ -407,6 +416,29 @@ TEST(SaveSubject, ACompletedSaveThatFailsKeepsTheUnfinishedCopies) {
             for (const std::string& name : test::FolderNames(folder))
                 EXPECT_FALSE(IsTemporaryName(name)) << folder << "/" << name;
     }
+}
+
+// Saved again, the primary copy keeps its ACL and attributes; a backup copy that the user
+// made read-only is refused by name and keeps the earlier protocol.
+TEST(SaveSubject, ACopySavedAgainKeepsWhatItHasAndAReadOnlyCopyIsRefused) {
+    SaveFixture f(true);
+    ASSERT_TRUE(f.Save("S1", "", f.Trap()).saved);
+    const std::string primary = f.dir / "Primary/Sdata/REC Sub#S1.dat", backup = f.dir / "Backup/Sdata/REC Sub#S1.dat";
+    const std::string earlier = ReadBytes(backup);
+    std::string why;
+    const bool attributes = test::GiveAclAndAttribute(primary, why);
+    const auto kept = test::AttributesOf(primary);
+    ::chmod(backup.c_str(), 0444);
+    f.s.subject.RecallItem(2, 2) = 3;  // more typed since
+    const SaveSubjectResult r = f.Save("S1", "", f.Trap());
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(f.trapped, std::vector<std::string>{"Cannot write " + backup + ": " + std::strerror(EACCES)});
+    EXPECT_EQ(ReadBytes(primary), SubjectFileText(f.s.params, f.s.vars, f.s.subject));
+    EXPECT_EQ(ReadBytes(backup), earlier);
+    if (attributes)
+        EXPECT_EQ(test::AttributesOf(primary), kept);
+    else
+        std::cout << "[  SKIPPED ] the attributes of a subject file: " << why << "\n";
 }
 
 TEST(SaveSubject, FailuresGoToTheTrap) {

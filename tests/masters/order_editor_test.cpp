@@ -774,6 +774,9 @@ TEST(GroupOrderEditor, LoadTakesWhatAnEditorAddsAndSaysWhyItRefuses) {
          unusable + "EX Combine Order.dat, line 2: \"S4,x\" holds a comma, which no subject id can hold."},
         {"a comma at the end of a line", " 2 \r\nS4\r\nS1,\r\n\r\nS2\r\nS5\r\n",
          unusable + "EX Combine Order.dat, line 3: \"S1,\" holds a comma, which no subject id can hold."},
+        {"quoted ids", " 2 \r\n\"S4\"\r\n \"S1\" \r\n\r\nS2\r\nS5\r\n\r\n", ""},
+        {"text after a closing quote", " 2 \r\nS4\r\n\"S1\"2\r\n\r\nS2\r\nS5\r\n\r\n",
+         unusable + "EX Combine Order.dat, line 3: the field \"S1\" has text after its closing quote: \"2\""},
         {"a slot line too few", " 2 \r\nS4\r\nS1\r\nS2\r\nS5\r\n",
          "The data for this project has been altered since this order was saved.  You must create a new order.\n"
          "EX Combine Order.dat: it holds 5 entries; the groups of this master need 7."},

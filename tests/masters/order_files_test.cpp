@@ -24,7 +24,38 @@ TEST(OrderFiles, ValuesEndAtCommasAndLineEnds) {
         {"", V{}},
         {"\r\n", V{""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SplitOrderValues(c.content), c.values) << c.content;
+    for (const Case& c : cases) EXPECT_EQ(SplitOrderValues(c.content, "o.dat"), c.values) << c.content;
+}
+
+TEST(OrderFiles, TextAfterAClosingQuoteIsADamagedLine) {
+    struct Case {
+        const char* content;
+        const char* why;
+    } cases[] = {
+        {"2\r\n\"S1\"2\r\n", "o.dat, line 2: the field \"S1\" has text after its closing quote: \"2\""},
+        {"2\r\n\"S1\" \"S2\",S3\r\n", "o.dat, line 2: the field \"S1\" has text after its closing quote: \"\"S2\"\""},
+        {"2\r\n\r\n\"S1\r\nS2\"\r\n", "o.dat, line 3: the quote that opens \"\"S1\" is not closed on its line"},
+    };
+    for (const Case& c : cases) {
+        try {
+            SplitOrderValues(c.content, "/data/o.dat");
+            ADD_FAILURE() << c.content;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), kErrReadPastEnd);
+            EXPECT_EQ(e.Description(), c.why);
+        }
+    }
+    EXPECT_EQ(SplitOrderValues("\"S1\"  ,\t\"S 2\"\t\r\n", "o.dat"), (std::vector<std::string>{"S1", "S 2"}));
+
+    // The serial order's reader is the same reader.
+    TempFolder dir;
+    WriteBytes(dir / "o.dat", "2\r\n\"1\"0\r\n4\r\n3\r\n");
+    try {
+        ReadSerialOrderFile(dir / "o.dat", 4);
+        ADD_FAILURE() << "accepted";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Description(), "o.dat, line 2: the field \"1\" has text after its closing quote: \"0\"");
+    }
 }
 
 TEST(OrderFiles, SerialFileIsOneBareNumberPerRow) {
@@ -63,7 +94,7 @@ TEST(OrderFiles, CombineFileHoldsTheGroupSizeThenEverySlot) {
     g.GroupSlots(2, 2, 1) = "22";
     g.GroupSlots(1, 1, 0) = "1";  // group numbers are not stored
     EXPECT_EQ(CombineOrderFileText(g, 2), " 2 \r\n11\r\n12\r\n13\r\n21\r\n22\r\n\r\n");
-    EXPECT_EQ(SplitOrderValues(CombineOrderFileText(g, 2)).size(), 7u);
+    EXPECT_EQ(SplitOrderValues(CombineOrderFileText(g, 2), "o.dat").size(), 7u);
 }
 
 TEST(OrderFiles, PathsStayInThePrimaryFolder) {

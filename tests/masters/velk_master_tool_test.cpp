@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <map>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,13 +195,19 @@ TEST(VelkMasterTool, FailuresExitWithAMessage) {
 }
 
 TEST(VelkMasterTool, RefusesIdsAndVariableNamesThatWouldSplitAMasterRow) {
-    {
+    struct Case { std::string id, shown, says; };
+    // A direction override would turn the rest of the subject's row around on screen.
+    for (const Case& c : {Case{"1,2", "1,2", "holds a comma"},
+                          Case{"1\u202E2", "1\\u202E2", "holds an invisible or direction mark"},
+                          Case{"\u2066" "12", "\\u206612", "holds an invisible or direction mark"}}) {
         SampleCopy sample;
-        std::filesystem::copy_file(sample.data + "/Sdata/Example Sub#101.dat", sample.data + "/Sdata/Example Sub#1,2.dat");
+        std::filesystem::copy_file(sample.data + "/Sdata/Example Sub#101.dat",
+                                   sample.data + "/Sdata/Example Sub#" + c.id + ".dat");
         Result r = RunTool(Quoted(sample.prm));
         EXPECT_NE(r.status, 0) << r.output;
-        EXPECT_NE(r.output.find("Example Sub#1,2.dat"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("holds a comma"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Example Sub#" + c.shown + ".dat"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("the subject id \"" + c.shown + "\" " + c.says), std::string::npos) << r.output;
+        if (c.id != c.shown) EXPECT_EQ(r.output.find(c.id), std::string::npos) << "the raw mark is in: " << r.output;
         EXPECT_FALSE(FileExists(sample.data + "/Example Master.txt"));
     }
     {
@@ -686,6 +694,80 @@ TEST(HostileFiles, EveryReaderAndTheDriverSayWhatIsWrongInAFewWords) {
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.why << "\n" << r.output.substr(0, 400);
         ExpectSmallAndPlain(r.output, 800, c.why);
     }
+}
+
+// Waits until the child stops (stopped) or ends, for at most a minute; a child that does
+// neither is killed and false returned. SIGCHLD is blocked by the caller before the fork.
+bool WaitForChild(pid_t child, int& status, bool stopped) {
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const pid_t r = ::waitpid(child, &status, WNOHANG | (stopped ? WUNTRACED : 0));
+        if (r == child) return true;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (r < 0 || left <= std::chrono::seconds(0)) break;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        ::sigtimedwait(&chld, nullptr, &wait);  // a SIGCHLD or the deadline
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+}
+
+// velk-master's group order reads the master the run has just written: what stands in the
+// master's place by then (a pipe with no writer, a link to /dev/zero, a folder, a sparse file
+// of gigabytes) is refused at once, saying what it is. The tool stops itself before that read
+// (a test hook), the master is swapped, and the tool goes on.
+TEST(HostileFiles, TheGroupOrderRefusesAMasterThatIsNoFileAtOnce) {
+    struct Case { std::string why, says; };
+    const Case cases[] = {
+        {"a pipe with no writer", "Example Master.txt: this is a pipe, not a master"},
+        {"a link to /dev/zero", "Example Master.txt: this is a device, not a master"},
+        {"a folder", "Example Master.txt: this is a folder, not a master"},
+        {"a sparse 3 GB file", "Example Master.txt: the file is 3221225472 bytes; a master is never above 1073741824 bytes"},
+    };
+    sigset_t chld, before;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    ASSERT_EQ(::sigprocmask(SIG_BLOCK, &chld, &before), 0);
+    for (const Case& c : cases) {
+        SampleCopy sample;
+        const std::string output = sample.dir / "output.txt";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::setenv("VELK_MASTER_STOP_BEFORE_GROUPS", "1", 1);
+            ::execl(VELK_MASTER_TOOL, VELK_MASTER_TOOL, sample.prm.c_str(), "--combine", "2", nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_TRUE(WaitForChild(child, status, true)) << c.why;
+        ASSERT_TRUE(WIFSTOPPED(status)) << c.why << "\n" << ReadBytes(output);
+        const std::string master = sample.data + "/Example Master.txt";
+        ASSERT_TRUE(std::filesystem::remove(master)) << c.why;
+        if (c.why == cases[0].why) {
+            ASSERT_EQ(::mkfifo(master.c_str(), 0644), 0);
+        } else if (c.why == cases[1].why) {
+            std::filesystem::create_symlink("/dev/zero", master);
+        } else if (c.why == cases[2].why) {
+            std::filesystem::create_directory(master);
+        } else {
+            MakeSparse(master, off_t(3) << 30);
+        }
+        ::kill(child, SIGCONT);
+        ASSERT_TRUE(WaitForChild(child, status, false)) << c.why << ": the tool hung\n" << ReadBytes(output);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.why << "\n" << ReadBytes(output);
+        const std::string said = ReadBytes(output);
+        EXPECT_NE(said.find("cannot form the groups: " + c.says), std::string::npos) << c.why << "\n" << said;
+        EXPECT_FALSE(std::filesystem::exists(sample.data + "/Example Combined Master.txt")) << c.why;
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST(HostileFiles, AByteOrderMarkBeforeAProjectOrAnOrderIsSkipped) {

@@ -47,6 +47,28 @@ TEST(MasterChoice, AcceptsEveryMasterOfTheProjectAndRefusesTheRest) {
     EXPECT_TRUE(MasterChoiceMessage(MasterChoice::Accepted).empty());
 }
 
+// Which refused names are part files of a wide master, and of which master.
+TEST(MasterChoice, PartFilesNameTheirMaster) {
+    struct Case {
+        const char* path;
+        const char* master;  // "" for a name that is no part file's
+    };
+    const Case cases[] = {
+        {"/data/ABC Master2.txt", "ABC Master.txt"},
+        {"/data/ABC Combined Master12.txt", "ABC Combined Master.txt"},
+        {"Master1.txt", "Master.txt"},
+        {"/data/Masters/notes.txt", ""},         // "Master" only in a folder
+        {"/Master2.txt/ABC notes.txt", ""},
+        {"/data/ABC master2.txt", ""},
+        {"/data/ABC Master02.txt", ""},          // parts are numbered from 1, without a leading zero
+        {"/data/ABC Master.txt", ""},
+        {"/data/ABC Master2.csv", ""},
+        {"/data/ABC Masters2.txt", ""},
+        {"/data/ABC Serial Position Master2.txt", ""},  // written whole, never in parts
+    };
+    for (const Case& c : cases) EXPECT_EQ(PartFileMaster(c.path), c.master) << c.path;
+}
+
 TEST(MasterLoader, CellsKeepTheBlankAfterEachComma) {
     LoadedMaster m = LoadMasterText("Sub ID's, Group, Net1\r\ns1, 2, 7\r\n");
     EXPECT_EQ(m.SubjectCount, 1);
@@ -170,6 +192,8 @@ TEST(MasterLoader, CountsEveryLineAfterTheFirst) {
         {"A\r\n\r\ns, 1\r\n", 1, 2},       // an empty line inside is one
         {"A, B\r\ns, 1\r\nt, 2", 2, 2},    // no line end after the last row
         {"\r\nx\r\n", 1, 1},               // an empty header is one field
+        {"\nx\n", 1, 1},                   // ended by LF alone too
+        {"\n", 1, 0},
         {"A, B\rs, 1\rt, 2\r", 2, 2},      // bare CRs end lines
         {"A, B, C\rs, 1, 2\n", 3, 1},       // the header ends at its CR
         {"A\r\r\ns\r\n\r", 1, 2},           // CR, then CR LF: an empty line between
@@ -198,6 +222,33 @@ TEST(MasterLoader, CountsALineEndCutBetweenTwoReads) {
         EXPECT_EQ(CountMasterRows(path), CountMasterRows(text, path)) << end;
         LoadedMaster m = LoadMasterText(text);
         EXPECT_EQ(m.MasterTable(m.SubjectCount + 1, 1), "u") << end;
+    }
+}
+
+// A master whose first line is empty has a header of one empty field, counted so from the
+// file and from its text alike: rows of one field load under it, a row of more is refused.
+TEST(MasterLoader, AnEmptyFirstLineIsAHeaderOfOneField) {
+    TempFolder folder;
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        const std::string path = folder.Write("E Master.txt", end + "s1" + end + "s2" + end);
+        LoadedMaster m;
+        LoadTheBigOne(path, CountMasterRows(path), CountMasterColumns(path), m);
+        EXPECT_EQ(m.ColumnCount, 1);
+        EXPECT_EQ(m.MasterTable(1, 1), "");
+        EXPECT_EQ(m.MasterTable(3, 1), "s2");
+
+        const std::string text = end + "s1,  1,  7" + end;
+        folder.Write("E Master.txt", text);
+        for (int columns : {CountMasterColumns(path), CountMasterColumns(text, path)}) {
+            EXPECT_EQ(columns, 1);
+            try {
+                LoadTheBigOne(path, 1, columns, m);
+                ADD_FAILURE() << "loaded";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Number(), kErrReadPastEnd);
+                EXPECT_EQ(e.Description(), "E Master.txt, line 2: it has more fields than its header");
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "common/FileError.h"
 #include "common/MasterNumbers.h"
 #include "common/Int128.h"
+#include "means/DecimalReference.h"
 #include "means/MasterLoader.h"
 #include "means/MasterText.h"
 #include "means/MeansCalculator.h"
@@ -18,6 +19,11 @@ namespace velk {
 namespace {
 
 using testing::LoadMasterText;
+using testing::ExpectedMean;
+using testing::Plus;
+using testing::ReferenceMaster;
+using testing::ToUnits;
+using testing::Units;
 
 // Variable A with levels a1..a3, variable B with b1, b2.
 struct TwoVariables : ::testing::Test {
@@ -363,106 +369,6 @@ TEST(MeansCalculator, EveryMeanIsTheExactRationalCut) {
     }
 }
 
-// School arithmetic on digit texts, apart from the code under test: a value is its sign and
-// the digits of a whole number of 10^-kPlaces.
-constexpr int kPlaces = 400;
-struct Units {
-    bool negative = false;
-    std::string digits = "0";  // no leading zeros
-};
-
-std::string NoLeadingZeros(const std::string& d) {
-    const size_t k = d.find_first_not_of('0');
-    return k == std::string::npos ? "0" : d.substr(k);
-}
-
-// A cell "[blanks][-]digits[.digits][e[-]digits]"; a cell that begins with no number is 0.
-Units ToUnits(const std::string& cell) {
-    size_t i = cell.find_first_not_of(' ');
-    Units u;
-    if (i == std::string::npos) return u;
-    const bool negative = cell[i] == '-';
-    if (negative) ++i;
-    std::string whole, fraction;
-    while (i < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i]))) whole += cell[i++];
-    if (i < cell.size() && cell[i] == '.')
-        for (++i; i < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i]));) fraction += cell[i++];
-    if (whole.empty() && fraction.empty()) return u;
-    const int exponent = i < cell.size() && (cell[i] == 'e' || cell[i] == 'E') ? std::stoi(cell.substr(i + 1)) : 0;
-    const int zeros = kPlaces + exponent - static_cast<int>(fraction.size());
-    u.digits = NoLeadingZeros(whole + fraction + std::string(static_cast<size_t>(zeros), '0'));
-    u.negative = negative && u.digits != "0";
-    return u;
-}
-
-bool Below(const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
-
-std::string AddDigits(const std::string& a, const std::string& b) {
-    std::string out;
-    int carry = 0;
-    for (size_t k = 0; k < std::max(a.size(), b.size()) || carry; ++k) {
-        int v = carry + (k < a.size() ? a[a.size() - 1 - k] - '0' : 0) + (k < b.size() ? b[b.size() - 1 - k] - '0' : 0);
-        out.insert(out.begin(), static_cast<char>('0' + v % 10));
-        carry = v / 10;
-    }
-    return NoLeadingZeros(out);
-}
-
-std::string SubtractDigits(const std::string& a, const std::string& b) {  // a >= b
-    std::string out;
-    int borrow = 0;
-    for (size_t k = 0; k < a.size(); ++k) {
-        int v = (a[a.size() - 1 - k] - '0') - borrow - (k < b.size() ? b[b.size() - 1 - k] - '0' : 0);
-        borrow = v < 0;
-        out.insert(out.begin(), static_cast<char>('0' + (v + 10) % 10));
-    }
-    return NoLeadingZeros(out);
-}
-
-Units Plus(const Units& a, const Units& b) {
-    Units u;
-    if (a.negative == b.negative) {
-        u.digits = AddDigits(a.digits, b.digits);
-        u.negative = a.negative;
-    } else if (Below(a.digits, b.digits)) {
-        u.digits = SubtractDigits(b.digits, a.digits);
-        u.negative = b.negative;
-    } else {
-        u.digits = SubtractDigits(a.digits, b.digits);
-        u.negative = a.negative;
-    }
-    if (u.digits == "0") u.negative = false;
-    return u;
-}
-
-// The sum over count rows cut toward minus infinity to thousandths, written as the panes do.
-std::string ExpectedMean(const Units& sum, int count) {
-    std::string q;
-    int rest = 0;
-    for (char c : sum.digits) {
-        rest = rest * 10 + (c - '0');
-        q += static_cast<char>('0' + rest / count);
-        rest %= count;
-    }
-    q = NoLeadingZeros(q);
-    bool cut = rest != 0;
-    const size_t drop = kPlaces - 3;
-    if (q.size() <= drop) {
-        cut = cut || q != "0";
-        q = "0";
-    } else {
-        cut = cut || q.find_first_not_of('0', q.size() - drop) != std::string::npos;
-        q.resize(q.size() - drop);
-    }
-    if (sum.negative && cut) q = AddDigits(q, "1");
-    if (q.size() < 4) q.insert(0, 4 - q.size(), '0');
-    std::string whole = NoLeadingZeros(q.substr(0, q.size() - 3)), fraction = q.substr(q.size() - 3);
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    if (whole == "0" && !fraction.empty()) whole.clear();
-    std::string text = fraction.empty() ? whole : whole + "." + fraction;
-    return sum.negative && text != "0" ? "-" + text : text;
-}
-
 // Measures whose cells mix the small forms of the row writers with wide ones that 128 bits
 // cannot sum, arriving at any row (so a measure's sums are widened with some cells of levels
 // already filled); every mean of every cell of levels against the digit-text sums.
@@ -530,6 +436,72 @@ TEST_F(TwoVariables, WideCellsAmongSmallOnesSumExactly) {
     t = Calc(false, false);
     for (int d = 1; d <= kMeasures; ++d)
         EXPECT_EQ(ShownMeanText(t, 1, d), ExpectedMean(grand[static_cast<size_t>(d)], kRows)) << "M" << d;
+}
+
+// The shown means of a master by the calculator, row by row, with these variables ticked.
+std::vector<std::vector<std::string>> Shown(const ReferenceMaster& ref, const ProjectParams& params,
+                                            const VariableTable& vars, bool a, bool b) {
+    LoadedMaster m = LoadMasterText(ref.Text());
+    WhichBoxes ticked{};
+    ticked[1] = a;
+    ticked[2] = b;
+    MeansTables t;
+    CalculateMeans(m, params, vars, ticked, t);
+    std::vector<std::vector<std::string>> shown;
+    for (int row = 1; row <= t.ShownRows; ++row) {
+        shown.emplace_back();
+        for (int d = 1; d <= t.MeasureCount; ++d) shown.back().push_back(ShownMeanText(t, row, d));
+    }
+    return shown;
+}
+
+// A cell with more decimals after a very large sum in another cell of levels: the sums of
+// that measure are all raised to the finer scale or, where one would leave 128 bits, all
+// carried to the wide sums as they were. Each case against the digit-text arithmetic.
+TEST_F(TwoVariables, FinerCellAfterAVeryLargeSumInAnotherLevel) {
+    struct Case {
+        const char* why;
+        std::vector<std::pair<int, std::string>> cells;  // (level of A, cell) in file order
+    };
+    const Case cases[] = {
+        {"large sum in the first level", {{2, "1"}, {1, "1000000000000000000000000000000"}, {2, ".000001"}}},
+        {"three levels, the large one between", {{1, "3"}, {2, "-99999999999999999999999999999"}, {3, "7"},
+                                                 {3, "1e-12"}, {1, ".5"}}},
+        {"a sum grown large row by row", {{1, "2"}, {2, "9e33"}, {2, "9e33"}, {2, "9e33"}, {1, ".001"}, {1, "1e-20"}}},
+        {"raised twice, then wide", {{1, "1"}, {2, "12345678901234567890"}, {1, ".01"}, {1, ".000000000000001"}}},
+    };
+    for (const Case& c : cases) {
+        ReferenceMaster ref("A", 3, "B", 2, 1);
+        for (const auto& [level, cell] : c.cells) ref.AddRow(level, 1, {cell});
+        master = LoadMasterText(ref.Text());
+        for (bool a : {true, false}) {
+            const MeansTables t = Calc(a, false);
+            const auto expected = ref.ShownMeans(a, false);
+            ASSERT_EQ(t.ShownRows, static_cast<int>(expected.size())) << c.why;
+            for (int row = 1; row <= t.ShownRows; ++row)
+                EXPECT_EQ(ShownMeanText(t, row, 1), expected[static_cast<size_t>(row - 1)][0]) << c.why << ", row " << row;
+        }
+    }
+    // The report's numbers, written out.
+    ReferenceMaster ref("A", 3, "B", 2, 1);
+    ref.AddRow(1, 1, {"1"});
+    ref.AddRow(2, 1, {"1000000000000000000000000000000"});
+    ref.AddRow(1, 1, {".000001"});
+    master = LoadMasterText(ref.Text());
+    const MeansTables t = Calc(true, false);
+    EXPECT_EQ(ShownMeanText(t, 1, 1), ".5");
+    EXPECT_EQ(ShownMeanText(t, 2, 1), "1000000000000000000000000000000");
+}
+
+// Random masters, every shown mean of every ticking against the digit-text arithmetic.
+TEST_F(TwoVariables, RandomMastersMeanAsExactDecimals) {
+    std::mt19937_64 rng(2023);
+    for (int k = 0; k < 400; ++k) {
+        ReferenceMaster ref("A", 3, "B", 2, 1 + static_cast<int>(rng() % 6));
+        ref.AddRandomRows(rng, 2 + static_cast<int>(rng() % 30));
+        for (auto [a, b] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}})
+            ASSERT_EQ(Shown(ref, params, vars, a, b), ref.ShownMeans(a, b)) << "master " << k << ":\n" << ref.Text();
+    }
 }
 
 TEST(MeansCalculator, MeanText) {

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "common/Files.h"
 #include "masters/NominalGroups.h"
+#include "means/DecimalReference.h"
 #include "means/MasterText.h"
 #include "project/ProjectFile.h"
 #include "support/Command.h"
@@ -93,6 +98,9 @@ TEST(VelkMeansTool, DamagedMastersAreRefusedOrReadAsWritten) {
          "All\tQib\tXXXXXXX\t17.5\nAll\tVrel\tXXXXXXX\t5\n"},
         {"an id with a comma, written before ids were checked", head + "\r\nq1,  1,  1,  17\r\n1,2,  1,  2,  18\r\n", 1,
          "Example Master.txt, line 3: it has more fields than its header"},
+        {"an empty first line", "\n" + rows, 1, "Example Master.txt, line 2: it has more fields than its header"},
+        {"an empty first line ended by CR LF", "\r\n" + rows, 1,
+         "Example Master.txt, line 2: it has more fields than its header"},
         {"a float's mean", head + "\r\nq1,  1,  1,  5e16\r\nv1,  2,  1,  12345678.9\r\nv2,  2,  1,  0\r\n", 0,
          "All\tQib\tXXXXXXX\t50000000000000000\nAll\tVrel\tXXXXXXX\t6172839.45\n"},
     };
@@ -109,9 +117,60 @@ TEST(VelkMeansTool, DamagedMastersAreRefusedOrReadAsWritten) {
     }
 }
 
+// The mean columns of velk-means' rows after its header.
+std::vector<std::vector<std::string>> PrintedMeans(const std::string& out, size_t measures) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        rows.emplace_back(fields.end() - static_cast<std::ptrdiff_t>(std::min(measures, fields.size())), fields.end());
+    }
+    return rows;
+}
+
+// The report's master (a finer cell after a very large one of another level), then random
+// masters mixing lengths, signs, exponents and levels: every mean velk-means prints, for
+// every ticking, against the digit-text arithmetic.
+TEST(VelkMeansTool, MeansAreTheExactDecimalsOfTheCells) {
+    using testing::ReferenceMaster;
+    MeansProject p;
+    ReferenceMaster report("Experimenter", 2, "Interval", 3, 1);
+    report.AddRow(1, 1, {"1"});
+    report.AddRow(2, 1, {"1000000000000000000000000000000"});
+    report.AddRow(1, 1, {".000001"});
+    p.dir.Write("Example Master.txt", report.Text());
+    const Result r = RunMeans(Quoted(p.prm) + " " + Quoted(p.master) + " --by 10");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "Sub ID's\tExperimenter\tInterval\tM1\n"
+                     "All\tQib\tXXXXXXX\t.5\n"
+                     "All\tVrel\tXXXXXXX\t1000000000000000000000000000000\n");
+
+    std::mt19937_64 rng(4104);
+    for (int k = 0; k < 30; ++k) {
+        const int measures = 1 + static_cast<int>(rng() % 5);
+        ReferenceMaster ref("Experimenter", 2, "Interval", 3, measures);
+        ref.AddRandomRows(rng, 2 + static_cast<int>(rng() % 25));
+        p.dir.Write("Example Master.txt", ref.Text());
+        for (const char* by : {"11", "10", "01", "00"}) {
+            const Result run = RunMeans(Quoted(p.prm) + " " + Quoted(p.master) + " --by " + by);
+            ASSERT_EQ(run.exit, 0) << run.err << ref.Text();
+            ASSERT_EQ(PrintedMeans(run.out, static_cast<size_t>(measures)), ref.ShownMeans(by[0] == '1', by[1] == '1'))
+                << "master " << k << ", --by " << by << ":\n" << ref.Text();
+        }
+    }
+}
+
 TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     MeansProject p;
     p.dir.Write("Example Master2.txt", ReadBytes(p.master));
+    std::filesystem::create_directory(p.dir / "Masters");
+    p.dir.Write("Masters/notes.txt", ReadBytes(p.master));
+    p.dir.Write("Example Master.csv", ReadBytes(p.master));
+    p.dir.Write("Example notes.txt", ReadBytes(p.master));
     p.dir.Write("Other Master.txt", ReadBytes(p.master));
     p.dir.Write("Example Serial Position Master.txt", "Type, SP(Test 1 Pos 1)\r\nActual, .5\r\nSmooth, .5\r\n");
     p.dir.Write("Example Combined Master.txt",
@@ -121,7 +180,15 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     p.dir.Write("Example Bad Master.txt", "Sub ID's, Experimenter, Interval, Net(Test 1)\r\nq1,  7,  1,  64\r\n");
     struct Case { std::string args; int exit; std::string says; };
     const Case cases[] = {
-        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1, "is a part file of a wide master"},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1,
+         "Example Master2.txt is a part file of a wide master: give the master itself, \"Example Master.txt\""},
+        // "Master" only in a folder or in another form of name: the name is what is wrong.
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Masters/notes.txt"), 1,
+         "Masters/notes.txt is not a master: a master's name ends in \"Master.txt\", and this name does not"},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master.csv"), 1,
+         "Example Master.csv is not a master: a master's name ends in \"Master.txt\""},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example notes.txt"), 1,
+         "Example notes.txt is not a master: a master's name ends in \"Master.txt\""},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Other Master.txt"), 1, "is not a master of this project"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Serial Position Master.txt"), 1, "serial-position master"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Combined Master.txt"), 1,
@@ -139,6 +206,37 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
         EXPECT_EQ(r.exit, c.exit) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+// Masters that are no files: each refused at once, saying what it is. The tool runs under a
+// time limit, so a reader that waits on the pipe fails the test instead of stalling it.
+TEST(VelkMeansTool, MastersThatAreNoFilesAreRefusedAtOnce) {
+    MeansProject p;
+    std::filesystem::remove(p.master);
+    struct Case { std::string why, says; };
+    const Case cases[] = {
+        {"a pipe with no writer", "Example Master.txt: this is a pipe, not a master"},
+        {"a link to /dev/zero", "Example Master.txt: this is a device, not a master"},
+        {"a folder", "Example Master.txt: this is a folder, not a master"},
+        {"a sparse 3 GB file", "Example Master.txt: the file is 3221225472 bytes; a master is never above 1073741824 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(p.master);
+        if (c.why == cases[0].why) {
+            ASSERT_EQ(::mkfifo(p.master.c_str(), 0644), 0);
+        } else if (c.why == cases[1].why) {
+            std::filesystem::create_symlink("/dev/zero", p.master);
+        } else if (c.why == cases[2].why) {
+            std::filesystem::create_directory(p.master);
+        } else {
+            std::filesystem::resize_file(p.dir.Write("Example Master.txt", ""), std::uintmax_t(3) << 30);
+        }
+        const Result r = test::RunCommand("timeout -s KILL 60 \"" + std::string(VELK_MEANS_TOOL) + "\" " +
+                                          Quoted(p.prm) + " " + Quoted(p.master));
+        EXPECT_EQ(r.exit, 1) << c.why << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.why << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.why;
     }
 }
 

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/Files.h"
 #include "project/Backup.h"
+#include "project/ProjectFile.h"
+#include "project/WizardChecks.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -132,6 +139,42 @@ TEST(Backup, FailingCopyIsRetriedOrEndsTheBackup) {
     EXPECT_FALSE(FileExists(f.root / "Backup1/Sdata/RS Sub#2.dat"));
 }
 
+// Copies go in blocks: a subject file larger than a block arrives byte for byte; a stray file
+// far larger than any subject file is refused by its size, named, before a byte is copied,
+// both ways; what is no file (a pipe, a link to a device, a folder) is passed over at once.
+TEST(Backup, CopiesGoInBlocksAndAStrayGiantIsRefusedAtOnce) {
+    BackupFixture f;
+    ::alarm(60);  // a copy that hangs or reads gigabytes ends the test instead of stalling it
+    std::string big;
+    for (int i = 0; big.size() < (size_t(5) << 19); ++i) big += "1," + std::to_string(i % 97) + ",0,0\r\n";
+    f.Write("Primary/Sdata/RS Sub#1.dat", big);
+    ASSERT_EQ(::mkfifo((f.root / "Primary/Sdata/RS Sub#2.dat").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", f.root / "Primary/Sdata/RS Sub#3.dat");
+    fs::create_directory(f.root / "Primary/Sdata/RS Sub#4.dat");
+    ASSERT_TRUE(Restore(f.s, f.giveUp));
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(FilesIn(f.root / "Backup1/Sdata"), (std::vector<std::string>{"RS Sub#1.dat"}));
+    EXPECT_EQ(ReadBytes(f.root / "Backup1/Sdata/RS Sub#1.dat"), big);
+
+    for (const char* from : {"Primary/Sdata", "Backup1/Sdata"}) {
+        f.failures.clear();
+        const std::string giant = f.root / (std::string(from) + "/RS Sub#9.dat");
+        const int fd = ::open(giant.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(3) << 30), 0);
+        ::close(fd);
+        const auto start = std::chrono::steady_clock::now();
+        const bool backup = std::string(from) == "Primary/Sdata";
+        EXPECT_FALSE(backup ? Restore(f.s, f.giveUp) : RestoreSubjectFiles(f.s, f.giveUp)) << from;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << from;
+        ASSERT_EQ(f.failures.size(), 1u) << from;
+        EXPECT_EQ(f.failures[0].Description(),
+                  "RS Sub#9.dat: the file is 3221225472 bytes; a subject file is never above 16777216 bytes");
+        ::unlink(giant.c_str());
+    }
+    ::alarm(0);
+}
+
 TEST(Backup, ProjectFileIsCopiedIntoTheBackupDirectoryWhenItExists) {
     BackupFixture f;
     fs::create_directories(f.root / "Backup1");
@@ -191,7 +234,14 @@ TEST(Backup, ChosenFolderText) {
     } cases[] = {
         {root / "There", ChosenFolder::Kind::Exists, root / "There"},
         {root / "There/", ChosenFolder::Kind::Exists, root / "There"},
+        // A path that ends in separators is still a full path, kept without them.
+        {root / "There//", ChosenFolder::Kind::Exists, root / "There"},
+        {root / "There///", ChosenFolder::Kind::Exists, root / "There"},
+        {root / "There/ ", ChosenFolder::Kind::Exists, root / "There"},
+        {root / "New/Folder//", ChosenFolder::Kind::CreateAsk, root / "New/Folder"},
         {"/", ChosenFolder::Kind::Exists, "/"},
+        {"//", ChosenFolder::Kind::Exists, "/"},
+        {"/ ", ChosenFolder::Kind::Exists, "/"},
         {root / "New/Folder", ChosenFolder::Kind::CreateAsk, root / "New/Folder"},
         {root / "New/Folder/ /", ChosenFolder::Kind::CreateAsk, root / "New/Folder"},
         {"Backup", ChosenFolder::Kind::Invalid, "Backup"},
@@ -203,6 +253,39 @@ TEST(Backup, ChosenFolderText) {
         ChosenFolder got = CheckChosenFolder(c.box);
         EXPECT_EQ(got.kind, c.kind) << c.box;
         EXPECT_EQ(got.path, c.path) << c.box;
+    }
+}
+
+// Every check of a typed or stored folder uses one rule: absolute, trailing separators or not.
+TEST(Backup, OneFullPathRule) {
+    struct Case {
+        const char* path;
+        bool full;
+    } cases[] = {
+        {"/", true},          {"/data", true},      {"/data/", true}, {"/data//", true}, {"//data", true},
+        {"/data/ bk /", true}, {"data", false},      {"data/", false}, {"./data", false}, {"~/data", false},
+        {" /data", false},    {"C:\\Data", false}, {"(none)", false}, {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
+}
+
+// A backup folder typed with a closing separator gives a backup copy that Restore From Backup reads.
+TEST(Backup, AFolderTypedWithATrailingSeparatorMakesABackupCopyThatReadsBack) {
+    for (const char* typed : {"/", "//", "/ "}) {
+        BackupFixture f;
+        fs::create_directories(f.root / "Chosen");
+        const ChosenFolder c = CheckChosenFolder((f.root / "Chosen") + typed, f.s.params.PrimaryPath);
+        ASSERT_EQ(c.kind, ChosenFolder::Kind::Exists) << typed;
+        f.s.params.OrigBackupPath = f.s.params.BackupPath;
+        f.s.params.BackupPath = c.path;
+        ASSERT_TRUE(Restore(f.s, f.giveUp));
+        ASSERT_TRUE(WriteProjectBackupFile(f.s, f.giveUp));
+        ProjectParams p;
+        VariableTable v;
+        ParamGuts(p, v, f.root / "Chosen/Recall Study Backup.prm");
+        EXPECT_EQ(p.BackupPath, f.root / "Chosen") << typed;
+        EXPECT_EQ(p.OrigBackupPath, f.root / "Backup1") << typed;
+        EXPECT_TRUE(f.failures.empty());
     }
 }
 

@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 
 #include "common/Files.h"
 #include "entry/AutosaveLock.h"
 #include "project/ParamMove.h"
+#include "support/Attributes.h"
 #include "support/TempFolder.h"
 
 using namespace velk;
@@ -54,6 +57,7 @@ struct Move {
     std::vector<std::string> names{".hidden notes", "Alpha.prm", "Beta.prm", "Temp.txt"};
     Folder sourceBefore, targetBefore;
     std::string registered;
+    std::vector<std::string> failures;  // what the steps that failed said
 
     explicit Move(const Scenario& s) {
         fs::create_directories(source);
@@ -89,11 +93,12 @@ struct Move {
         sourceLock.Take(source);
         if (FolderExists(target)) targetLock.Take(target);
         ParamMove move(source, target, names, registered, journals, &sourceLock, &targetLock);
-        auto attempt = [](const std::function<void()>& step) {
+        auto attempt = [this](const std::function<void()>& step) {
             try {
                 step();
                 return true;
-            } catch (const FileError&) {
+            } catch (const FileError& e) {
+                failures.push_back(e.Description());
                 return false;
             }
         };
@@ -242,6 +247,95 @@ TEST(ParamMove, JournalThatCannotBeTrustedIsNotActedOn) {
         EXPECT_EQ(Contents(m.root / "New"), before);
         EXPECT_EQ(Contents(m.target), target);
         EXPECT_EQ(MoveFiles(m.journals).size(), 1u);  // left for a look, and told again at the next start
+    }
+}
+
+// A move replaces files of the target folder by the rule of every replaced file: one that
+// cannot be written or has other names stops the move, which is then undone; a moved file
+// keeps its ACL and attributes.
+TEST(ParamMove, ReplacesOnlyWhatMayBeReplacedAndKeepsWhatTheMovedFileHas) {
+    {
+        Move m(Scenario{"", true, false});
+        std::string why;
+        if (test::GiveAclAndAttribute(m.source + "/Alpha.prm", why)) {
+            const auto attributes = test::AttributesOf(m.source + "/Alpha.prm");
+            EXPECT_TRUE(m.Run([](const std::string&) {}));
+            EXPECT_EQ(Contents(m.target), m.Moved());
+            EXPECT_EQ(test::AttributesOf(m.target + "/Alpha.prm"), attributes);
+        } else {
+            std::cout << "[  SKIPPED ] the attributes of a moved file: " << why << "\n";
+        }
+    }
+    const struct {
+        const char* what;
+        std::function<void(Move&)> setup;
+        std::string why;
+    } cases[] = {
+        {"read-only", [](Move& m) { ::chmod((m.target + "/Alpha.prm").c_str(), 0444); }, std::strerror(EACCES)},
+        {"a second name",
+         [](Move& m) { fs::create_hard_link(m.target + "/Alpha.prm", m.root / "New/Alpha elsewhere.prm"); },
+         "the file has other names (hard links), which would keep the old contents."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Move m(Scenario{"", true, false});
+        c.setup(m);
+        EXPECT_FALSE(m.Run([](const std::string&) {}));
+        EXPECT_EQ(m.failures.empty() ? "" : m.failures[0], "Cannot write " + m.target + "/Alpha.prm: " + c.why);
+        EXPECT_EQ(Contents(m.target), m.targetBefore);
+        EXPECT_EQ(Contents(m.source), m.sourceBefore);
+    }
+}
+
+// A move that ended (finished, or undone after a failure) and was told, whose journal then could
+// not be removed: the next start neither says it was stopped nor acts on it again.
+TEST(ParamMove, JournalLeftByAMoveThatEndedIsOnlyRemoved) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "undone" : "finished");
+        Move m(Scenario{"", true, false});
+        SetParamMoveJournalRemovalFailure([] { return EACCES; });
+        const bool moved = m.Run([&](const std::string& step) {
+            if (fails && step == "place") throw FileError(0, "injected");
+        });
+        SetParamMoveJournalRemovalFailure({});
+        EXPECT_EQ(moved, !fails);
+        ASSERT_EQ(MoveFiles(m.journals).size(), 1u);
+        const Folder source = Contents(m.source), target = Contents(m.target);
+        EXPECT_EQ(target, fails ? m.targetBefore : m.Moved());
+        // What undoing it again would remove: a file of the target as the source has it.
+        m.root.Write("New/Param/Beta.prm", std::string(5000, 'b'));
+
+        EXPECT_TRUE(RecoverParamMoves(m.journals, ReadWholeFile(m.settings)).empty());
+        EXPECT_TRUE(MoveFiles(m.journals).empty());
+        EXPECT_EQ(Contents(m.source), source);
+        Folder expected = target;
+        expected["Beta.prm"] = std::string(5000, 'b');
+        EXPECT_EQ(Contents(m.target), expected);
+    }
+}
+
+// A move that a kill broke off is told once: when the recovery cannot remove its journal either,
+// the start after says nothing more.
+TEST(ParamMove, BrokenOffMoveIsToldOnce) {
+    for (const int n : {2, 12}) {  // before and after the new folder is registered
+        SCOPED_TRACE("killed after step " + std::to_string(n));
+        Move m(Scenario{"", true, false});
+        RunKilled(m, n);
+        const std::string registeredNow = ReadWholeFile(m.settings);
+        SetParamMoveJournalRemovalFailure([] { return EIO; });
+        const auto recovered = RecoverParamMoves(m.journals, registeredNow);
+        SetParamMoveJournalRemovalFailure({});
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_TRUE(recovered[0].problems.empty());
+        EXPECT_EQ(recovered[0].finished, n == 12);
+        const Folder source = Contents(m.source), target = Contents(m.target);
+        EXPECT_EQ(target, n == 12 ? m.Moved() : m.targetBefore);
+        EXPECT_EQ(MoveFiles(m.journals).size(), 1u);
+
+        EXPECT_TRUE(RecoverParamMoves(m.journals, registeredNow).empty());
+        EXPECT_TRUE(MoveFiles(m.journals).empty());
+        EXPECT_EQ(Contents(m.source), source);
+        EXPECT_EQ(Contents(m.target), target);
     }
 }
 

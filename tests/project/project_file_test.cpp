@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <vector>
 
 #include "common/Files.h"
 #include "project/ProjectFile.h"
+#include "support/Attributes.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -295,12 +298,13 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
         {"no levels", {}, "0\r\n\"G\"\r\n\"Y\"\r\n\"N\"\r\n", "Damaged.prm, line 2: the number of levels of variable 1, 0, is outside 1..10"},
         {"a comma in a variable name", {}, "2\r\n\"G,H\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
          "Damaged.prm, line 3: the variable name \"G,H\" holds a comma or a control character"},
+        // A quoted text ends on its line: no file of the program holds a line end in one.
         {"a line end in a variable name", {}, "2\r\n\"G\r\nH\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
-         "Damaged.prm, line 3: the variable name \"G\\r\\nH\" holds a comma or a control character"},
+         "Damaged.prm, line 3: the quote that opens \"\"G\" is not closed on its line"},
         {"a variable without a name", {}, "2\r\n\"  \"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
          "Damaged.prm, line 3: variable 1 has no name"},
         {"a line end in a level name", {}, "2\r\n\"G\"\r\n\"A\nB\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
-         "Damaged.prm, line 4: the level name \"A\\nB\" holds a control character"},
+         "Damaged.prm, line 4: the quote that opens \"\"A\" is not closed on its line"},
         {"a level without a name", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"\"\r\n\"Y\"\r\n\"N\"\r\n",
          "Damaged.prm, line 5: level 2 of \"G\" has no name"},
         {"a rating answer other than Y or N", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"y\"\r\n",
@@ -332,8 +336,15 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
         {"huge maximum rating", {{11, "30000"}}, goodTail, L1 + "the maximum rating 30000 is outside 1..1000"},
         {"maximum rating without ratings", {{10, "0"}}, noRatings, L1 + "the maximum rating 5 is outside 0..0"},
         {"relative primary directory", {{15, "\"data/rec\""}}, goodTail, L1 + "the primary directory \"data/rec\" is not a full path"},
-        {"primary directory with a trailing slash", {{15, "\"/data/rec/\""}}, goodTail,
-         L1 + "the primary directory \"/data/rec/\" is not a full path"},
+        // Text after a closing quote is never dropped: the line is damaged.
+        {"text after a closing quote", {{15, "\"/data/da\"ta\""}}, goodTail,
+         L1 + "the field \"/data/da\" has text after its closing quote: \"ta\"\""},
+        {"a second quoted text in a field", {{16, "\"(none)\" \"/bk\""}}, goodTail,
+         L1 + "the field \"(none)\" has text after its closing quote: \"\"/bk\"\""},
+        {"text after a quoted level name", {}, "2\r\n\"G\"\r\n\"A\"x\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n",
+         "Damaged.prm, line 4: the field \"A\" has text after its closing quote: \"x\""},
+        {"a quote not closed at the end", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N",
+         "Damaged.prm, line 7: the quote that opens \"\"N\" is not closed on its line"},
         {"relative backup directory", {{16, "\"../bk\""}}, goodTail, L1 + "the backup directory \"../bk\" is not a full path"},
         {"the same directory twice", {{16, "\"/data/rec\""}}, goodTail, L1 + "the primary and backup directories are the same"},
         {"field 8 in a project file", {{8, "\"/old\""}}, goodTail, L1 + "field 8 holds \"/old\""},
@@ -378,6 +389,42 @@ TEST(ProjectFile, ValuesTheWizardWouldRefuseMakeTheFileDamaged) {
     VariableTable v;
     ParamGuts(p, v, dir.Write("Good.prm", BuildFile({"good", {}, goodTail, ""})));
     EXPECT_EQ(p.PrmFile, "Study.prm");
+    // Blanks around a quoted field are no text after it.
+    ParamGuts(p, v, dir.Write("Good.prm", BuildFile({"blanks", {{15, "  \"/data/rec\"  "}}, goodTail, ""})));
+    EXPECT_EQ(p.PrimaryPath, "/data/rec");
+}
+
+TEST(ProjectFile, AFolderEndingInASeparatorIsStillAFullPath) {
+    const std::string goodTail = "2\r\n\"G\"\r\n\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n";
+    struct Case {
+        std::string primary, backup;        // as the file holds them
+        std::string wantPrimary, wantBackup;  // as the project keeps them: no trailing separator
+    } cases[] = {
+        {"/data/rec/", "(none)", "/data/rec", "(none)"},
+        {"/data/rec//", "/bk/", "/data/rec", "/bk"},
+        {"/data/rec", "/bk///", "/data/rec", "/bk"},
+        {"/", "/bk/", "/", "/bk"},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.primary + " " + c.backup);
+        ProjectParams p;
+        VariableTable v;
+        ParamGuts(p, v,
+                  dir.Write("P.prm", BuildFile({"", {{15, "\"" + c.primary + "\""}, {16, "\"" + c.backup + "\""}},
+                                                goodTail, ""})));
+        EXPECT_EQ(p.PrimaryPath, c.wantPrimary);
+        EXPECT_EQ(p.BackupPath, c.wantBackup);
+    }
+    // The same folder under two spellings is still one.
+    ProjectParams p;
+    VariableTable v;
+    try {
+        ParamGuts(p, v, dir.Write("P.prm", BuildFile({"", {{16, "\"/data/rec/\""}}, goodTail, ""})));
+        ADD_FAILURE() << "accepted";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Description(), "P.prm, line 1: the primary and backup directories are the same");
+    }
 }
 
 TEST(ProjectFile, NamesThatAreNotTextOrTooLongAndABackupThatIsThePrimary) {
@@ -566,6 +613,7 @@ struct SaveFixture {
     TempFolder dir;
     AppState s;
     std::vector<int> trapped;
+    std::vector<std::string> messages;
 
     SaveFixture() {
         fs::create_directories(dir / "Param");
@@ -579,6 +627,7 @@ struct SaveFixture {
     RetryTrap Trap(std::vector<bool> answers) {
         return [this, answers](const FileError& e) mutable {
             trapped.push_back(e.Number());
+            messages.push_back(e.Description());
             if (answers.empty()) return false;
             bool again = answers.front();
             answers.erase(answers.begin());
@@ -673,6 +722,79 @@ TEST(SaveParam, KeepsTheModeOfTheFileAndWritesThroughALink) {
     EXPECT_TRUE(fs::is_symlink(primary));
     EXPECT_EQ(ReadBytes(f.dir / "Shared/Recall Study.prm"), ProjectFileText(f.s.params, f.s.vars));
     EXPECT_EQ(ReadBytes(param), ProjectFileText(f.s.params, f.s.vars));
+}
+
+// A save of the project goes through the rule of every replaced file: the project file in the
+// primary directory keeps its ACL and attributes, and one that must not be replaced is
+// refused by name, the save ending there with the earlier file whole.
+TEST(SaveParam, EachCopyKeepsWhatItHasOrIsRefusedByName) {
+    struct Case {
+        const char* name;
+        // Prepares the primary copy; returns why the case cannot run here, or "".
+        std::function<std::string(SaveFixture&, const std::string& primary)> setup;
+        std::function<std::string(SaveFixture&, const std::string& primary)> refusal;  // "" when saved
+    };
+    const std::vector<Case> cases = {
+        {"ACL and attributes",
+         [](SaveFixture&, const std::string& primary) {
+             std::string why;
+             return test::GiveAclAndAttribute(primary, why) ? std::string() : why;
+         },
+         [](SaveFixture&, const std::string&) { return std::string(); }},
+        {"a second name",
+         [](SaveFixture& f, const std::string& primary) {
+             fs::create_hard_link(primary, f.dir / "Primary/Old Study.prm");
+             return std::string();
+         },
+         [](SaveFixture&, const std::string& primary) {
+             return "Cannot write " + primary + ": the file has other names (hard links), which would keep the old contents.";
+         }},
+        {"read-only",
+         [](SaveFixture&, const std::string& primary) {
+             ::chmod(primary.c_str(), 0444);
+             return std::string();
+         },
+         [](SaveFixture&, const std::string& primary) { return "Cannot write " + primary + ": " + std::strerror(EACCES); }},
+        {"a link into a missing folder",
+         [](SaveFixture&, const std::string& primary) {
+             fs::remove(primary);
+             fs::create_symlink("../Shared/Study/Recall Study.prm", primary);
+             return std::string();
+         },
+         [](SaveFixture& f, const std::string& primary) {
+             return "Cannot write " + primary + ": it is a link to " + (f.dir / "Shared/Study/Recall Study.prm") +
+                    ", and the folder " + (f.dir / "Shared") + " is missing.";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveFixture f;
+        ASSERT_TRUE(SaveParam(f.s, f.Trap({})));
+        const std::string primary = f.dir / "Primary/Recall Study.prm";
+        const std::string earlier = ReadBytes(primary);
+        const std::string skip = c.setup(f, primary);
+        if (!skip.empty()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+            continue;
+        }
+        const auto attributes = test::AttributesOf(primary);
+        f.s.params.NumTests = 3;  // a change to save
+        const std::string want = ProjectFileText(f.s.params, f.s.vars), refusal = c.refusal(f, primary);
+        const bool saved = SaveParam(f.s, f.Trap({}));
+        EXPECT_EQ(ReadBytes(f.dir / "Param/Recall Study.prm"), want);  // the first place comes before
+        if (refusal.empty()) {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(f.messages.empty());
+            EXPECT_EQ(ReadBytes(primary), want);
+            EXPECT_EQ(test::AttributesOf(primary), attributes);
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(f.messages, std::vector<std::string>{refusal});
+            if (!fs::is_symlink(primary)) EXPECT_EQ(ReadBytes(primary), earlier);
+        }
+        for (const auto& e : fs::directory_iterator(f.dir / "Primary"))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
 }
 
 }  // namespace

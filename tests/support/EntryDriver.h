@@ -44,7 +44,9 @@ public:
     void TypeEnter(const QString& box, const QString& text) {
         QLineEdit* e = f.Require<QLineEdit>(box);
         e->clear();
-        QTest::keyClicks(e, text);
+        // Keys reach only Latin-1; other characters come as a paste would bring them.
+        if (QString::fromLatin1(text.toLatin1()) == text) QTest::keyClicks(e, text);
+        else e->insert(text);
         QTest::keyClick(e, Qt::Key_Return);
     }
     EntryScreens* Screens() {

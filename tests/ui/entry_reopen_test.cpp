@@ -77,6 +77,9 @@ private slots:
     void failedRecoveryKeepsTheAutosave();
     void leavingARestoredProtocol_data();
     void leavingARestoredProtocol();
+    void subjectEndedWithAutosaveOffIsNotOfferedAgain_data();
+    void subjectEndedWithAutosaveOffIsNotOfferedAgain();
+    void restoredProtocolOverASavedSubjectAsksFirst();
 };
 
 void EntryReopenTest::incompleteThenCompletedThroughUnfinishedBusiness() {
@@ -307,6 +310,16 @@ void EntryReopenTest::readOldDataReopensASubject() {
     QVERIFY(d.dlg.Messages()[0].contains("a comma"));
     QVERIFY(!d.Shown("fraInput"));
     QVERIFY(d.f.Require<QLineEdit>("txtSub")->text().isEmpty());
+
+    // So is an id with a direction mark, even one an older copy saved.
+    QFile::copy(d.primary + "/Sdata/RS Sub#S1.dat", d.primary + QString::fromUtf8("/Sdata/RS Sub#S1\u202E.dat"));
+    d.dlg.Clear();
+    d.TypeEnter("txtSub", QString::fromUtf8("S1\u202E"));
+    QCOMPARE(d.dlg.Messages().size(), 1);
+    QVERIFY2(d.dlg.Messages()[0].contains("\"S1\\u202E\" holds an invisible or direction mark"),
+             qPrintable(d.dlg.Messages()[0]));
+    QVERIFY(!d.Shown("fraInput"));
+    QVERIFY(d.S().subject.SubjectId.empty());
     d.dlg.Clear();
 
     d.TypeEnter("txtSub", " S1 ");
@@ -382,6 +395,18 @@ void EntryReopenTest::browseForASubjectFile() {
     QVERIFY(d.S().subject.SubjectId != "1,2");
     QCOMPARE(d.S().shell.Proceed, I16(1));
     QVERIFY(d.Shown("fraSubInfo"));
+    QVERIFY(!d.Shown("fraInput"));
+
+    // The same for an id with a mark that would turn the text after it around.
+    const QString marked = d.primary + QString::fromUtf8("/Sdata/Unfinished/RS Sub#9\u202E1.dat");
+    ShellFixture::WriteFile(marked, WorkedSubjectFile("9"));
+    d.dlg.Clear();
+    d.dlg.FileNext(marked);
+    d.Click("cmdBrowse");
+    QCOMPARE(d.dlg.Messages(),
+             QStringList{"This is not a valid file format.  Please select a different file.\n"
+                         "RS Sub#9\\u202E1.dat: the subject id \"9\\u202E1\" holds an invisible or direction mark"});
+    QVERIFY(d.S().subject.SubjectId != "9\u202E1");
     QVERIFY(!d.Shown("fraInput"));
 
     // The prefix is compared without regard to case; the id comes from the name.
@@ -473,6 +498,8 @@ void EntryReopenTest::recoveryDeclinedOrFailed() {
         // The recovered id would name the subject file: held to the id rules as a typed one.
         {"id with a comma", QString(autosave).replace("\"S 3\"", "\"1,2\""),
          format + "\nThe autosaved protocol, line 2: the subject id \"1,2\" holds a comma"},
+        {"id with a direction mark", QString(autosave).replace("\"S 3\"", QString::fromUtf8("\"S\u202E3\"")),
+         format + "\nThe autosaved protocol, line 2: the subject id \"S\\u202E3\" holds an invisible or direction mark"},
         {"ends too early", autosave.left(autosave.indexOf("1,2,1,4")),
          format + "\nThe autosaved protocol: the file ends before test 2, position 1"},
         {"project outside the Param folder",
@@ -700,6 +727,112 @@ void EntryReopenTest::leavingARestoredProtocol() {
     if (!left) ExpectWorkedProtocolOnScreen(d);
     QCOMPARE(QFileInfo::exists(temp), kept);
     if (kept) QCOMPARE(EntryDriver::ReadFile(temp), QByteArray(kAutosave));
+}
+
+void EntryReopenTest::subjectEndedWithAutosaveOffIsNotOfferedAgain_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("completed") << "cmdFinished";
+    QTest::newRow("incomplete") << "mnuSave";
+    QTest::newRow("cancelled") << "cmdSubCancel";
+}
+
+// Autosave written, then switched off: however the subject ends, the autosave it wrote goes, so
+// the next start does not offer (and a Yes would not save) an older protocol of it.
+void EntryReopenTest::subjectEndedWithAutosaveOffIsNotOfferedAgain() {
+    QFETCH(QString, end);
+    EntryDriver d;
+    d.OpenStudy();
+    d.StartSubject("S1", {2});
+    d.Recall(3, 1);
+    d.Screens()->tmrAutoSave_Timer();
+    d.Click("cmdDone");  // a tick has passed: the test button autosaves
+    const QString temp = d.f.param + "/Temp.txt";
+    QVERIFY(EntryDriver::ReadFile(temp).contains("\"S1\""));
+    d.Menu("mnuautosave")->trigger();
+    QCOMPARE(d.S().entry.AutosaveOn, I16(0));
+    d.Recall(2, 1, 4);
+    d.Recall(5, 3, 1);
+
+    d.dlg.Clear();
+    if (end == "mnuSave") {
+        d.Menu("mnuSave")->trigger();
+        QCOMPARE(d.dlg.Messages(), QStringList{"Incomplete subject saved."});
+        QVERIFY(!d.f.Require<QTimer>("tmrAutoSave")->isActive());
+    } else if (end == "cmdFinished") {
+        d.dlg.AnswerNext(Answer::No);  // the minute-1 warning of test 1
+        d.dlg.AnswerNext(Answer::Ok);
+        d.dlg.AnswerNext(Answer::No);  // no next subject
+        d.Click("cmdFinished");
+        QVERIFY(QFileInfo::exists(d.primary + "/Sdata/RS Sub#S1.dat"));
+    } else {
+        d.dlg.AnswerNext(Answer::Yes);
+        d.Click("cmdSubCancel");
+        QVERIFY(!d.Shown("fraInput"));
+    }
+    QVERIFY(!QFileInfo::exists(temp));
+    // The next start offers nothing.
+    d.f.win->Form_Activate();
+    QVERIFY(!d.dlg.Messages().contains(kRestore));
+}
+
+// A protocol restored from the autosave is saved over a completed subject file of its id only
+// when the user says so: the autosave may be older than that file.
+void EntryReopenTest::restoredProtocolOverASavedSubjectAsksFirst() {
+    const QString ask = "Subject ID 'S 3' already exists!  The subject restored from the autosave will replace the "
+                        "saved data, which may be newer.  Are you sure you want to do this?";
+    EntryDriver d;
+    Restore(d);
+    const QString temp = d.f.param + "/Temp.txt";
+    const QString primary = d.primary + "/Sdata/RS Sub#S 3.dat", backup = d.backup + "/Sdata/RS Sub#S 3.dat";
+    const QByteArray newer = WorkedSubjectFile("S 3").replace("2,5,3,1", "2,5,3,1\r\n");
+    ShellFixture::WriteFile(primary, newer);
+    ShellFixture::WriteFile(backup, newer);
+
+    // No keeps everything, and the next try asks again.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        d.dlg.Clear();
+        d.dlg.AnswerNext(Answer::No);
+        d.Click("cmdFinished");
+        QCOMPARE(d.dlg.Messages(), QStringList{ask});
+        const MessageRequest& q = d.dlg.Calls()[0].message;
+        QCOMPARE(q.buttons, Buttons::YesNo);
+        QCOMPARE(q.defaultButton, Answer::No);
+        QCOMPARE(q.icon, Icon::Exclamation);
+        QCOMPARE(EntryDriver::ReadFile(primary), newer);
+        QCOMPARE(EntryDriver::ReadFile(backup), newer);
+        ExpectWorkedProtocolOnScreen(d);
+        QCOMPARE(EntryDriver::ReadFile(temp), QByteArray(kAutosave));
+    }
+
+    // Saved as unfinished meanwhile, it still asks before the completed file goes.
+    d.dlg.Clear();
+    d.Menu("mnuSave")->trigger();
+    QCOMPARE(d.dlg.Messages(), QStringList{"Incomplete subject saved."});
+    QCOMPARE(EntryDriver::ReadFile(primary), newer);
+
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Yes);
+    d.dlg.AnswerNext(Answer::Ok);
+    d.dlg.AnswerNext(Answer::No);
+    d.Click("cmdFinished");
+    QCOMPARE(d.dlg.Messages(), (QStringList{ask, "Completed subject saved.", kNextSubject}));
+    QCOMPARE(EntryDriver::ReadFile(primary), WorkedSubjectFile("S 3"));
+    QCOMPARE(EntryDriver::ReadFile(backup), WorkedSubjectFile("S 3"));
+    QVERIFY(!QFileInfo::exists(temp));
+
+    // Only a restored protocol asks: the same id typed again is asked about at its id step.
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Yes);
+    d.StartSubject("S 3", {2});
+    QCOMPARE(d.dlg.Messages().size(), 1);
+    QVERIFY(d.dlg.Messages()[0].startsWith("Subject ID 'S 3' already exists!  When this subject is saved"));
+    if (d.S().entry.SkipMinutes == 1) d.Menu("mnuSkip")->trigger();
+    d.TypeWorkedProtocol();
+    d.dlg.Clear();
+    d.dlg.AnswerNext(Answer::Ok);
+    d.dlg.AnswerNext(Answer::No);
+    d.Click("cmdFinished");
+    QCOMPARE(d.dlg.Messages(), (QStringList{"Completed subject saved.", kNextSubject}));
 }
 
 QTEST_MAIN(EntryReopenTest)

@@ -312,14 +312,14 @@ void EntrySaveTest::autosaveOption() {
     QVERIFY(!timer->isActive());
     QCOMPARE(d.S().entry.AutosaveTicks, I16(0));
     QVERIFY(QFileInfo::exists(temp));
-    // A save with the option off leaves the file alone too.
+    // The save removes this subject's file all the same: left, it would be offered as interrupted.
     d.Click("cmdDone");
     d.Recall(2, 2, 4);
     d.dlg.AnswerNext(Answer::Ok);
     d.dlg.AnswerNext(Answer::No);
     d.Click("cmdFinished");
     QVERIFY(QFileInfo::exists(d.primary + "/Sdata/RS Sub#S1.dat"));
-    QVERIFY(QFileInfo::exists(temp));
+    QVERIFY(!QFileInfo::exists(temp));
     // On again while the screen is open starts the timer.
     d.StartSubject("S2", {1});
     QVERIFY(!timer->isActive());

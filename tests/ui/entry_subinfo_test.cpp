@@ -50,7 +50,9 @@ struct Screen {
     QString Focus() { return f.win->focusWidget() ? f.win->focusWidget()->objectName() : QString(); }
     void Type(const QString& box, const QString& text) {
         Box(box)->clear();
-        QTest::keyClicks(Box(box), text);
+        // Keys reach only Latin-1; other characters come as a paste would bring them.
+        if (QString::fromLatin1(text.toLatin1()) == text) QTest::keyClicks(Box(box), text);
+        else Box(box)->insert(text);
     }
     void TypeEnter(const QString& box, const QString& text) {
         Type(box, text);
@@ -145,6 +147,11 @@ void EntrySubInfoTest::idRule_data() {
     QTest::newRow("a path") << QStringLiteral("../S1") << QStringLiteral("file name");
     QTest::newRow("a double quote") << QStringLiteral("S\"1") << QStringLiteral("file name");
     QTest::newRow("a comma") << QStringLiteral("S1,2") << QStringLiteral("a comma");
+    // The mark would turn the master's row around after it; the message shows where it is.
+    QTest::newRow("a direction override") << QString::fromUtf8("S1\u202Eab")
+                                          << QStringLiteral("\"S1\\u202Eab\" holds an invisible or direction mark");
+    QTest::newRow("a zero width") << QString::fromUtf8("\u200BS1") << QStringLiteral("\\u200BS1");
+    QTest::newRow("a byte order mark") << QString::fromUtf8("S\uFEFF1") << QStringLiteral("S\\uFEFF1");
 }
 
 void EntrySubInfoTest::idRule() {

@@ -11,9 +11,14 @@
 #include <QScrollBar>
 #include <QtTest>
 #include <memory>
+#include <random>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "app/Grid.h"
 #include "app/Platform.h"
+#include "means/DecimalReference.h"
 #include "support/ShellFixture.h"
 
 using namespace velk;
@@ -364,6 +369,15 @@ private slots:
         QVERIFY(!Examine()->isVisible());
         QCOMPARE(St().loaded.SubjectCount, 0);
 
+        // An empty first line: a header of one field, under which every row has too many.
+        for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
+            dlg->Clear();
+            Examine({Write("ABC Master.txt", end + "S1,  1,  1,  17" + end), std::nullopt});
+            QCOMPARE(dlg->Messages(),
+                     QStringList{kBadFormat + "\nABC Master.txt, line 2: it has more fields than its header"});
+            QVERIFY(!Examine()->isVisible());
+        }
+
         for (const QByteArray& end : {QByteArray("\r"), QByteArray("\r\n")}) {
             dlg->Clear();
             // Throughout, or once after a row that would otherwise swallow the next.
@@ -380,6 +394,79 @@ private slots:
             Click("cmdCancelMeans");
             QVERIFY(dlg->Messages().isEmpty());
         }
+    }
+
+    // Masters that are no files: a pipe with no writer, a link to an endless device, a folder
+    // and a sparse file of gigabytes are each refused at once with what they are, and the file
+    // dialog comes again; nothing hangs the window.
+    void mastersThatAreNoFilesAreRefusedAtOnce() {
+        OpenProject();
+        const QString pipe = primary + QStringLiteral("/ABC Master.txt");
+        QCOMPARE(::mkfifo(pipe.toUtf8().constData(), 0644), 0);
+        const QString device = primary + QStringLiteral("/ABC Combined Master.txt");
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), device));
+        const QString folder = primary + QStringLiteral("/ABC Serial Position Master.txt");
+        QVERIFY(QDir().mkpath(folder));
+        const QString sparse = Write(QStringLiteral("Old/ABC Master.txt"), "");
+        QVERIFY(QFile::resize(sparse, qint64(3) << 30));
+        Examine({pipe, device, folder, sparse, std::nullopt});
+        QCOMPARE(dlg->Messages(),
+                 (QStringList{kBadFormat + "\nABC Master.txt: this is a pipe, not a master",
+                              kBadFormat + "\nABC Combined Master.txt: this is a device, not a master",
+                              kBadFormat + "\nABC Serial Position Master.txt: this is a folder, not a master",
+                              kBadFormat + "\nABC Master.txt: the file is 3221225472 bytes; a master is never above "
+                                           "1073741824 bytes"}));
+        QCOMPARE(OpenDialogs(), 5);
+        QVERIFY(!Examine()->isVisible());
+        QCOMPARE(St().loaded.SubjectCount, 0);
+        QCOMPARE(St().shell.Proceed, 1);
+    }
+
+    // The report's master (a finer cell after a very large one of another level), then random
+    // masters mixing lengths, signs, exponents and levels: every mean the panes show, for
+    // every ticking, against the digit-text arithmetic.
+    void meansAreTheExactDecimalsOfTheCells() {
+        using velk::testing::ReferenceMaster;
+        OpenProject();
+        std::vector<ReferenceMaster> masters(1, ReferenceMaster("Group", 2, "Age", 3, 1));
+        masters[0].AddRow(1, 1, {"1"});
+        masters[0].AddRow(2, 1, {"1000000000000000000000000000000"});
+        masters[0].AddRow(1, 1, {".000001"});
+        std::mt19937_64 rng(5103);
+        for (int k = 0; k < 12; ++k) {
+            masters.emplace_back("Group", 2, "Age", 3, 1 + static_cast<int>(rng() % 5));
+            masters.back().AddRandomRows(rng, 2 + static_cast<int>(rng() % 25));
+        }
+        for (size_t k = 0; k < masters.size(); ++k) {
+            const QString path = Write("ABC Master.txt", QByteArray::fromStdString(masters[k].Text()));
+            if (k == 0) {
+                Examine({path});
+            } else {
+                dlg->FileNext(path);
+                Click("cmdDiffMast");
+            }
+            QVERIFY(Examine()->isVisible());
+            for (auto [a, b] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+                Click("cmdAverageOver");
+                Tick(1, a);
+                Tick(2, b);
+                Click("cmdCalculate");
+                const auto expected = masters[k].ShownMeans(a, b);
+                QCOMPARE(DV()->Rows(), static_cast<int>(expected.size()) + 1);
+                for (size_t r = 0; r < expected.size(); ++r) {
+                    QStringList want;
+                    for (const std::string& mean : expected[r]) want << QString::fromStdString(mean);
+                    QVERIFY2(Row(DV(), static_cast<int>(r) + 1).mid(1) == want,
+                             qPrintable(QStringLiteral("master %1, row %2: %3 shown, %4 exact\n%5")
+                                            .arg(k)
+                                            .arg(r + 1)
+                                            .arg(Row(DV(), static_cast<int>(r) + 1).mid(1).join(' '), want.join(' '),
+                                                 QString::fromStdString(masters[k].Text()))));
+                }
+                if (k == 0 && a && !b) QCOMPARE(Column(DV(), 1).mid(1), (QStringList{".5", "1000000000000000000000000000000"}));
+            }
+        }
+        QVERIFY(dlg->Messages().isEmpty());
     }
 
     // The last row drawn whole in the pane: inside its viewport from top to bottom.

@@ -108,6 +108,11 @@ void EntryScreens::SaveSubject() {
         return true;
     };
     sh.WorkFile = SubjectFileName(s.params, s.subject.SubjectId);
+    if (e.IncompleteNote.empty() && !ConfirmRestoredOverSaved()) {
+        sh.Proceed = 0;
+        shell_.SetBusy(false);
+        return;
+    }
     const SaveSubjectResult r = velk::SaveSubject(s.params, s.vars, s.subject, e.IncompleteNote, trap);
     if (r.disableUnfinishedMenu) EnableItem(shell_, "mnuUnfinished", false);
     if (r.cancelled) sh.Proceed = 0;
@@ -115,15 +120,46 @@ void EntryScreens::SaveSubject() {
     if (!r.saved) return;
 
     e.DataChanged = 0;
-    // A restored protocol's autosave goes once it is saved, with the option on or off.
-    if (e.AutosaveOn == 1 || recovered_) EndAutosave();
+    // This subject's autosave goes once it is saved, with the option on or off: one left
+    // behind would be offered as interrupted and could be saved over this save.
+    EndAutosave();
     if (e.IncompleteNote.empty()) {
+        confirmOverSaved_ = false;
         shell_.Dlg().Say(QStringLiteral("Completed subject saved."), Buttons::Ok, Icon::None, kTitle);
         EraseSub();
     } else {
         shell_.Dlg().Say(QStringLiteral("Incomplete subject saved."), Buttons::Ok, Icon::None, kTitle);
         if (e.AutosaveOn == 1) tmrAutoSave->start();
     }
+}
+
+bool EntryScreens::ConfirmRestoredOverSaved() {
+    AppState& s = S();
+    ShellState& sh = s.shell;
+    const ProjectParams& p = s.params;
+    if (!confirmOverSaved_) return true;
+    bool exists = false;
+    for (;;) {
+        try {
+            const std::string name = SubjectFileName(p, s.subject.SubjectId);
+            const bool backup = !p.BackupPath.empty() && p.BackupPath[0] != '(';  // "(none)": no backup
+            exists = StoredFileExists(JoinPath(SubjectFolder(p.PrimaryPath, false), name)) ||
+                     (backup && StoredFileExists(JoinPath(SubjectFolder(p.BackupPath, false), name)));
+            break;
+        } catch (const FileError& err) {
+            shell_.Trap(err);
+            if (sh.Proceed != 1) return false;
+        }
+    }
+    if (!exists) return true;
+    // The autosave may be older than the subject saved since: No keeps the saved file.
+    if (shell_.Dlg().Say(QStringLiteral("Subject ID '") + Q(s.subject.SubjectId) +
+                             QStringLiteral("' already exists!  The subject restored from the autosave will replace "
+                                            "the saved data, which may be newer.  Are you sure you want to do this?"),
+                         Buttons::YesNo, Icon::Exclamation, kTitle, Answer::No) != Answer::Yes)
+        return false;
+    confirmOverSaved_ = false;
+    return true;
 }
 
 void EntryScreens::cmdFinished_Click() {
@@ -204,7 +240,9 @@ void EntryScreens::cmdSubCancel_Click() {
     s.subject.SubjectId.clear();
     for (int k = 1; k <= std::min<int>(s.params.NumVars, 10); ++k) s.subject.SubjectLevel(k) = 0;
     fraInput->hide();
-    if (e.AutosaveOn == 1 || recovered_) EndAutosave();
+    // The discarded subject's autosave goes too, whatever the option: it was not interrupted.
+    EndAutosave();
+    confirmOverSaved_ = false;
     EnableItem(shell_, "mnuSave", false);
     shell_.TurnOnMnu();
 }
@@ -347,6 +385,7 @@ void EntryScreens::Recover() {
     // well, not this copy's to replace: the offer comes again, and No discards it.
     if (restored) {
         recovered_ = true;
+        confirmOverSaved_ = true;
     } else if (failed) {
         autosaveKnown_ = false;
         autosaveLock_.Release();

@@ -124,6 +124,9 @@ private:
     // True when no other running copy owns the autosave file (this copy then holds its lock);
     // the first time another copy does, the user is told.
     bool OwnAutosave();
+    // Before a completed save of a protocol restored from the autosave: when a completed file
+    // of that subject exists, asks whether to replace it; false when it stays.
+    bool ConfirmRestoredOverSaved();
     // fraSubInfo as the Read Old Data or Unfinished Business screen.
     void ShowReopenScreen(bool unfinished);
 
@@ -146,6 +149,9 @@ private:
     // The protocol on the grid was restored from the autosave and is not yet saved: its file
     // stays until it is saved or discarded.
     bool recovered_ = false;
+    // The protocol on the grid came from the autosave: saving it over a completed subject file
+    // asks first, once, until the subject ends.
+    bool confirmOverSaved_ = false;
     bool toldOtherCopy_ = false;
     // The subject on the grid was told that a kept autosave file stops its autosave.
     bool toldKept_ = false;

@@ -87,7 +87,7 @@ bool EntryScreens::CommitId() {
         return true;
     }
     shell_.Dlg().Beep();
-    shell_.Dlg().Say(Q(IdRefusalMessage(r.verdict)), Buttons::Ok, Icon::Exclamation);
+    shell_.Dlg().Say(Q(IdRefusalMessage(r.verdict, r.id)), Buttons::Ok, Icon::Exclamation);
     sd.SubjectId.clear();
     txtSub->clear();
     TryFocus(txtSub);

@@ -1,0 +1,248 @@
+// Every reader of the program against what can stand where its file should be: a pipe with
+// no writer, a link to an endless device, a folder and a sparse file of gigabytes. Each is
+// refused at once, naming what it is; none hangs or reads on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/FileError.h"
+#include "common/Files.h"
+#include "common/QuotedRecords.h"
+#include "entry/Autosave.h"
+#include "entry/ProjectTables.h"
+#include "entry/SubjectFile.h"
+#include "masters/NominalGroups.h"
+#include "masters/OrderFiles.h"
+#include "means/MasterLoader.h"
+#include "model/AppState.h"
+#include "project/Backup.h"
+#include "project/HelpFile.h"
+#include "project/ParamMove.h"
+#include "project/ProjectFile.h"
+#include "support/TempFolder.h"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+constexpr off_t kThreeGigabytes = off_t(3) << 30;
+
+enum class Hostile { Pipe, DeviceLink, Folder, Sparse };
+
+void Make(Hostile h, const std::string& path) {
+    switch (h) {
+        case Hostile::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; break;
+        case Hostile::DeviceLink: fs::create_symlink("/dev/zero", path); break;
+        case Hostile::Folder: fs::create_directory(path); break;
+        case Hostile::Sparse: {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0) << path;
+            EXPECT_EQ(::ftruncate(fd, kThreeGigabytes), 0);
+            ::close(fd);
+            break;
+        }
+    }
+}
+
+// What the refusal says, for a file of that kind and limit.
+std::string Says(Hostile h, const std::string& kind, std::uintmax_t limit) {
+    switch (h) {
+        case Hostile::Pipe: return "this is a pipe, not " + kind;
+        case Hostile::DeviceLink: return "this is a device, not " + kind;
+        case Hostile::Folder: return "this is a folder, not " + kind;
+        case Hostile::Sparse: break;
+    }
+    return "the file is " + std::to_string(kThreeGigabytes) + " bytes; " + kind + " is never above " +
+           std::to_string(limit) + " bytes";
+}
+
+const char* Name(Hostile h) {
+    switch (h) {
+        case Hostile::Pipe: return "a pipe with no writer";
+        case Hostile::DeviceLink: return "a link to /dev/zero";
+        case Hostile::Folder: return "a folder";
+        case Hostile::Sparse: return "a sparse 3 GB file";
+    }
+    return "";
+}
+
+// A reader's run over one folder: the file it reads is at Where(folder); Read throws the
+// refusal (readers that report problems in a list throw the first as a FileError).
+struct Reader {
+    const char* name;
+    std::function<std::string(const TempFolder&)> where;
+    std::function<void(const TempFolder&, const std::string& path)> read;
+    std::string kind;
+    std::uintmax_t limit;
+    bool linksIgnored = false;  // the program makes no link of that name: one is passed over
+};
+
+AppState ExampleState(const TempFolder& dir) {
+    AppState s;
+    ExampleProject(dir.Path(), s.params, s.vars);
+    ReDimArrays(s);
+    return s;
+}
+
+std::vector<Reader> Readers() {
+    const auto master = [](const TempFolder& d) { return d / "Example Master.txt"; };
+    return {
+        {"project", [](const TempFolder& d) { return d / "Hostile.prm"; },
+         [](const TempFolder&, const std::string& path) {
+             AppState s;
+             ParamGuts(s.params, s.vars, path);
+         },
+         "a project file", kMaxProjectFileBytes},
+        {"subject", [](const TempFolder& d) { return d / "Example Sub#101.dat"; },
+         [](const TempFolder& d, const std::string& path) {
+             AppState s = ExampleState(d);
+             OldData(s.params, s.vars, s.subject, path);
+         },
+         "a subject file", kMaxSubjectFileBytes},
+        {"autosave", [](const TempFolder& d) { return d / "Temp.txt"; },
+         [](const TempFolder& d, const std::string& path) {
+             AppState s = ExampleState(d);
+             ReadAutosave(s.params, s.vars, s.subject, path);
+         },
+         "an autosave file", kMaxSubjectFileBytes},
+        {"autosave's project name", [](const TempFolder& d) { return d / "Temp.txt"; },
+         [](const TempFolder&, const std::string& path) { AutosaveProjectFile(path); }, "an autosave file",
+         kMaxSubjectFileBytes},
+        {"order", [](const TempFolder& d) { return d / "Example Serial Order.dat"; },
+         [](const TempFolder&, const std::string& path) { ReadOrderFile(path); }, "an order file",
+         kMaxOrderFileBytes},
+        {"master, read once for the screen and the tools", master,
+         [](const TempFolder&, const std::string& path) { ReadMasterFile(path); }, "a master", kMaxMasterFileBytes},
+        {"master, its columns counted from the file", master,
+         [](const TempFolder&, const std::string& path) { CountMasterColumns(path); }, "a master",
+         kMaxMasterFileBytes},
+        {"master, its rows counted from the file", master,
+         [](const TempFolder&, const std::string& path) { CountMasterRows(path); }, "a master", kMaxMasterFileBytes},
+        {"master, loaded from the file", master,
+         [](const TempFolder&, const std::string& path) {
+             LoadedMaster m;
+             LoadTheBigOne(path, 1, 1, m);
+         },
+         "a master", kMaxMasterFileBytes},
+        {"master, read for the group order", master,
+         [](const TempFolder&, const std::string& path) {
+             std::vector<std::string> ids;
+             std::vector<int> levels;
+             ReadMasterRowsForGroups(path, 1, ids, levels);
+         },
+         "a master", kMaxMasterFileBytes},
+        {"help file", [](const TempFolder& d) { return d / "VELK2.hlp"; },
+         [](const TempFolder&, const std::string& path) { HelpFile::Load(path); }, "a help file", kMaxHelpFileBytes},
+        {"journal of a set of masters", [](const TempFolder& d) { return d / ".Example Master.txt.set"; },
+         [](const TempFolder& d, const std::string&) { RecoverFileSets(d.Path()); }, "the journal of a set of files",
+         kMaxJournalBytes, true},
+        {"journal of a Param folder move", [](const TempFolder& d) { return d / ".param-move.1.journal"; },
+         [](const TempFolder& d, const std::string&) {
+             const std::vector<RecoveredMove> moves = RecoverParamMoves(d.Path(), "");
+             for (const RecoveredMove& m : moves)
+                 if (!m.problems.empty()) throw FileError(kErrReadPastEnd, m.problems[0]);
+         },
+         "the journal of a move of the 'Param' folder", kMaxJournalBytes, true},
+        {"Param folder move", [](const TempFolder& d) { return d / "Param/Example.prm"; },
+         [](const TempFolder& d, const std::string& path) {
+             std::string failure;
+             ParamMove move(d / "Param", d / "New Param", {fs::path(path).filename().string()}, d / "Param",
+                            d / "journals");
+             const bool moved = move.Run(
+                 [&](const std::function<void()>& step) {
+                     try {
+                         step();
+                         return true;
+                     } catch (const FileError& e) {
+                         if (failure.empty()) failure = e.Description();
+                         return false;
+                     }
+                 },
+                 [] { return true; }, [] { return true; });
+             EXPECT_FALSE(moved);
+             if (!failure.empty()) throw FileError(kErrReadPastEnd, failure);
+         },
+         "a file of a 'Param' folder", std::uintmax_t(256) << 20},
+    };
+}
+
+TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
+    ::alarm(60);  // a reader that hangs on the pipe ends the test instead of stalling it
+    for (const Reader& reader : Readers()) {
+        for (Hostile h : {Hostile::Pipe, Hostile::DeviceLink, Hostile::Folder, Hostile::Sparse}) {
+            TempFolder dir;
+            fs::create_directories(dir / "Param");
+            const std::string path = reader.where(dir);
+            Make(h, path);
+            const std::string why = std::string(reader.name) + ", " + Name(h);
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                reader.read(dir, path);
+                EXPECT_TRUE(h == Hostile::DeviceLink && reader.linksIgnored) << why << ": read";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Number(), kErrReadPastEnd) << why << ": " << e.Description();
+                EXPECT_NE(e.Description().find(Says(h, reader.kind, reader.limit)), std::string::npos)
+                    << why << ": " << e.Description();
+                EXPECT_LT(e.Description().size(), 400u) << why;
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << why;
+        }
+    }
+    ::alarm(0);
+}
+
+TEST(FileToRead, ReadsAPlainFileInPiecesAndStopsAtItsLimit) {
+    TempFolder dir;
+    const std::string path = dir.Write("A.txt", "0123456789");
+    FileToRead f(path, 10, "a test file");
+    EXPECT_EQ(f.Size(), 10u);
+    char piece[4];
+    EXPECT_EQ(f.Read(piece, 4), 4u);
+    EXPECT_EQ(std::string(piece, 4), "0123");
+    EXPECT_EQ(f.ReadRest(), "456789");
+    EXPECT_EQ(f.Read(piece, 4), 0u);
+
+    // A file that grew past the limit after it was opened is refused once the limit is passed.
+    FileToRead grown(path, 10, "a test file");
+    test::WriteBytes(path, "0123456789ABC");
+    try {
+        grown.ReadRest();
+        ADD_FAILURE() << "read past the limit";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Description(), "A.txt: the file grew above 10 bytes while it was read; a test file is never that large");
+    }
+
+    // Missing: a missing folder is 76, the file itself missing is described; OpenIfThere
+    // takes a missing file, or a link where links are not followed, for gone.
+    try {
+        FileToRead(dir / "gone/B.txt", 10, "a test file");
+        ADD_FAILURE() << "opened";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Number(), kErrPathNotFound) << e.Description();
+    }
+    try {
+        FileToRead(dir / "B.txt", 10, "a test file");
+        ADD_FAILURE() << "opened";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Description(), "The file " + dir / "B.txt" + " is missing.");
+    }
+    FileToRead::Options noLinks;
+    noLinks.followLinks = false;
+    fs::create_symlink(path, dir / "Link.txt");
+    EXPECT_FALSE(FileToRead::OpenIfThere(dir / "B.txt", 10, "a test file", noLinks));
+    EXPECT_FALSE(FileToRead::OpenIfThere(dir / "Link.txt", 10, "a test file", noLinks));
+    EXPECT_EQ(FileToRead::OpenIfThere(dir / "Link.txt", 20, "a test file", {})->ReadRest(), "0123456789ABC");
+}
+
+}  // namespace
+}  // namespace velk
