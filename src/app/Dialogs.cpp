@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStringList>
 
+#include "app/Widgets.h"
 #include "common/FileError.h"
 
 namespace velk {
@@ -150,6 +151,7 @@ Answer LongMessage(const MessageRequest& r, const QRect& room) {
     const int height = room.height() * 3 / 4;
     box.resize(width, height);
     box.move(room.center() - QPoint(width / 2, height / 2));
+    FitToScreen(&box);
     box.exec();
     return FromStd(answer, r.buttons);
 }
@@ -165,12 +167,12 @@ Answer QtDialogs::Message(const MessageRequest& r) {
     box.setIcon(BoxIcon(r.icon));
     box.setStandardButtons(BoxButtons(r.buttons));
     box.setDefaultButton(ToStd(r.defaultButton));
-    QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect room = ScreenRoom(&box);
     // The text's height wrapped about as wide as a message box is.
     const int textHeight =
         QFontMetrics(box.font()).boundingRect(QRect(0, 0, 500, 1 << 24), Qt::TextWordWrap, r.text).height();
-    if (screen && textHeight > screen->availableGeometry().height() / 2)
-        return LongMessage(r, screen->availableGeometry());
+    if (textHeight > room.height() / 2) return LongMessage(r, room);
+    FitToScreen(&box);
     return FromStd(box.exec(), r.buttons);
 }
 
@@ -212,14 +214,14 @@ protected:
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         // Room for the three columns at their widest usual texts, and for names beside them.
-        const QFontMetrics fm(details->font());
-        const int columns = fm.horizontalAdvance(QStringLiteral("1023.9 KiB")) +
-                            fm.horizontalAdvance(QStringLiteral("dat File Folder")) +
-                            fm.horizontalAdvance(QStringLiteral("31/12/2026 23:59")) + 3 * 2 * 12;
-        const int wanted = columns + fm.horizontalAdvance(QStringLiteral("Example Serial Position Master.txt")) + 40;
+        const QFont font = details->font();
+        const int columns = TextPixels(font, QStringLiteral("1023.9 KiB")) + TextPixels(font, QStringLiteral("dat File Folder")) +
+                            TextPixels(font, QStringLiteral("31/12/2026 23:59")) + 3 * 2 * 12;
+        const int wanted = columns + TextPixels(font, QStringLiteral("Example Serial Position Master.txt")) + 40;
         int width = dialog->width() + std::max(0, wanted - details->viewport()->width());
-        if (QScreen* screen = dialog->screen()) width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+        width = std::min(width, ScreenRoom(dialog).width() * 9 / 10);
         dialog->resize(width, dialog->height());
+        FitToScreen(dialog);
         return false;
     }
 

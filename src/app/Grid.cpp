@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/Platform.h"
+#include "app/Widgets.h"
 
 namespace velk {
 
@@ -337,9 +338,9 @@ int Grid::WidthToShow(int col, const QString& text, bool inHeader) const {
     int pixels;
     if (col == 0 || inHeader) {
         const QHeaderView* h = col == 0 ? verticalHeader() : horizontalHeader();
-        pixels = QFontMetrics(h->font()).horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        pixels = TextPixels(h->font(), text) + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
     } else {
-        pixels = fontMetrics().horizontalAdvance(text) + CellMargins(this) + (showGrid() ? 1 : 0);
+        pixels = TextPixels(font(), text) + CellMargins(this) + (showGrid() ? 1 : 0);
     }
     // Rounded up, so that the pixels SetColWidth gives back are never fewer.
     int twips = PixelsToTwips(pixels);

@@ -53,6 +53,7 @@ MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent) 
     setFont(QApplication::font());  // the window was made before the font was chosen
     setObjectName(QStringLiteral("frmVelk"));
     setWindowTitle(kTitle);
+    FitToScreen(this);
     setWindowIcon(ProgramIcon());
     if (dialogs) {
         dialogs_ = dialogs;
@@ -286,7 +287,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // add it later, which moves the window): the inside is fitted again then.
 void MainWindow::FitOuterSize() {
     const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize inside = QSize(Twips(6885), Twips(6770)) - frame;
+    // Never larger than the screen's room, though.
+    const QSize inside = (QSize(Twips(6885), Twips(6770)) - frame).boundedTo(ScreenRoom(this).size() - frame);
     if (minimumSize() != inside || maximumSize() != inside) setFixedSize(inside);
 }
 

@@ -5,14 +5,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
-#include <QTreeView>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/FolderList.h"
 #include "app/Platform.h"
 #include "app/Shell.h"
 #include "app/Widgets.h"
@@ -61,11 +59,12 @@ QString VolumeRoot(const QString& path) {
 
 }  // namespace
 
-ParamLocDialog::ParamLocDialog(Shell& shell, QWidget* owner) : QWidget(owner, Qt::Window), shell_(shell) {
+ParamLocDialog::ParamLocDialog(Shell& shell, QWidget* owner) : QWidget(owner, Qt::Dialog), shell_(shell) {
     setObjectName(QStringLiteral("frmParamLoc"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("VELK 'Param' Location"));
     Build();
+    FitToScreen(this);
 
     // Form_Load: the mode from ParamPath as the main window read it.
     const QString paramPath = Q(shell_.State().shell.ParamPath);
@@ -150,25 +149,9 @@ void ParamLocDialog::Build() {
     for (const QString& r : roots) drvParamPath_->addItem(r, r);
     connect(drvParamPath_, &QComboBox::activated, this, [this](int) { drvParamPath_Change(); });
 
-    model_ = new QFileSystemModel(this);
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    model_->setRootPath(QStringLiteral("/"));
-    dirParamPath_ = new QTreeView(fraParamPath_);
-    dirParamPath_->setObjectName(QStringLiteral("dirParamPath"));
-    dirParamPath_->setModel(model_);
-    for (int c = 1; c < model_->columnCount(); ++c) dirParamPath_->hideColumn(c);
-    ShowWholeNames(dirParamPath_);
-    dirParamPath_->setExpandsOnDoubleClick(false);
-    dirParamPath_->setIndentation(12);
+    dirParamPath_ = Make<FolderList>(fraParamPath_, "dirParamPath");
     PlaceTwips(dirParamPath_, 3360, 1800, 2895, 2280);
-    // The model reads and sorts folders in the background: the current folder is brought
-    // into view as they come in, until the user takes over the list.
-    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { RevealFolder(); });
-    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { RevealFolder(); });
-    dirParamPath_->viewport()->installEventFilter(this);
-    dirParamPath_->installEventFilter(this);
-    connect(dirParamPath_, &QTreeView::doubleClicked, this,
-            [this](const QModelIndex& index) { OpenFolder(model_->filePath(index)); });
+    connect(dirParamPath_, &FolderList::OpenRequested, this, [this](const QString& path) { OpenFolder(path); });
 
     txtParamPath_ = new QLineEdit(QStringLiteral("(none)"), fraParamPath_);
     txtParamPath_->setObjectName(QStringLiteral("txtParamPath"));
@@ -189,26 +172,11 @@ void ParamLocDialog::Build() {
 
 void ParamLocDialog::ShowFolder(const QString& path) {
     dirPath_ = path;
-    revealPending_ = true;
-    RevealFolder();
-}
-
-void ParamLocDialog::RevealFolder() {
-    if (!revealPending_) return;
-    QModelIndex index = model_->index(dirPath_);
-    if (!index.isValid()) return;
-    dirParamPath_->expand(index);
-    RevealItem(dirParamPath_, index);
-}
-
-bool ParamLocDialog::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::Wheel:
-        case QEvent::KeyPress: revealPending_ = false; break;
-        default: break;
+    try {
+        dirParamPath_->SetPath(path);
+    } catch (const FileError&) {
+        // A folder that cannot be read leaves the list where it was; OK finds out why.
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ParamLocDialog::ShowDrive(const QString& path) {

@@ -9,14 +9,14 @@
 #include "entry/AutosaveLock.h"
 
 class QComboBox;
-class QFileSystemModel;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeView;
 
 namespace velk {
+
+class FolderList;
 
 class Shell;
 
@@ -64,14 +64,11 @@ protected:
     // Form_QueryUnload.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();
     // Moves the folder list to path without running its change handler.
     void ShowFolder(const QString& path);
-    // Brings the folder list's current folder into view while the model loads.
-    void RevealFolder();
     // Puts the drive list on the volume holding path, without running its change handler.
     void ShowDrive(const QString& path);
     // Runs a step of OK; on a failure the error box offers Retry (repeat) and Cancel (false).
@@ -91,15 +88,13 @@ private:
     AutosaveLock sourceLock_, targetLock_;
     Mode mode_ = Mode::FirstRun;
     QString dirPath_;
-    bool revealPending_ = false;
     QFrame* fraParamPath_ = nullptr;
     QLabel* lblParamPath_ = nullptr;
     QLabel* lblParamPath1_ = nullptr;
     QLabel* lblParamPath2_ = nullptr;
     QLabel* lblParamPath3_ = nullptr;
     QComboBox* drvParamPath_ = nullptr;
-    QTreeView* dirParamPath_ = nullptr;
-    QFileSystemModel* model_ = nullptr;
+    FolderList* dirParamPath_ = nullptr;
     QLineEdit* txtParamPath_ = nullptr;
     QPushButton* cmdSetPath_ = nullptr;
     QPushButton* cmdCancel3_ = nullptr;

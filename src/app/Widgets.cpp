@@ -1,18 +1,21 @@
 #include "app/Widgets.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTreeView>
 
 #include "app/Platform.h"
 #include "common/Text.h"
@@ -41,6 +44,31 @@ public:
     using QFrame::QFrame;
 
 protected:
+    // A label of the screen under the frame that the frame covers only in part would show a
+    // piece of its text at the frame's edge (the "D" of "Destination:"): it is hidden while the
+    // frame is up.
+    void showEvent(QShowEvent* e) override {
+        QFrame::showEvent(e);
+        QWidget* screen = parentWidget();
+        if (!screen) return;
+        const QRect over = geometry();
+        for (QLabel* l : screen->findChildren<QLabel*>()) {
+            // (One that other frames already cover shows nothing.)
+            if (isAncestorOf(l) || !l->isVisible() || l->visibleRegion().isEmpty()) continue;
+            const QRect r(l->mapTo(screen, QPoint(0, 0)), l->size());
+            if (r.intersects(over) && !over.contains(r)) {
+                l->hide();
+                covered_ << l;
+            }
+        }
+    }
+    void hideEvent(QHideEvent* e) override {
+        QFrame::hideEvent(e);
+        for (const QPointer<QLabel>& l : covered_)
+            if (l) l->show();
+        covered_.clear();
+    }
+
     bool focusNextPrevChild(bool next) override {
         QList<QWidget*> ring;
         for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
@@ -53,6 +81,9 @@ protected:
         ring[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
+
+private:
+    QList<QPointer<QLabel>> covered_;
 };
 
 }  // namespace
@@ -119,38 +150,115 @@ void CentreOnOwner(QWidget* w) {
 
 QIcon ProgramIcon() { return QIcon(QStringLiteral(":/velk.svg")); }
 
-void ShowWholeNames(QTreeView* tree) {
-    tree->setHeaderHidden(true);
-    tree->header()->setStretchLastSection(false);
-    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+int TextPixels(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
-void RevealItem(QTreeView* tree, const QModelIndex& index) {
-    if (!index.isValid()) return;
-    tree->setCurrentIndex(index);
-    tree->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-    tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    // scrollTo moves down to the row only; sideways the name starts after its indentation.
-    const QRect r = tree->visualRect(index);
-    if (r.isValid()) {
-        QScrollBar* bar = tree->horizontalScrollBar();
-        const int textStart = bar->value() + r.left() - tree->indentation();
-        const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
-        const int textEnd =
-            bar->value() + r.left() + icon + 12 + tree->fontMetrics().horizontalAdvance(index.data().toString());
-        int value = bar->value();
-        if (textEnd - value > tree->viewport()->width()) value = textEnd - tree->viewport()->width();
-        if (textStart < value) value = textStart;
-        bar->setValue(std::max(0, value));
+int WidestLinePixels(const QFont& font, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, TextPixels(font, line));
+    return widest;
+}
+
+QRect ScreenRoom(const QWidget* w) {
+    const QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : w;
+    QScreen* screen = owner->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+}
+
+namespace {
+// The frame and title bar the window system puts around a window: the window's own once it
+// is framed, before that the frame of another framed window of the program, else a usual one.
+QMargins FrameOf(const QWidget* w) {
+    auto margins = [](const QWidget* top) {
+        const QRect outer = top->frameGeometry(), inner = top->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    if (w->isVisible() && !margins(w).isNull()) return margins(w);
+    for (const QWidget* top : QApplication::topLevelWidgets())
+        if (top != w && top->isVisible() && top->isWindow() && !margins(top).isNull()) return margins(top);
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    return QMargins(4, std::max(title, 24) + 4, 4, 4);
+}
+
+void Fit(QWidget* w, bool place) {
+    const QRect room = ScreenRoom(w);
+    const QMargins frame = FrameOf(w);
+    const QSize most = room.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    if (w->maximumWidth() > most.width() || w->maximumHeight() > most.height())
+        w->setMaximumSize(w->maximumSize().boundedTo(most));
+    if (w->minimumWidth() > most.width() || w->minimumHeight() > most.height())
+        w->setMinimumSize(w->minimumSize().boundedTo(most));
+    if (w->width() > most.width() || w->height() > most.height()) w->resize(w->size().boundedTo(most));
+    if (!place) return;
+    QRect outer = w->frameGeometry();
+    if (!w->isVisible()) outer = QRect(w->pos(), w->size().grownBy(frame));
+    const int left = std::max(room.left(), std::min(outer.left(), room.right() + 1 - outer.width()));
+    const int top = std::max(room.top(), std::min(outer.top(), room.bottom() + 1 - outer.height()));
+    if (left != outer.left() || top != outer.top()) w->move(left, top);
+}
+
+// The frame is known only once the window system has framed the window (which moves it), and
+// the screen may change under it: the window is fitted again then. Later moves by the user keep
+// only the size within the screen.
+class KeepFitted : public QObject {
+public:
+    explicit KeepFitted(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+            case QEvent::Show: placed_ = false; [[fallthrough]];
+            case QEvent::ScreenChangeInternal: Refit(w, true); break;
+            case QEvent::Move: Refit(w, !placed_); break;
+            default: break;
+        }
+        return false;
     }
+
+private:
+    void Refit(QWidget* w, bool place) {
+        if (fitting_) return;
+        fitting_ = true;
+        Fit(w, place);
+        fitting_ = false;
+        if (w->frameGeometry() != w->geometry()) placed_ = true;
+    }
+    bool fitting_ = false;
+    bool placed_ = false;
+};
+}  // namespace
+
+void FitToScreen(QWidget* w) {
+    if (!w->property("velkKeptFitted").toBool()) {
+        w->setProperty("velkKeptFitted", true);
+        new KeepFitted(w);
+    }
+    Fit(w, true);
+}
+
+QString WholeArrows(const QString& text) {
+    static const QRegularExpression arrow(QStringLiteral("-+>"));
+    QString out = text;
+    QRegularExpressionMatchIterator it = arrow.globalMatch(text);
+    qsizetype shift = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        // A word joiner between the characters forbids a break there.
+        const QString joined = m.captured().split(QString(), Qt::SkipEmptyParts).join(QChar(0x2060));
+        out.replace(m.capturedStart() + shift, m.capturedLength(), joined);
+        shift += joined.size() - m.capturedLength();
+    }
+    return out;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
     auto* lab = Make<QLabel>(parent, name);
     lab->setTextFormat(Qt::PlainText);
-    lab->setText(text);
+    lab->setText(WholeArrows(text));
     lab->setWordWrap(true);
     lab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PlaceTwips(lab, l, t, w, h);

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QString>
 #include <string>
 
+class QFont;
 class QFrame;
 class QIcon;
 class QLabel;
@@ -36,12 +38,31 @@ void CentreOnOwner(QWidget* w);
 // The program's icon, for every window of its own.
 QIcon ProgramIcon();
 
+// The pixels a line of text takes where Qt draws it in font: its fractional advance rounded up.
+// Qt lays text out at fractional widths and elides or clips what passes its room by the least
+// fraction, so every width made to hold a text comes from here, never from the whole-pixel advance.
+int TextPixels(const QFont& font, const QString& text);
+// The widest of the lines of text (split at line feeds).
+int WidestLinePixels(const QFont& font, const QString& text);
+
+// The room a top-level window may take: the available area of its screen (its owner's screen
+// for a window that has an owner).
+QRect ScreenRoom(const QWidget* w);
+// Keeps a top-level window within ScreenRoom, frame and title bar included: never larger, and
+// moved onto it when it would stand over its edge. Every window of the program goes through here
+// when it is shown; the cap stays while it is up.
+void FitToScreen(QWidget* w);
+
 template <class W>
 W* Make(QWidget* parent, const char* name) {
     auto* w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
+
+// text with each arrow of dashes ("---->") made one unbreakable word: a wrapped label never
+// breaks it across lines.
+QString WholeArrows(const QString& text);
 
 // A label: plain text (a project titled "<i>Memory" shows as typed), wrapped, top left.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h);
@@ -56,12 +77,6 @@ QFrame* MakeFrame(QWidget* parent, const char* name, int l, int t, int w, int h)
 // controls only, so that no key lands on a control it covers.
 QFrame* MakeOverlay(QWidget* parent, const char* name, int l, int t, int w, int h);
 
-// A folder tree of one column, as wide as its longest name shown, scrolled sideways when that is
-// wider than the view: a deep folder keeps its name.
-void ShowWholeNames(QTreeView* tree);
-// Makes index the tree's current and selected item and brings it into view, its name whole
-// from its expand arrow on when the view is wide enough.
-void RevealItem(QTreeView* tree, const QModelIndex& index);
 
 // Option buttons run their handler when they become selected, by the user or by code.
 template <class F>

@@ -22,13 +22,21 @@ std::string FileNameOf(const std::string& path) {
 
 // A master and its part files are put in place as one set: a set that a killed run left
 // half in place is finished or undone before any of them is read.
+// A file that the recovery left because it is not the one the interrupted run put there is
+// reported once; the next read takes the files as they are.
 void RecoverMasterSet(const std::string& path) {
+    std::vector<std::string> notes;
     try {
-        RecoverFileSets(std::filesystem::path(path).parent_path().string());
+        notes = RecoverFileSets(std::filesystem::path(path).parent_path().string());
     } catch (const FileError& e) {
         throw FileError(e.Number(), "Cannot read " + EscapeForMessage(path) + ": its set of files was left half in place and " +
                                         "cannot be finished: " + e.Description());
     }
+    if (notes.empty()) return;
+    std::string text = "An interrupted write of masters in the folder of " + EscapeForMessage(path) +
+                       " was undone before it was read, but:";
+    for (const std::string& note : notes) text += " " + note;
+    throw FileError(0, text + "  Read the master again to take the files as they are now.");
 }
 
 constexpr const char* kMasterKind = "a master";

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -23,6 +25,7 @@
 #include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "entry/ProjectTables.h"
+#include "common/Files.h"
 #include "masters/MasterRun.h"
 #include "masters/NominalGroups.h"
 #include "masters/SerialMaster.h"
@@ -754,7 +757,8 @@ private slots:
                                                    "EX Sub#2.dat: the file ends before the level of \"Group\""));
         // The run ends there: the earlier master stays as it was, nothing else is written, the screen stays.
         QCOMPARE(ReadAll(primary_ + "/EX Master.txt"), QByteArray("earlier master\r\n"));
-        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), QStringList{"EX Master.txt"});
+        // Nothing but the master and the lock its run took.
+        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), (QStringList{".EX Master.txt.lock", "EX Master.txt"}));
         QVERIFY(Frame()->isVisible());
         QVERIFY(W<QWidget>("fraMasterProgress")->isVisible());
         QVERIFY(!win_->MenuItem("mnuOpen")->isEnabled());
@@ -782,8 +786,31 @@ private slots:
         QCOMPARE(dlg_->Calls().back().message.buttons, Buttons::RetryCancel);
         QVERIFY(dlg_->Messages().first().contains(primary_ + "/EX Master.txt"));
         QCOMPARE(ReadAll(primary_ + "/EX Master.txt"), QByteArray("earlier master\r\n"));
-        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), QStringList{"EX Master.txt"});
+        // Nothing but the master and the lock its run took.
+        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), (QStringList{".EX Master.txt.lock", "EX Master.txt"}));
         QVERIFY(Frame()->isVisible());
+        QVERIFY(!Screen()->RunUnderWay());
+    }
+
+    // The flush of the folder fails once the new set is wholly in place: the window says the
+    // master was written and the flush failed, not that the master was not completed, and the
+    // run goes on to its end.
+    void aFailedFlushAfterPlacingSaysTheMasterWasWritten() {
+        ThreeSubjects();
+        WriteFile(primary_ + "/EX Master.txt", "earlier master\r\n");
+        OpenScreen();
+        SetFileStepHook([](FileStep step, const std::string&) { return step == FileStep::Finish ? EIO : 0; });
+        W<QPushButton>("cmdCreateMaster")->click();
+        SetFileStepHook(nullptr);
+        const QStringList messages = dlg_->Messages();
+        QVERIFY(messages.size() >= 2);
+        QVERIFY2(messages.first().contains(primary_ + "/EX Master.txt and the files of its set were written, but the folder"),
+                 qPrintable(messages.first()));
+        QVERIFY(messages.first().contains(QString::fromLocal8Bit(std::strerror(EIO))));
+        QCOMPARE(dlg_->Calls().front().message.buttons, Buttons::Ok);
+        QCOMPARE(dlg_->Calls().front().message.icon, Icon::Exclamation);
+        QCOMPARE(messages.last(), QString("Master(s) Successfully Created!"));
+        QVERIFY(ReadAll(primary_ + "/EX Master.txt").startsWith("Sub ID's"));
         QVERIFY(!Screen()->RunUnderWay());
     }
 
@@ -1015,12 +1042,22 @@ private slots:
         }
         QWidget* over = W<QWidget>(frame.toLatin1().constData());
         QVERIFY(over->isVisible());
+        // No caption of the screen under it peeks out at its edges (the "D" of "Destination:").
+        const QRect area(over->mapTo(win_.get(), QPoint(0, 0)), over->size());
+        for (QLabel* l : win_->findChildren<QLabel*>()) {
+            const QRect r(l->mapTo(win_.get(), QPoint(0, 0)), l->size());
+            if (l->isVisible() && !l->visibleRegion().isEmpty() && !over->isAncestorOf(l) && r.intersects(area))
+                QVERIFY2(area.contains(r), qPrintable(l->objectName() + " peeks out from under " + frame));
+        }
         QVERIFY(win_->focusWidget() && over->isAncestorOf(win_->focusWidget()));
         for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab})
             for (int k = 0; k < 30; ++k) {
                 QTest::keyClick(win_->focusWidget(), key);
                 QVERIFY2(over->isAncestorOf(win_->focusWidget()), qPrintable(win_->focusWidget()->objectName()));
             }
+        // The captions it hid come back with it.
+        over->hide();
+        QVERIFY(W<QLabel>("lblMasterDest")->isVisible());
     }
 
     // Each group's check boxes sit inside its frame, below the line that carries its caption.

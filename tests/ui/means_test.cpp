@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -192,8 +193,9 @@ private slots:
         QCOMPARE(DV()->x(), Twips(2625));
         QCOMPARE(DV()->width(), Twips(3975));
         QCOMPARE(f->Require<QLabel>("lblExamine2")->x(), Twips(2625));
-        QFontMetrics fm = Examine()->fontMetrics();
-        int expected = static_cast<int>(std::lround(fm.horizontalAdvance("Subject number 5") * 1440.0 /
+        // The width Qt draws the id at: its fractional advance rounded up.
+        const double advance = std::ceil(QFontMetricsF(Examine()->font()).horizontalAdvance("Subject number 5"));
+        int expected = static_cast<int>(std::lround(advance * 1440.0 /
                                                     QGuiApplication::primaryScreen()->logicalDotsPerInchX() + 100));
         QCOMPARE(IV()->ColWidth(0), expected);
         QVERIFY(!f->Require<QScrollBar>("vsbNewBar")->isVisible());

@@ -6,6 +6,13 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QScreen>
+#include <QScrollBar>
+#include <climits>
+#include <cmath>
+#include <QTextItem>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -14,6 +21,7 @@
 
 #include "app/Grid.h"
 #include "app/ParamLocDialog.h"
+#include "app/Widgets.h"
 #include "support/EntryDriver.h"
 #include "support/ShellFixture.h"
 
@@ -28,17 +36,105 @@ QString Where(const QWidget* w) {
     return path;
 }
 
-// Width of the widest line of text.
-int Widest(const QFontMetrics& fm, const QString& text) {
-    int widest = 0;
-    for (const QString& line : text.split('\n')) widest = std::max(widest, fm.horizontalAdvance(line));
-    return widest;
+// What Qt draws: a paint device that keeps every text painted on it, laid out and elided by
+// the widget's own delegate and style ("Level O…" when a column is a fraction too narrow).
+class TextEngine : public QPaintEngine {
+public:
+    TextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    QString drawn;
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { drawn += item.text() + QLatin1Char('\n'); }
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class TextDevice : public QPaintDevice {
+public:
+    explicit TextDevice(QSize size) : size_(size) {}
+    TextEngine engine;
+    QPaintEngine* paintEngine() const override { return const_cast<TextEngine*>(&engine); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        switch (m) {
+            case PdmWidth: return size_.width();
+            case PdmHeight: return size_.height();
+            case PdmDpiX:
+            case PdmPhysicalDpiX: return qRound(screen->logicalDotsPerInchX());
+            case PdmDpiY:
+            case PdmPhysicalDpiY: return qRound(screen->logicalDotsPerInchY());
+            case PdmDepth: return 32;
+            case PdmNumColors: return INT_MAX;
+            case PdmDevicePixelRatio: return qRound(screen->devicePixelRatio());
+            case PdmDevicePixelRatioScaled: return qRound(screen->devicePixelRatio() * devicePixelRatioFScale());
+            default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    QSize size_;
+};
+
+// The texts a grid draws with every row and column in view, each text item on a line.
+QString DrawnTexts(Grid* g) {
+    const QSize before = g->size();
+    // Room for the scroll bars too, which the grid may keep on.
+    const int bars = g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
+    int width = 2 * g->frameWidth() + g->verticalHeader()->width() + bars;
+    int height = 2 * g->frameWidth() + g->horizontalHeader()->height() + bars;
+    for (int c = 0; c < g->horizontalHeader()->count(); ++c) width += g->horizontalHeader()->sectionSize(c);
+    for (int r = 0; r < std::min(g->verticalHeader()->count(), 200); ++r) height += g->verticalHeader()->sectionSize(r);
+    const int top = g->TopRow();
+    g->resize(std::max(width, before.width()), std::max(height, before.height()));
+    g->SetTopRow(1);
+    g->horizontalScrollBar()->setValue(0);
+    TextDevice device(g->size());
+    g->render(&device);
+    g->resize(before);
+    if (top >= 1) g->SetTopRow(top);
+    return device.engine.drawn;
 }
 
-bool Fits(const QFontMetrics& fm, const QString& text, const QRect& room, bool wraps) {
-    if (!wraps) return Widest(fm, text) <= room.width() && fm.height() * (text.count('\n') + 1) <= room.height() + 2;
-    const QRect r = fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
-    return r.width() <= room.width() && r.height() <= room.height() + 2;
+// Width of the widest line of text, as Qt draws it.
+int Widest(const QFont& font, const QString& text) { return WidestLinePixels(font, text); }
+
+bool Fits(const QFont& font, const QString& text, const QRect& room, bool wraps) {
+    const QFontMetricsF fm(font);
+    if (!wraps) return Widest(font, text) <= room.width() && fm.height() * (text.count('\n') + 1) <= room.height() + 2;
+    const QRectF r = fm.boundingRect(QRectF(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
+    return std::ceil(r.width()) <= room.width() && r.height() <= room.height() + 2;
+}
+
+// Whether a text wrapped at width breaks inside an arrow of dashes ("----" and ">" on two lines).
+bool BreaksAnArrow(const QFont& font, const QString& text, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<int> starts;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    auto arrowPart = [](QChar c) { return c == '-' || c == '>' || c == QChar(0x2060); };
+    for (int start : starts)
+        if (start > 0 && text[start - 1] != ' ' && arrowPart(text[start - 1]) && arrowPart(text[start])) return true;
+    return false;
 }
 
 // The captions of root and everything under it that do not fit their controls.
@@ -49,7 +145,7 @@ QStringList Cut(QWidget* root) {
     const double appPoints = QApplication::font().pointSizeF();
     for (QWidget* w : all) {
         if (w->width() <= 1) continue;
-        const QFontMetrics fm(w->font());
+        const QFont font = w->font();
         const bool hasText = (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty()) ||
                              (qobject_cast<QAbstractButton*>(w) && !static_cast<QAbstractButton*>(w)->text().isEmpty()) ||
                              qobject_cast<Grid*>(w);
@@ -61,7 +157,8 @@ QStringList Cut(QWidget* root) {
             // A grid's corner cell is checked with the grid's column headers.
             if (l->text().isEmpty() || l->objectName().isEmpty() || qobject_cast<Grid*>(l->parentWidget())) continue;
             const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-            if (!Fits(fm, l->text(), room, l->wordWrap())) cut << Where(l) + ": " + l->text();
+            if (!Fits(font, l->text(), room, l->wordWrap())) cut << Where(l) + ": " + l->text();
+            if (l->wordWrap() && BreaksAnArrow(font, l->text(), room.width())) cut << Where(l) + ": arrow broken: " + l->text();
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             if (b->text().isEmpty()) continue;
             QStyleOptionButton opt;
@@ -74,38 +171,29 @@ QStringList Cut(QWidget* root) {
                         b->style()->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing,
                                                 &opt, b);
                 const bool wraps = b->inherits("velk::WrapCheckBox");
-                if (!Fits(fm, b->text(), QRect(0, 0, room, b->height()), wraps)) cut << Where(b) + ": " + b->text();
+                if (!Fits(font, b->text(), QRect(0, 0, room, b->height()), wraps)) cut << Where(b) + ": " + b->text();
             } else {
                 room -= 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
                 const bool wraps = b->inherits("velk::WrapButton");
-                if (!Fits(fm, b->text(), QRect(0, 0, room, b->height()), wraps)) cut << Where(b) + ": " + b->text();
+                if (!Fits(font, b->text(), QRect(0, 0, room, b->height()), wraps)) cut << Where(b) + ": " + b->text();
             }
         } else if (auto* g = qobject_cast<Grid*>(w)) {
-            // Room in pixels as the view draws a column: the fixed column is the row header.
-            auto room = [g](int c) {
-                return c == 0 ? g->verticalHeader()->width() : g->horizontalHeader()->sectionSize(c - 1);
-            };
-            const int headerMargins = 2 * g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g);
-            // A cell draws its text inside its margins and left of its grid line.
-            const int cellMargins =
-                2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + (g->showGrid() ? 1 : 0);
-            const QFontMetrics hfm(g->horizontalHeader()->font());
-            for (int c = 0; c < g->Cols(); ++c) {
-                const QString text = g->TextMatrix(0, c);
-                if (!text.isEmpty() && hfm.horizontalAdvance(text) + headerMargins > room(c))
-                    cut << Where(g) + QStringLiteral(" column %1: ").arg(c) + text;
-            }
+            // Drawn through the grid's own headers, delegate and style: a text cut by the least
+            // fraction of a pixel comes out elided, and every text is drawn whole.
             if (!g->isVisible()) continue;
-            const QFontMetrics cfm(g->font());
-            for (int r = 1; r < g->Rows(); ++r)
+            const QString drawn = DrawnTexts(g);
+            if (drawn.contains(QChar(0x2026)))
+                for (const QString& line : drawn.split('\n'))
+                    if (line.contains(QChar(0x2026))) cut << Where(g) + QStringLiteral(": drawn as ") + line;
+            const QString joined = QString(drawn).remove('\n');
+            for (int r = 0; r < std::min(g->Rows(), 200); ++r)
                 for (int c = 0; c < g->Cols(); ++c) {
                     // What the cell draws: a grid that cuts at whole characters draws fewer.
-                    const QString text = g->ShownText(r, c).trimmed();
-                    if (text.isEmpty() != g->TextMatrix(r, c).trimmed().isEmpty())
+                    const QString text = (r == 0 ? g->TextMatrix(r, c) : g->ShownText(r, c)).trimmed();
+                    if (r > 0 && text.isEmpty() != g->TextMatrix(r, c).trimmed().isEmpty())
                         cut << Where(g) + QStringLiteral(" row %1 column %2: nothing of ").arg(r).arg(c) + g->TextMatrix(r, c);
-                    const int margins = c == 0 ? headerMargins : cellMargins;
-                    if (!text.isEmpty() && cfm.horizontalAdvance(text) + margins > room(c))
-                        cut << Where(g) + QStringLiteral(" row %1 column %2: ").arg(r).arg(c) + text;
+                    if (!text.isEmpty() && !joined.contains(text))
+                        cut << Where(g) + QStringLiteral(" row %1 column %2: not drawn whole: ").arg(r).arg(c) + text;
                 }
         }
     }
@@ -265,27 +353,48 @@ void TextsFitTest::textsSetAfterBuilding() {
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
-// A level name that is the widest text of its column shows whole, in the per-subject view and
-// after Calculate.
+// Level names that are each the widest text of their column show whole, in the per-subject
+// view and after Calculate: "Level One" and names whose width at the font in use lies a
+// fraction above a whole pixel, which a column sized from the whole-pixel width cuts.
 void TextsFitTest::levelNamesOfExamineMeans() {
+    const QFontMetricsF fm(QApplication::font());
+    auto fraction = [&](const QString& name) { return fm.horizontalAdvance(name) - std::floor(fm.horizontalAdvance(name)); };
+    QStringList names{QStringLiteral("Level One")};
+    for (const char* name : {"Level Two", "Placebo", "Low Dose", "High Dose", "Morning", "Evening", "Treated",
+                             "Sleep Deprived", "Rested", "Silent", "Spoken", "Written", "Delayed", "Immediate",
+                             "Younger", "Older", "Visual", "Auditory", "Wwwwwwwww"}) {
+        const QString n = QString::fromLatin1(name);
+        if (names.size() < 10 && fraction(n) > 0.001 && fraction(n) < 0.5) names << n;
+    }
+    QVERIFY2(names.size() >= 4, qPrintable(names.join(", ")));
     ShellFixture f;
     ProjectFields fields;
     fields.abbr = QStringLiteral("Lv");
-    fields.variables = {{QStringLiteral("Dose"), QStringLiteral("Level One"), QStringLiteral("Level Two Hundred")},
-                        {QStringLiteral("Set"), QStringLiteral("Wwwwwwwww"), QStringLiteral("B")}};
+    QByteArray header = "Sub ID's", rows[2] = {"S1", "S2"};
+    for (qsizetype v = 0; v < names.size(); ++v) {
+        // A short name and a second level "B": the level name is the column's widest text.
+        const QString var = QStringLiteral("V%1").arg(v + 1);
+        fields.variables << QStringList{var, names[v], QStringLiteral("B")};
+        header += ", " + var.toUtf8();
+        rows[0] += ",  1";
+        rows[1] += ",  2";
+    }
     const QString title = QStringLiteral("Levels");
     QVERIFY(f.OpenProject(f.WriteProject(title, fields)));
     const QString path = f.PrimaryFor(title) + QStringLiteral("/Lv Master.txt");
-    ShellFixture::WriteFile(path, "Sub ID's, Dose, Set, Net(Test 1)\r\nS1,  1,  1,  4\r\nS2,  2,  2,  5\r\n");
+    ShellFixture::WriteFile(path, header + ", Net(Test 1)\r\n" + rows[0] + ",  4\r\n" + rows[1] + ",  5\r\n");
     f.dlg.FileNext(path);
     f.Menu(QStringLiteral("mnuExamine"))->trigger();
     QWidget* examine = f.Require(QStringLiteral("fraExamine"));
     QVERIFY(examine->isVisible());
-    QCOMPARE(f.Require<Grid>(QStringLiteral("grdIV"))->TextMatrix(1, 1), QStringLiteral("Level One"));
+    auto* iv = f.Require<Grid>(QStringLiteral("grdIV"));
+    QCOMPARE(iv->TextMatrix(1, 1), QStringLiteral("Level One"));
+    // At the edge of its column: as wide as the column lets it be.
+    QCOMPARE(iv->ColWidth(1), iv->WidthToShow(1, QStringLiteral("Level One"), false));
     QStringList cut = Cut(examine);
     QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdAverageOver")), Qt::LeftButton);
     QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCalculate")), Qt::LeftButton);
-    QCOMPARE(f.Require<Grid>(QStringLiteral("grdIV"))->TextMatrix(3, 1), QStringLiteral("Level Two Hundred"));
+    QCOMPARE(iv->TextMatrix(1, 1), QStringLiteral("Level One"));
     cut << Cut(examine);
     cut.removeDuplicates();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -965,9 +966,17 @@ void WizardTest::folderListAndCopyPath() {
     QCOMPARE(screen->DirPath(), w.param);
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
     QVERIFY(model);
+    // Step 2 opens on the user's data folder (where the example keeps its data), home when
+    // there is none yet.
+    QVERIFY(!QFileInfo::exists(w.f.userData));
     w.TypeEnter(QStringLiteral("txtExp"), QStringLiteral("Folders"));
-    QCOMPARE(screen->DirPath(), QStringLiteral("/"));
-    QCOMPARE(drives->currentText(), QStringLiteral("/"));
+    QCOMPARE(screen->DirPath(), QDir::cleanPath(QDir::homePath()));
+    w.Click(QStringLiteral("cmdBack1"));
+    QDir().mkpath(w.f.userData);
+    w.Click(QStringLiteral("cmdNext1"));
+    QCOMPARE(w.Step(), 2);
+    QCOMPARE(screen->DirPath(), w.f.userData);
+    QCOMPARE(drives->currentText(), QStorageInfo(w.f.userData).rootPath());
 
     // A double-click opens a folder; Copy Path takes the open folder.
     screen->dirPath1_DblClick(model->index(primary));
@@ -991,17 +1000,19 @@ void WizardTest::folderListAndCopyPath() {
     QCOMPARE(screen->DirPath(), QStringLiteral("/"));
     w.S().shell.Proceed = 1;
 
-    // Coming back to step 2 keeps the folder list; going forward into it resets it.
+    // Coming back to step 2 keeps the folder list; going forward into it opens it again ...
     screen->SetDirPath(primary);
     w.Answer(Answer::No);
     w.Click(QStringLiteral("cmdNext1"));
     QCOMPARE(w.Step(), 3);
     w.Click(QStringLiteral("cmdBack1"));
     QCOMPARE(screen->DirPath(), primary);
+    screen->SetDirPath(backup);
     w.Click(QStringLiteral("cmdBack1"));
     w.Click(QStringLiteral("cmdNext1"));
     QCOMPARE(w.Step(), 2);
-    QCOMPARE(screen->DirPath(), QStringLiteral("/"));
+    // ... on the primary folder chosen.
+    QCOMPARE(screen->DirPath(), primary);
     QCOMPARE(w.dlg.Unexpected(), QStringList());
 }
 

@@ -94,9 +94,9 @@ void EntryScreens::SetGrid() {
 
 void EntryScreens::SetColWidth() {
     // The item column holds its caption whole in the interface font.
-    const QFontMetrics header(grdInput->horizontalHeader()->font());
+    const QFont header = grdInput->horizontalHeader()->font();
     const int margins = 2 * grdInput->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grdInput) + 2;
-    grdInput->SetColWidth(0, std::max(500, PixelsToTwips(header.horizontalAdvance(QStringLiteral("Item #")) + margins)));
+    grdInput->SetColWidth(0, std::max(500, PixelsToTwips(TextPixels(header, QStringLiteral("Item #")) + margins)));
     grdInput->SetColWidth(1, 700);
     grdInput->SetColWidth(2, 600);
     grdInput->SetColWidth(3, 550);

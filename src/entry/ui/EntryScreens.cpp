@@ -182,7 +182,7 @@ void EntryScreens::BuildInput() {
     // The arrow to the entry box is as long as the label's two lines hold at the interface font.
     const QString instruct = QStringLiteral("Please enter information to go into the selected cell here ");
     int dashes = 36;
-    auto arrow = [&] { return instruct + QString(dashes, '-') + QStringLiteral(">"); };
+    auto arrow = [&] { return WholeArrows(instruct + QString(dashes, '-') + QStringLiteral(">")); };
     const QFontMetrics fm(lblInstruct->font());
     while (dashes > 3 && fm.boundingRect(lblInstruct->contentsRect(), Qt::TextWordWrap, arrow()).height() >
                              lblInstruct->contentsRect().height())

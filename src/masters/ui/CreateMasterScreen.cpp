@@ -47,6 +47,9 @@ QLabel* MasterLabel(QWidget* parent, const char* name, const QString& text, int 
     label->setWordWrap(points == 0 && h >= 495);
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (points > 0) SetPoints(label, points);
+    // A line that does not wrap widens its label rather than lose its last fraction of a pixel.
+    if (!label->wordWrap() && !centred)
+        label->resize(std::max(label->width(), WidestLinePixels(label->font(), text)), label->height());
     return label;
 }
 
@@ -578,6 +581,11 @@ MasterRunHooks CreateMasterScreen::RunHooks() {
         shell_.LetEventsRun();
     };
     h.finished = [this](bool) { fraMasterProgress_->hide(); };
+    h.notice = [this](const std::string& text) {
+        shell_.SetBusy(false);
+        shell_.Dlg().Say(Q(text), Buttons::Ok, Icon::Exclamation, kTitle);
+        shell_.SetBusy(true);
+    };
     h.trap = [this](const FileError& e) {
         shell_.Trap(e);
         if (e.Number() == kErrReadPastEnd || s_.shell.Proceed != 1) return false;

@@ -1,16 +1,12 @@
 #include "masters/ui/FolderChooser.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyleOptionButton>
 
 #include "app/Widgets.h"
-#include "common/FileError.h"
 
 namespace velk {
 
@@ -53,51 +49,6 @@ void DriveList::SetDrive(const QString& path) {
         i = count() - 1;
     }
     setCurrentIndex(i);  // emits Changed only when the index moves
-}
-
-FolderList::FolderList(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this)) {
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    model_->setRootPath(QStringLiteral("/"));
-    setModel(model_);
-    for (int c = 1; c < model_->columnCount(); ++c) hideColumn(c);
-    ShowWholeNames(this);
-    setExpandsOnDoubleClick(false);
-    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { Reveal(); });
-    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { Reveal(); });
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { Reveal(); });
-    connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) emit OpenRequested(model_->filePath(index));
-    });
-}
-
-void FolderList::SetPath(const QString& path) {
-    const QString folder = CleanFolder(path);
-    QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable() || !QDir(folder).isReadable())
-        throw FileError::PathNotFound(folder.toStdString());
-    const bool changed = folder != path_;
-    path_ = folder;
-    revealPending_ = true;
-    Reveal();
-    if (changed) emit Changed();
-}
-
-void FolderList::Reveal() {
-    if (!revealPending_ || path_.isEmpty()) return;
-    const QModelIndex index = model_->index(path_);
-    if (!index.isValid()) return;
-    expand(index);
-    RevealItem(this, index);
-}
-
-bool FolderList::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel) revealPending_ = false;
-    return QTreeView::viewportEvent(event);
-}
-
-void FolderList::keyPressEvent(QKeyEvent* event) {
-    revealPending_ = false;
-    QTreeView::keyPressEvent(event);
 }
 
 void WrapCheckBox::paintEvent(QPaintEvent*) {

@@ -3,9 +3,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QString>
-#include <QTreeView>
 
-class QFileSystemModel;
+#include "app/FolderList.h"
 
 namespace velk {
 
@@ -26,36 +25,6 @@ signals:
 
 private:
     bool filling_ = false;
-};
-
-// The folder list: folders only; a double-click opens a folder and makes it the path. The
-// current folder is shown, named and selected at any depth: the list scrolls sideways.
-class FolderList : public QTreeView {
-    Q_OBJECT
-public:
-    explicit FolderList(QWidget* parent = nullptr);
-    QString Path() const { return path_; }
-    // Makes path the current folder and emits Changed when it differs. Throws FileError 76
-    // when the folder does not exist or cannot be read.
-    void SetPath(const QString& path);
-
-protected:
-    bool viewportEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-signals:
-    void Changed();
-    // The user double-clicked a folder; the owner opens it with SetPath.
-    void OpenRequested(const QString& path);
-
-private:
-    // The model reads and sorts folders in the background: the current folder is brought
-    // back into view as they come in, until the user takes over the list.
-    void Reveal();
-
-    QFileSystemModel* model_;
-    QString path_;
-    bool revealPending_ = false;
 };
 
 // A check box whose caption wraps over several lines.

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -135,7 +134,7 @@ int OrderEditorScreen::TextTwips(const QString& text) const {
     // The text as the grid draws it, with the margins its headers keep on either side.
     const QHeaderView* header = grdOrder_->horizontalHeader();
     const double margins = 2.0 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const double pixels = QFontMetricsF(header->font()).horizontalAdvance(text) + margins;
+    const double pixels = TextPixels(header->font(), text) + margins;
     return static_cast<int>(RoundHalfEven(pixels * 1440.0 / dpi));
 }
 

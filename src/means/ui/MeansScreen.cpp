@@ -287,7 +287,7 @@ void MeansScreen::SetMasterDest(const QString& path) {
 int MeansScreen::TextWidthTwips(const QString& text) const {
     double dpi = 96.0;
     if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchX();
-    double twips = fraExamine->fontMetrics().horizontalAdvance(text) * 1440.0 / dpi;
+    double twips = TextPixels(fraExamine->font(), text) * 1440.0 / dpi;
     return static_cast<int>(std::lround(twips + 100));
 }
 

@@ -44,7 +44,7 @@ QPixmap Emblem(int size) {
 
 }  // namespace
 
-AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Window) {
+AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About VELK 2.0"));
@@ -52,6 +52,7 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Window) {
     small.setPointSize(8);
     setFont(small);
     setFixedSize(Twips(5640), Twips(3660));
+    FitToScreen(this);
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));

@@ -87,6 +87,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("VELK Help"));
     resize(Twips(10800), Twips(7200));
+    FitToScreen(this);
 
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabHelp"));
@@ -230,6 +231,7 @@ void HelpViewer::ShowContext(int number) {
         at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - popup_->height())));
     }
     popup_->move(at);
+    FitToScreen(popup_);
     popup_->show();
 }
 

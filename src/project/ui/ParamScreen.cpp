@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStorageInfo>
-#include <QTreeView>
+#include "app/FolderList.h"
 #include <algorithm>
 
 #include "app/Platform.h"
@@ -320,13 +319,7 @@ bool ParamScreen::NextStep() {
         if (Step() < 8) {
             const int old = Step();
             Step() = static_cast<I16>(old + 1);
-            if (Step() == 2) {
-                drvPath1->setCurrentIndex(0);
-                try {
-                    SetDirPath(QStringLiteral("/"));
-                } catch (const FileError&) {
-                }
-            }
+            if (Step() == 2) OpenStep2Folders();
             FraPrmScr[Step()]->show();
             if (old >= 1 && old <= 8) FraPrmScr[old]->hide();
         }

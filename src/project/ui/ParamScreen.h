@@ -9,15 +9,15 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 namespace velk {
+
+class FolderList;
 
 // fraParam: the Create New Project wizard (eight step frames FraPrmScr_1..8 with the
 // navigation row), View Parameters over the same frames, and the between-subject
@@ -41,6 +41,9 @@ public:
     // when it cannot be opened.
     QString DirPath() const { return dirOpen_; }
     void SetDirPath(const QString& path);
+    // Entering step 2: the folder list opens on the primary folder already given, else the
+    // user's data folder, home or the root, and the drive list on its volume.
+    void OpenStep2Folders();
 
 public slots:
     void mnuCreate_Click();
@@ -169,8 +172,7 @@ private:
     QLineEdit* txtExp = nullptr;
     // Step 2.
     QComboBox* drvPath1 = nullptr;
-    QTreeView* dirPath1 = nullptr;
-    QFileSystemModel* folders_ = nullptr;
+    FolderList* dirPath1 = nullptr;
     QLineEdit* txtPath1 = nullptr;
     QLineEdit* txtPath2 = nullptr;
     QPushButton* cmdPath1 = nullptr;

@@ -2,12 +2,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStorageInfo>
-#include <QTreeView>
 
+#include "app/Folders.h"
+#include "app/FolderList.h"
 #include "app/Widgets.h"
 #include "common/Files.h"
 #include "project/ui/ParamParts.h"
@@ -34,10 +35,7 @@ void ParamScreen::BuildStep2() {
     volumes.prepend(QStringLiteral("/"));
     drvPath1->addItems(volumes);
 
-    // The folder model is made when the wizard first opens a folder.
-    dirPath1 = Make<QTreeView>(f, "dirPath1");
-    dirPath1->setHeaderHidden(true);
-    dirPath1->setExpandsOnDoubleClick(true);
+    dirPath1 = Make<FolderList>(f, "dirPath1");
     PlaceTwips(dirPath1, 240, 1560, 2655, 1935);
 
     MakeLabel(f, "lblSave2", QStringLiteral("Primary:"), 3120, 1200, 1335, 255);
@@ -69,28 +67,37 @@ void ParamScreen::FocusStep2() {
 }
 
 void ParamScreen::SetDirPath(const QString& path) {
-    QFileInfo info(path);
-    if (path.isEmpty() || !info.isDir() || !info.isReadable()) throw FileError::PathNotFound(S8(path));
-    if (!folders_) {
-        folders_ = new QFileSystemModel(this);
-        folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-        folders_->setRootPath(QStringLiteral("/"));
-        dirPath1->setModel(folders_);
-        for (int c = 1; c < folders_->columnCount(); ++c) dirPath1->hideColumn(c);
-    }
-    dirOpen_ = QDir::cleanPath(info.absoluteFilePath());
-    QModelIndex index = folders_->index(dirOpen_);
-    if (index.isValid()) {
-        dirPath1->setCurrentIndex(index);
-        dirPath1->expand(index);
-        dirPath1->scrollTo(index);
+    if (path.isEmpty()) throw FileError::PathNotFound(S8(path));
+    dirPath1->SetPath(path);
+    dirOpen_ = dirPath1->Path();
+}
+
+void ParamScreen::OpenStep2Folders() {
+    // A folder the user can find at once: the primary folder already chosen, else the user's
+    // data folder (where the example project keeps its data), else home, else the root.
+    const QString primary = txtPath1->text().trimmed();
+    for (const QString& folder : {primary, UserDataFolder(), QDir::homePath(), QStringLiteral("/")}) {
+        if (folder.isEmpty() || folder == QLatin1String("(none)")) continue;
+        try {
+            SetDirPath(folder);
+        } catch (const FileError&) {
+            continue;
+        }
+        // The volume of that folder, without moving the list to its root.
+        QString root = QStringLiteral("/");
+        QStorageInfo info(dirOpen_);
+        if (info.isValid() && !info.rootPath().isEmpty()) root = info.rootPath();
+        QSignalBlocker block(drvPath1);
+        const int i = drvPath1->findText(root);
+        drvPath1->setCurrentIndex(i < 0 ? 0 : i);
+        return;
     }
 }
 
 void ParamScreen::dirPath1_DblClick(const QModelIndex& index) {
-    if (!folders_) return;
+    if (!index.isValid()) return;
     try {
-        SetDirPath(folders_->filePath(index));
+        SetDirPath(dirPath1->PathOf(index));
     } catch (const FileError& err) {
         shell_.Trap(err);
     }
