@@ -951,7 +951,7 @@ std::string ReadPlacedRecord(const std::string& record) {
 }
 
 [[noreturn]] void CannotPutBack(const std::string& path, int err) {
-    throw FileError(0, "Cannot put back " + path + " as it was before an interrupted write: " + Why(err));
+    throw FileError(0, "Cannot put back " + EscapeForMessage(path) + " as it was before an interrupted write: " + Why(err));
 }
 
 // Finishes (every new file was in place) or undoes (otherwise) the step a journal records,
@@ -1024,7 +1024,7 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
     for (const JournalEntry& e : entries)
         if (e.replace) ::unlink(e.temp.c_str());
     SyncFolders(touched);
-    if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + journal + ": " + Why(errno));
+    if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + EscapeForMessage(journal) + ": " + Why(errno));
     SyncFolder(ParentOf(journal));
     return notes;
 }
@@ -1091,11 +1091,11 @@ void SetLock::Open() {
     int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS))
         fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw FileError(0, "Cannot write " + first_ + ": its lock " + path_ + " cannot be opened: " + Why(errno));
+    if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) + " cannot be opened: " + Why(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw FileError(0, "Cannot write " + first_ + ": " + path_ + " stands where its lock file should be.");
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) + " stands where its lock file should be.");
     }
     fd_ = fd;
 }
@@ -1106,7 +1106,7 @@ bool SetLock::TryTake() {
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return false;
-        throw FileError(0, "Cannot write " + first_ + ": its lock cannot be taken: " + Why(errno));
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
     }
     held_ = true;
     return true;
@@ -1116,7 +1116,7 @@ void SetLock::Take() {
     if (held_) return;
     Open();
     while (::flock(fd_, LOCK_EX) != 0)
-        if (errno != EINTR) throw FileError(0, "Cannot write " + first_ + ": its lock cannot be taken: " + Why(errno));
+        if (errno != EINTR) throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
     held_ = true;
 }
 
@@ -1148,7 +1148,7 @@ void FileSet::Commit() {
     std::vector<FileIdentity> placedIds;
     for (ReplacementFile* f : files_) {
         struct stat st {};
-        if (::fstat(f->fd_, &st) != 0) throw FileError(0, "Cannot write " + f->path_ + ": " + Why(errno));
+        if (::fstat(f->fd_, &st) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": " + Why(errno));
         placedIds.push_back(IdentityOf(st));
         record += FileName(f->path_) + '\0' + IdentityField(placedIds.back()) + '\0';
     }
@@ -1158,7 +1158,7 @@ void FileSet::Commit() {
     record_->Flush();
     {
         struct stat st {};
-        if (::fstat(record_->fd_, &st) != 0) throw FileError(0, "Cannot write " + first + ": " + Why(errno));
+        if (::fstat(record_->fd_, &st) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
         placedIds.push_back(IdentityOf(st));
     }
     std::vector<ReplacementFile*> members = files_;
@@ -1175,7 +1175,7 @@ void FileSet::Commit() {
         ReplacementFile* f = members[i];
         had_.push_back(FileExists(f->real_));
         backups_.push_back(JoinPath(ParentOf(f->real_), HiddenName(f->real_, kBackupSuffix)));
-        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + f->path_ + ": it is not beside " + first);
+        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": it is not beside " + EscapeForMessage(first));
         for (const std::string& field : {std::string("R"), std::string(had_.back() ? "1" : "0"),
                                          FileName(f->path_), JournalField(folder, f->temp_),
                                          JournalField(folder, backups_.back()), IdentityField(placedIds[i])})
@@ -1185,7 +1185,7 @@ void FileSet::Commit() {
         if (!Exists(s)) continue;
         stale.push_back(s);
         staleBackups_.push_back(JoinPath(ParentOf(s), HiddenName(s, kBackupSuffix)));
-        if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + s + ": it is not beside " + first);
+        if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + EscapeForMessage(s) + ": it is not beside " + EscapeForMessage(first));
         for (const std::string& field : {std::string("D"), FileName(s), JournalField(folder, staleBackups_.back())})
             text += field + '\0';
     }
@@ -1194,7 +1194,7 @@ void FileSet::Commit() {
     {
         const std::string temp = JoinPath(folder, HiddenName(journal, kTempSuffix));
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) throw FileError(0, "Cannot write " + first + ": " + Why(errno));
+        if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
         ::flock(fd, LOCK_EX | LOCK_NB);
         int err = WriteAll(fd, text);
         if (!err && ::fsync(fd) != 0) err = errno;
@@ -1202,7 +1202,7 @@ void FileSet::Commit() {
         if (err) {
             ::unlink(temp.c_str());
             ::close(fd);
-            throw FileError(0, "Cannot write " + first + ": " + Why(err));
+            throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(err));
         }
         journalFd_ = fd;
     }
@@ -1223,19 +1223,19 @@ void FileSet::Commit() {
                 if (err != EEXIST && err != ENOSPC && err != EIO && ::rename(f.real_.c_str(), backups_[i].c_str()) == 0)
                     err = 0;
             }
-            if (err) throw FileError(0, "Cannot write " + f.path_ + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f.path_) + ": " + Why(err));
         }
         for (size_t j = 0; j < stale.size(); ++j) {
             touched.push_back(stale[j]);
             int err = HookSays(FileStep::Remove, stale[j]);
             if (!err && ::rename(stale[j].c_str(), staleBackups_[j].c_str()) != 0) err = errno;
-            if (err) throw FileError(0, "Cannot remove " + stale[j] + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot remove " + EscapeForMessage(stale[j]) + ": " + Why(err));
         }
         SyncFolders(touched);
         for (ReplacementFile* f : members) {
             int err = HookSays(FileStep::Place, f->path_);
             if (!err && ::rename(f->temp_.c_str(), f->real_.c_str()) != 0) err = errno;
-            if (err) throw FileError(0, "Cannot write " + f->path_ + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": " + Why(err));
             ++placed;
         }
         SyncFolders(touched);
@@ -1245,7 +1245,7 @@ void FileSet::Commit() {
         if (err) {
             // The step is undone: the journal must not say otherwise.
             if (::ftruncate(journalFd_, static_cast<off_t>(text.size())) == 0) ::fsync(journalFd_);
-            throw FileError(0, "Cannot write " + first + ": " + Why(err));
+            throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(err));
         }
     } catch (const FileError& e) {
         const std::string more = Undo(placed);
@@ -1295,7 +1295,7 @@ std::string FileSet::Undo(size_t placed) {
     if (record_) members.push_back(record_.get());
     std::string failure;
     auto note = [&](const std::string& path, int err) {
-        if (failure.empty()) failure = "; " + path + " could not be put back (" + Why(err) + ")";
+        if (failure.empty()) failure = "; " + EscapeForMessage(path) + " could not be put back (" + Why(err) + ")";
     };
     for (size_t i = placed; i-- > 0;) {
         ReplacementFile& f = *members[i];
