@@ -60,17 +60,18 @@ FileError UnreachableFolder(const std::string& action, const std::string& path) 
     std::error_code ec;
     while (!at.empty() && at.has_parent_path() && at != at.parent_path() && !fs::exists(at, ec)) at = at.parent_path();
     if (!at.empty() && fs::exists(at, ec) && !fs::is_directory(at, ec))
-        return FileError(0, action + " " + path + ": " + at.string() + " is a file where a folder is needed.");
+        return FileError(0, action + " " + EscapeForMessage(path) + ": " + EscapeForMessage(at.string()) +
+                                " is a file where a folder is needed.");
     return FileError::PathNotFound(path);
 }
 
 FileError OpenFailure(const std::string& what, const std::string& path, int err) {
     if (err == ENOENT || err == ENOTDIR) {
         const std::string folder = ParentOf(path);
-        if (folder.empty() || FolderExists(folder)) return FileError(0, what + " " + path + " is missing.");
+        if (folder.empty() || FolderExists(folder)) return FileError(0, what + " " + EscapeForMessage(path) + " is missing.");
         return UnreachableFolder(what, path);
     }
-    return FileError(0, what + " " + path + " cannot be opened: " + std::strerror(err));
+    return FileError(0, what + " " + EscapeForMessage(path) + " cannot be opened: " + std::strerror(err));
 }
 
 namespace {
@@ -381,10 +382,12 @@ FileError LinkIntoMissingFolder(const std::string& link, const std::string& real
         if (at == at.parent_path()) break;
         at = at.parent_path();
     }
-    const std::string head = "Cannot write " + link + ": it is a link to " + fs::path(real).lexically_normal().string();
+    const std::string head = "Cannot write " + EscapeForMessage(link) + ": it is a link to " +
+                             EscapeForMessage(fs::path(real).lexically_normal().string());
     if (!at.empty() && fs::exists(at, ec) && !fs::is_directory(at, ec))
-        return FileError(0, head + ", and " + at.lexically_normal().string() + " is a file where a folder is needed.");
-    return FileError(0, head + ", and the folder " + missing.lexically_normal().string() + " is missing.");
+        return FileError(0, head + ", and " + EscapeForMessage(at.lexically_normal().string()) +
+                                " is a file where a folder is needed.");
+    return FileError(0, head + ", and the folder " + EscapeForMessage(missing.lexically_normal().string()) + " is missing.");
 }
 
 // The names (NUL-separated) or the value of extended attributes, as get gives them; false
@@ -412,7 +415,7 @@ constexpr const char* kAclAttribute = "system.posix_acl_access";
 void CheckReplaceable(const std::string& path, const std::string& shownAs) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
-    auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
     // A rename would put the new file in place of a pipe or a device (as root, even /dev/zero).
     if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
@@ -424,7 +427,7 @@ void CheckReplaceable(const std::string& path, const std::string& shownAs) {
 void KeepAttributes(const std::string& from, int fd, const std::string& shownAs) {
     struct stat st {}, now {};
     if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    auto fail = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    auto fail = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
     // The owner first: a change of owner clears the set-id bits, which the mode puts back.
     if (::fstat(fd, &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
         ::fchown(fd, st.st_uid, st.st_gid) != 0 && now.st_gid != st.st_gid) {
@@ -481,12 +484,12 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), real_(F
             fd_ = -1;
             if (attempt < 100) continue;
             temp_.clear();
-            throw FileError(0, "Cannot write " + path + ": its temporary file was taken away");
+            throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": its temporary file was taken away");
         }
         const int err = errno;
         if (err == EEXIST && attempt < 100) continue;
         temp_.clear();
-        throw FileError(0, "Cannot write " + path + ": " + Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + Why(err));
     }
 }
 
@@ -501,16 +504,16 @@ void ReplacementFile::Discard() {
 
 void ReplacementFile::Fail(const std::string& why) {
     Discard();
-    throw FileError(0, "Cannot write " + path_ + ": " + why);
+    throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + why);
 }
 
 void ReplacementFile::Write(const std::string& bytes) {
-    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
     if (const int err = WriteAll(fd_, bytes)) Fail(Why(err));
 }
 
 void ReplacementFile::AppendLine(std::string_view text) {
-    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text).append("\r\n");
@@ -529,7 +532,7 @@ void ReplacementFile::AppendLine(std::string_view text) {
         // Take back the part of the line that reached the file, so that a retry writes it once.
         if (before < 0 || ::ftruncate(fd_, before) != 0 || ::lseek(fd_, before, SEEK_SET) != before)
             Fail(Why(err));
-        throw FileError(0, "Cannot write " + path_ + ": " + Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + Why(err));
     }
 }
 
@@ -539,7 +542,7 @@ void ReplacementFile::WriteLine(const std::string& text) {
 }
 
 void ReplacementFile::Flush() {
-    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
     // Checked again at the last moment; a refusal keeps the new file for another try.
     CheckReplaceable(real_, path_);
     KeepAttributes(real_, fd_, path_);
@@ -553,7 +556,7 @@ void ReplacementFile::Commit() {
     // can be tried again.
     int err = HookSays(FileStep::Place, path_);
     if (!err && ::rename(temp_.c_str(), real_.c_str()) != 0) err = errno;
-    if (err) throw FileError(0, "Cannot write " + path_ + ": " + Why(err));
+    if (err) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + Why(err));
     temp_.clear();
     ::close(fd_);
     fd_ = -1;
@@ -567,7 +570,7 @@ void SyncFolder(const std::string& folder) {
     const int err = errno;
     ::close(fd);
     // Some file systems cannot flush a folder (EINVAL); only a failing disk is reported.
-    if (rc != 0 && err == EIO) throw FileError(0, "Cannot write the folder " + folder + ": " + Why(err));
+    if (rc != 0 && err == EIO) throw FileError(0, "Cannot write the folder " + EscapeForMessage(folder) + ": " + Why(err));
 }
 
 std::vector<std::string> ListByPrefix(const std::string& folder, const std::string& prefix,
@@ -596,10 +599,12 @@ namespace {
 FileError FolderNotCreated(const std::string& path, const std::string& folder, const std::error_code& ec) {
     std::error_code ignored;
     if (fs::exists(folder, ignored) && !fs::is_directory(folder, ignored))
-        return FileError(0, "Cannot create the folder " + path + ": " + folder + " is a file where a folder is needed.");
+        return FileError(0, "Cannot create the folder " + EscapeForMessage(path) + ": " + EscapeForMessage(folder) +
+                                " is a file where a folder is needed.");
     if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
         return UnreachableFolder("Cannot create the folder", folder);
-    return FileError(0, "Cannot create the folder " + folder + ": " + (ec ? ec.message() : std::string("unknown failure")));
+    return FileError(0, "Cannot create the folder " + EscapeForMessage(folder) + ": " +
+                            (ec ? ec.message() : std::string("unknown failure")));
 }
 }  // namespace
 
@@ -623,7 +628,7 @@ void MakeDirectories(const std::string& path) {
         acc /= part;
         if (prefixes.empty() || acc != prefixes.back()) prefixes.push_back(acc);
     }
-    if (prefixes.size() > 15) throw FileError(0, "Path has too many folders: " + path);
+    if (prefixes.size() > 15) throw FileError(0, "Path has too many folders: " + EscapeForMessage(path));
     int deepest = -1;
     for (int i = static_cast<int>(prefixes.size()) - 1; i >= 0; --i) {
         if (FolderExists(prefixes[i].string())) { deepest = i; break; }
@@ -676,7 +681,7 @@ void CopyFolderOnce(const std::string& from, const std::string& to,
                     const std::function<void(const std::string&)>& fill) {
     if (FolderExists(to)) return;
     if (!from.empty() && !FolderExists(from)) throw FileError::PathNotFound(from);
-    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + from + " to", to);
+    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + EscapeForMessage(from) + " to", to);
     RemoveAbandonedCopies(to);
     // A private name, locked while the copy is made: another copy making the same folder at the
     // same time has its own, and no one takes it for the leftover of a killed copy.
@@ -686,7 +691,8 @@ void CopyFolderOnce(const std::string& from, const std::string& to,
         std::error_code ignored;
         if (!part.empty()) fs::remove_all(part, ignored);
         if (fd >= 0) ::close(fd);
-        throw FileError(0, "Cannot copy " + (from.empty() ? std::string("a new folder") : from) + " to " + to + ": " + why);
+        throw FileError(0, "Cannot copy " + (from.empty() ? std::string("a new folder") : EscapeForMessage(from)) + " to " +
+                                EscapeForMessage(to) + ": " + why);
     };
     for (int attempt = 0; fd < 0; ++attempt) {
         part = JoinPath(ParentOf(to), HiddenName(to, ".part~"));
@@ -751,7 +757,7 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
     file.Flush();
     const int err = RenameWithoutReplacing(file.TemporaryPath(), path, false);
     if (err == EEXIST) return false;  // the destructor removes the temporary file
-    if (err) throw FileError(0, "Cannot write " + path + ": " + Why(err));
+    if (err) throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + Why(err));
     file.temp_.clear();
     SyncFolder(ParentOf(path));
     return true;
@@ -760,7 +766,7 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
 void DeleteFile(const std::string& path) {
     std::error_code ec;
     if (!fs::remove(path, ec)) {
-        if (ec) throw FileError(0, "Cannot delete " + path + ": " + ec.message());
+        if (ec) throw FileError(0, "Cannot delete " + EscapeForMessage(path) + ": " + ec.message());
         throw OpenFailure("The file", path, ENOENT);
     }
 }
@@ -945,7 +951,7 @@ std::string ReadPlacedRecord(const std::string& record) {
 }
 
 [[noreturn]] void CannotPutBack(const std::string& path, int err) {
-    throw FileError(0, "Cannot put back " + path + " as it was before an interrupted write: " + Why(err));
+    throw FileError(0, "Cannot put back " + EscapeForMessage(path) + " as it was before an interrupted write: " + Why(err));
 }
 
 // Finishes (every new file was in place) or undoes (otherwise) the step a journal records,
@@ -1018,7 +1024,7 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
     for (const JournalEntry& e : entries)
         if (e.replace) ::unlink(e.temp.c_str());
     SyncFolders(touched);
-    if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + journal + ": " + Why(errno));
+    if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + EscapeForMessage(journal) + ": " + Why(errno));
     SyncFolder(ParentOf(journal));
     return notes;
 }
@@ -1085,11 +1091,11 @@ void SetLock::Open() {
     int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS))
         fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw FileError(0, "Cannot write " + first_ + ": its lock " + path_ + " cannot be opened: " + Why(errno));
+    if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) + " cannot be opened: " + Why(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw FileError(0, "Cannot write " + first_ + ": " + path_ + " stands where its lock file should be.");
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) + " stands where its lock file should be.");
     }
     fd_ = fd;
 }
@@ -1100,7 +1106,7 @@ bool SetLock::TryTake() {
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return false;
-        throw FileError(0, "Cannot write " + first_ + ": its lock cannot be taken: " + Why(errno));
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
     }
     held_ = true;
     return true;
@@ -1110,7 +1116,7 @@ void SetLock::Take() {
     if (held_) return;
     Open();
     while (::flock(fd_, LOCK_EX) != 0)
-        if (errno != EINTR) throw FileError(0, "Cannot write " + first_ + ": its lock cannot be taken: " + Why(errno));
+        if (errno != EINTR) throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
     held_ = true;
 }
 
@@ -1142,7 +1148,7 @@ void FileSet::Commit() {
     std::vector<FileIdentity> placedIds;
     for (ReplacementFile* f : files_) {
         struct stat st {};
-        if (::fstat(f->fd_, &st) != 0) throw FileError(0, "Cannot write " + f->path_ + ": " + Why(errno));
+        if (::fstat(f->fd_, &st) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": " + Why(errno));
         placedIds.push_back(IdentityOf(st));
         record += FileName(f->path_) + '\0' + IdentityField(placedIds.back()) + '\0';
     }
@@ -1152,7 +1158,7 @@ void FileSet::Commit() {
     record_->Flush();
     {
         struct stat st {};
-        if (::fstat(record_->fd_, &st) != 0) throw FileError(0, "Cannot write " + first + ": " + Why(errno));
+        if (::fstat(record_->fd_, &st) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
         placedIds.push_back(IdentityOf(st));
     }
     std::vector<ReplacementFile*> members = files_;
@@ -1169,7 +1175,7 @@ void FileSet::Commit() {
         ReplacementFile* f = members[i];
         had_.push_back(FileExists(f->real_));
         backups_.push_back(JoinPath(ParentOf(f->real_), HiddenName(f->real_, kBackupSuffix)));
-        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + f->path_ + ": it is not beside " + first);
+        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": it is not beside " + EscapeForMessage(first));
         for (const std::string& field : {std::string("R"), std::string(had_.back() ? "1" : "0"),
                                          FileName(f->path_), JournalField(folder, f->temp_),
                                          JournalField(folder, backups_.back()), IdentityField(placedIds[i])})
@@ -1179,7 +1185,7 @@ void FileSet::Commit() {
         if (!Exists(s)) continue;
         stale.push_back(s);
         staleBackups_.push_back(JoinPath(ParentOf(s), HiddenName(s, kBackupSuffix)));
-        if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + s + ": it is not beside " + first);
+        if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + EscapeForMessage(s) + ": it is not beside " + EscapeForMessage(first));
         for (const std::string& field : {std::string("D"), FileName(s), JournalField(folder, staleBackups_.back())})
             text += field + '\0';
     }
@@ -1188,7 +1194,7 @@ void FileSet::Commit() {
     {
         const std::string temp = JoinPath(folder, HiddenName(journal, kTempSuffix));
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) throw FileError(0, "Cannot write " + first + ": " + Why(errno));
+        if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
         ::flock(fd, LOCK_EX | LOCK_NB);
         int err = WriteAll(fd, text);
         if (!err && ::fsync(fd) != 0) err = errno;
@@ -1196,7 +1202,7 @@ void FileSet::Commit() {
         if (err) {
             ::unlink(temp.c_str());
             ::close(fd);
-            throw FileError(0, "Cannot write " + first + ": " + Why(err));
+            throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(err));
         }
         journalFd_ = fd;
     }
@@ -1217,19 +1223,19 @@ void FileSet::Commit() {
                 if (err != EEXIST && err != ENOSPC && err != EIO && ::rename(f.real_.c_str(), backups_[i].c_str()) == 0)
                     err = 0;
             }
-            if (err) throw FileError(0, "Cannot write " + f.path_ + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f.path_) + ": " + Why(err));
         }
         for (size_t j = 0; j < stale.size(); ++j) {
             touched.push_back(stale[j]);
             int err = HookSays(FileStep::Remove, stale[j]);
             if (!err && ::rename(stale[j].c_str(), staleBackups_[j].c_str()) != 0) err = errno;
-            if (err) throw FileError(0, "Cannot remove " + stale[j] + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot remove " + EscapeForMessage(stale[j]) + ": " + Why(err));
         }
         SyncFolders(touched);
         for (ReplacementFile* f : members) {
             int err = HookSays(FileStep::Place, f->path_);
             if (!err && ::rename(f->temp_.c_str(), f->real_.c_str()) != 0) err = errno;
-            if (err) throw FileError(0, "Cannot write " + f->path_ + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": " + Why(err));
             ++placed;
         }
         SyncFolders(touched);
@@ -1239,7 +1245,7 @@ void FileSet::Commit() {
         if (err) {
             // The step is undone: the journal must not say otherwise.
             if (::ftruncate(journalFd_, static_cast<off_t>(text.size())) == 0) ::fsync(journalFd_);
-            throw FileError(0, "Cannot write " + first + ": " + Why(err));
+            throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(err));
         }
     } catch (const FileError& e) {
         const std::string more = Undo(placed);
@@ -1289,7 +1295,7 @@ std::string FileSet::Undo(size_t placed) {
     if (record_) members.push_back(record_.get());
     std::string failure;
     auto note = [&](const std::string& path, int err) {
-        if (failure.empty()) failure = "; " + path + " could not be put back (" + Why(err) + ")";
+        if (failure.empty()) failure = "; " + EscapeForMessage(path) + " could not be put back (" + Why(err) + ")";
     };
     for (size_t i = placed; i-- > 0;) {
         ReplacementFile& f = *members[i];

@@ -114,12 +114,12 @@ void LineFile::Create(const std::string& line) {
 }
 
 void LineFile::Append(std::string_view line) {
-    if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
+    if (!file_) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was not started");
     file_->AppendLine(line);
 }
 
 ReplacementFile& LineFile::File() {
-    if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
+    if (!file_) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was not started");
     return *file_;
 }
 

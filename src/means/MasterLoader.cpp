@@ -29,7 +29,7 @@ void RecoverMasterSet(const std::string& path) {
     try {
         notes = RecoverFileSets(std::filesystem::path(path).parent_path().string());
     } catch (const FileError& e) {
-        throw FileError(e.Number(), "Cannot read " + path + ": its set of files was left half in place and " +
+        throw FileError(e.Number(), "Cannot read " + EscapeForMessage(path) + ": its set of files was left half in place and " +
                                         "cannot be finished: " + e.Description());
     }
     if (notes.empty()) return;
@@ -52,7 +52,7 @@ FileToRead OpenMaster(const std::string& path) {
 
 // The table keeps 32-bit offsets into the file's text.
 void CheckLoadable(unsigned long long size, const std::string& path) {
-    if (size + 2 > UINT32_MAX) throw FileError(0, FileNameOf(path) + " is too large to be loaded.");
+    if (size + 2 > UINT32_MAX) throw FileError(0, EscapeForMessage(FileNameOf(path)) + " is too large to be loaded.");
 }
 
 void CheckSizes(int subjectCount, int columnCount) {
@@ -62,7 +62,7 @@ void CheckSizes(int subjectCount, int columnCount) {
 
 I16 CheckedCount(long count, const std::string& path, const char* what) {
     if (count > 32767)
-        throw FileError(kErrOverflow, "Overflow: " + FileNameOf(path) + " has more than 32767 " + what + ".");
+        throw FileError(kErrOverflow, "Overflow: " + EscapeForMessage(FileNameOf(path)) + " has more than 32767 " + what + ".");
     return static_cast<I16>(count);
 }
 

@@ -109,6 +109,56 @@ TEST(PathFailures, OnlyAMissingFolderIsPathNotFound) {
     }
 }
 
+// A path in a message is shown whole, with its control characters, its bytes that are not
+// UTF-8 and its invisible or direction marks escaped, so that it can neither break the message
+// nor turn the text after it around; an ordinary path stands as it is (the cases above).
+TEST(PathFailures, PathsInMessagesAreEscapedAndWhole) {
+    TempFolder dir;
+    struct Folder {
+        std::string name, shown;
+    };
+    const std::vector<Folder> folders = {
+        {"c\tl\x01", "c\\tl\\x01"},
+        {"line\r\nend", "line\\r\\nend"},
+        {"rtl\u202Eabc", "rtl\\u202Eabc"},
+        {"zw\u200Bsp\u2066", "zw\\u200Bsp\\u2066"},
+        {"lat\xE9", "lat\u00E9"},  // not UTF-8: as the screens show it, Windows-1252
+        {std::string(200, 'x'), std::string(200, 'x')},  // never cut
+    };
+    for (const Folder& f : folders) {
+        SCOPED_TRACE(f.shown);
+        const std::string raw = dir / f.name, shown = dir.Path() + "/" + f.shown;
+        fs::create_directory(raw);
+        const std::string file = raw + "/plain";
+        std::ofstream(file) << "x";
+        struct Case {
+            std::function<void()> step;
+            int number;
+            std::string description;
+        };
+        const std::vector<Case> cases = {
+            {[&] { ReadWholeFile(raw + "/missing"); }, 0, "The file " + shown + "/missing is missing."},
+            {[&] { ReadWholeFile(raw + "/gone/x"); }, kErrPathNotFound, "Path not found: " + shown + "/gone/x"},
+            {[&] { throw OpenFailure("The subject file", raw + "/s.dat", EACCES); }, 0,
+             "The subject file " + shown + "/s.dat cannot be opened: " + std::strerror(EACCES)},
+            {[&] { WriteWholeFile(file + "/x", "y"); }, 0,
+             "Cannot write " + shown + "/plain/x: " + shown + "/plain is a file where a folder is needed."},
+            {[&] { MakeDirectories(file + "/a"); }, 0,
+             "Cannot create the folder " + shown + "/plain/a: " + shown + "/plain is a file where a folder is needed."},
+            {[&] { DeleteFile(raw + "/missing"); }, 0, "The file " + shown + "/missing is missing."},
+        };
+        for (const Case& c : cases) {
+            try {
+                c.step();
+                ADD_FAILURE() << "no failure";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Number(), c.number);
+                EXPECT_EQ(e.Description(), c.description);
+            }
+        }
+    }
+}
+
 TEST(PathFailures, AFolderThatCannotBeWrittenIsDescribed) {
     TempFolder dir;
     std::string why;
