@@ -1,12 +1,15 @@
 // velk-master: writes the masters of a project from its subject files, without screens.
 //   velk-master PROJECT.prm [--measures preset|all|chkBasic,chkBi,...]
 //               [--serial-order ascending|FILE] [--combine K [--separate V]] [--dest DIR]
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cli/Example.h"
 #include "cli/ToolMessages.h"
@@ -54,7 +57,9 @@ const char kUsage[] =
         "The example project, %s, is made by the window's first start;\n"
         "named here before that, it is made first, in the same way.\n"
         "Exit status: 0 every master written; 1 the project cannot be read, has no subjects, or a\n"
-        "master could not be completed; 2 a wrong command line.\n",
+        "master could not be completed; 2 a wrong command line; 3 every master written, but a folder\n"
+        "could not be flushed to disk afterwards (a power cut could still lose the new files).\n"
+        "A second copy writing the same master waits for the first.\n",
         ExampleProjectPath().c_str());
     std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
@@ -191,17 +196,42 @@ int main(int argc, char** argv) {
             if (done >= rows) std::raise(SIGKILL);
         };
     }
-    // For the tests: the process kills itself after that many files of a master's set are in place.
-    const char* killAfterFile = std::getenv("VELK_MASTER_KILL_AFTER_FILE");
-    if (killAfterFile && *killAfterFile) {
-        const int files = std::atoi(killAfterFile);
-        SetFileStepHook([files, placed = 0](FileStep step, const std::string&) mutable {
+    // For the tests, counting the files of masters' sets put in place (and the end of each
+    // set's step): after that many, the process kills itself (as kill -9 would), the next
+    // step fails with an input/output error, or the process says "held" and waits until a
+    // byte (or the end) can be read from the file descriptor VELK_MASTER_HOLD_FD.
+    // VELK_MASTER_HOLD_BEFORE_SET=1 holds it at the start of its first set's step instead.
+    auto envNumber = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v ? std::atoi(v) : -1;
+    };
+    const int killAt = envNumber("VELK_MASTER_KILL_AFTER_FILE"), failAt = envNumber("VELK_MASTER_FAIL_AFTER_FILE"),
+              holdAt = envNumber("VELK_MASTER_HOLD_AFTER_FILE"), holdFd = envNumber("VELK_MASTER_HOLD_FD");
+    const bool holdFirst = envNumber("VELK_MASTER_HOLD_BEFORE_SET") == 1;
+    if (killAt >= 0 || failAt >= 0 || holdAt >= 0 || holdFirst) {
+        SetFileStepHook([=, placed = 0, started = false](FileStep step, const std::string&) mutable {
+            auto hold = [&](const char* where) {
+                if (holdFd < 0) return;
+                std::fprintf(stderr, "velk-master: held %s\n", where);
+                std::fflush(stderr);
+                char c;
+                while (::read(holdFd, &c, 1) < 0 && errno == EINTR) {
+                }
+            };
+            if (holdFirst && !started) hold("before its set");
+            started = true;
             if (step != FileStep::Place && step != FileStep::Finish) return 0;
-            if (placed == files) std::raise(SIGKILL);
-            ++placed;
-            return 0;
+            const int n = placed++;
+            if (n == holdAt) hold(("after " + std::to_string(n) + " files").c_str());
+            if (n == killAt) std::raise(SIGKILL);
+            return n == failAt ? EIO : 0;
         });
     }
+    hooks.notice = [](const std::string& text) { std::fprintf(stderr, "velk-master: %s\n", text.c_str()); };
+    hooks.waiting = [](const std::string& text) {
+        std::fprintf(stderr, "velk-master: %s\n", text.c_str());
+        std::fflush(stderr);
+    };
     hooks.trap = [](const FileError& e) {
         std::fprintf(stderr, "velk-master: error %d: %s\n", e.Number(), e.Description().c_str());
         return false;
@@ -242,5 +272,9 @@ int main(int argc, char** argv) {
     std::printf("ARC problems: %s\n", arc ? problems[next++].c_str() : "none");
     std::printf("Bi-Directional ITR problems: %s\n", itr ? problems[next++].c_str() : "none");
     std::printf("Elapsed: %.3f s\n", seconds);
+    if (run.Unflushed()) {
+        std::fprintf(stderr, "velk-master: every master was written, but a folder could not be flushed to disk\n");
+        return 3;
+    }
     return 0;
 }

@@ -100,7 +100,7 @@ FileError FileError::BadFormatAt(const std::string& file, long line, const std::
 }
 
 FileError FileError::PathNotFound(const std::string& path) {
-    return FileError(kErrPathNotFound, "Path not found: " + path);
+    return FileError(kErrPathNotFound, "Path not found: " + EscapeForMessage(path));
 }
 
 FileError FileError::Overflow(const std::string& where) {

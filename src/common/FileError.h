@@ -17,7 +17,8 @@ std::string QuoteField(std::string_view text);
 std::string ShownText(std::string_view text);
 // A short plain number as it stands ("70", "-1"); anything else as QuoteField shows it.
 std::string ShownValue(std::string_view text);
-// The same escapes, without quotes or cut: for names of files and folders.
+// A path or a file name as every message shows it: the same escapes, without quotes or cut
+// (a path is only useful whole). An ordinary path stands as it is.
 std::string EscapeForMessage(std::string_view text);
 
 // Error numbers the error dialog knows by number.

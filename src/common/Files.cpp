@@ -60,17 +60,18 @@ FileError UnreachableFolder(const std::string& action, const std::string& path) 
     std::error_code ec;
     while (!at.empty() && at.has_parent_path() && at != at.parent_path() && !fs::exists(at, ec)) at = at.parent_path();
     if (!at.empty() && fs::exists(at, ec) && !fs::is_directory(at, ec))
-        return FileError(0, action + " " + path + ": " + at.string() + " is a file where a folder is needed.");
+        return FileError(0, action + " " + EscapeForMessage(path) + ": " + EscapeForMessage(at.string()) +
+                                " is a file where a folder is needed.");
     return FileError::PathNotFound(path);
 }
 
 FileError OpenFailure(const std::string& what, const std::string& path, int err) {
     if (err == ENOENT || err == ENOTDIR) {
         const std::string folder = ParentOf(path);
-        if (folder.empty() || FolderExists(folder)) return FileError(0, what + " " + path + " is missing.");
+        if (folder.empty() || FolderExists(folder)) return FileError(0, what + " " + EscapeForMessage(path) + " is missing.");
         return UnreachableFolder(what, path);
     }
-    return FileError(0, what + " " + path + " cannot be opened: " + std::strerror(err));
+    return FileError(0, what + " " + EscapeForMessage(path) + " cannot be opened: " + std::strerror(err));
 }
 
 namespace {
@@ -381,10 +382,12 @@ FileError LinkIntoMissingFolder(const std::string& link, const std::string& real
         if (at == at.parent_path()) break;
         at = at.parent_path();
     }
-    const std::string head = "Cannot write " + link + ": it is a link to " + fs::path(real).lexically_normal().string();
+    const std::string head = "Cannot write " + EscapeForMessage(link) + ": it is a link to " +
+                             EscapeForMessage(fs::path(real).lexically_normal().string());
     if (!at.empty() && fs::exists(at, ec) && !fs::is_directory(at, ec))
-        return FileError(0, head + ", and " + at.lexically_normal().string() + " is a file where a folder is needed.");
-    return FileError(0, head + ", and the folder " + missing.lexically_normal().string() + " is missing.");
+        return FileError(0, head + ", and " + EscapeForMessage(at.lexically_normal().string()) +
+                                " is a file where a folder is needed.");
+    return FileError(0, head + ", and the folder " + EscapeForMessage(missing.lexically_normal().string()) + " is missing.");
 }
 
 // The names (NUL-separated) or the value of extended attributes, as get gives them; false
@@ -412,7 +415,7 @@ constexpr const char* kAclAttribute = "system.posix_acl_access";
 void CheckReplaceable(const std::string& path, const std::string& shownAs) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
-    auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
     // A rename would put the new file in place of a pipe or a device (as root, even /dev/zero).
     if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
@@ -424,7 +427,7 @@ void CheckReplaceable(const std::string& path, const std::string& shownAs) {
 void KeepAttributes(const std::string& from, int fd, const std::string& shownAs) {
     struct stat st {}, now {};
     if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    auto fail = [&](const std::string& why) { throw FileError(0, "Cannot write " + shownAs + ": " + why); };
+    auto fail = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
     // The owner first: a change of owner clears the set-id bits, which the mode puts back.
     if (::fstat(fd, &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
         ::fchown(fd, st.st_uid, st.st_gid) != 0 && now.st_gid != st.st_gid) {
@@ -481,12 +484,12 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), real_(F
             fd_ = -1;
             if (attempt < 100) continue;
             temp_.clear();
-            throw FileError(0, "Cannot write " + path + ": its temporary file was taken away");
+            throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": its temporary file was taken away");
         }
         const int err = errno;
         if (err == EEXIST && attempt < 100) continue;
         temp_.clear();
-        throw FileError(0, "Cannot write " + path + ": " + Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + Why(err));
     }
 }
 
@@ -501,16 +504,16 @@ void ReplacementFile::Discard() {
 
 void ReplacementFile::Fail(const std::string& why) {
     Discard();
-    throw FileError(0, "Cannot write " + path_ + ": " + why);
+    throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + why);
 }
 
 void ReplacementFile::Write(const std::string& bytes) {
-    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
     if (const int err = WriteAll(fd_, bytes)) Fail(Why(err));
 }
 
 void ReplacementFile::AppendLine(std::string_view text) {
-    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text).append("\r\n");
@@ -529,7 +532,7 @@ void ReplacementFile::AppendLine(std::string_view text) {
         // Take back the part of the line that reached the file, so that a retry writes it once.
         if (before < 0 || ::ftruncate(fd_, before) != 0 || ::lseek(fd_, before, SEEK_SET) != before)
             Fail(Why(err));
-        throw FileError(0, "Cannot write " + path_ + ": " + Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + Why(err));
     }
 }
 
@@ -539,7 +542,7 @@ void ReplacementFile::WriteLine(const std::string& text) {
 }
 
 void ReplacementFile::Flush() {
-    if (fd_ < 0) throw FileError(0, "Cannot write " + path_ + ": the file was given up after a failure");
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
     // Checked again at the last moment; a refusal keeps the new file for another try.
     CheckReplaceable(real_, path_);
     KeepAttributes(real_, fd_, path_);
@@ -553,7 +556,7 @@ void ReplacementFile::Commit() {
     // can be tried again.
     int err = HookSays(FileStep::Place, path_);
     if (!err && ::rename(temp_.c_str(), real_.c_str()) != 0) err = errno;
-    if (err) throw FileError(0, "Cannot write " + path_ + ": " + Why(err));
+    if (err) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + Why(err));
     temp_.clear();
     ::close(fd_);
     fd_ = -1;
@@ -567,7 +570,7 @@ void SyncFolder(const std::string& folder) {
     const int err = errno;
     ::close(fd);
     // Some file systems cannot flush a folder (EINVAL); only a failing disk is reported.
-    if (rc != 0 && err == EIO) throw FileError(0, "Cannot write the folder " + folder + ": " + Why(err));
+    if (rc != 0 && err == EIO) throw FileError(0, "Cannot write the folder " + EscapeForMessage(folder) + ": " + Why(err));
 }
 
 std::vector<std::string> ListByPrefix(const std::string& folder, const std::string& prefix,
@@ -596,10 +599,12 @@ namespace {
 FileError FolderNotCreated(const std::string& path, const std::string& folder, const std::error_code& ec) {
     std::error_code ignored;
     if (fs::exists(folder, ignored) && !fs::is_directory(folder, ignored))
-        return FileError(0, "Cannot create the folder " + path + ": " + folder + " is a file where a folder is needed.");
+        return FileError(0, "Cannot create the folder " + EscapeForMessage(path) + ": " + EscapeForMessage(folder) +
+                                " is a file where a folder is needed.");
     if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
         return UnreachableFolder("Cannot create the folder", folder);
-    return FileError(0, "Cannot create the folder " + folder + ": " + (ec ? ec.message() : std::string("unknown failure")));
+    return FileError(0, "Cannot create the folder " + EscapeForMessage(folder) + ": " +
+                            (ec ? ec.message() : std::string("unknown failure")));
 }
 }  // namespace
 
@@ -623,7 +628,7 @@ void MakeDirectories(const std::string& path) {
         acc /= part;
         if (prefixes.empty() || acc != prefixes.back()) prefixes.push_back(acc);
     }
-    if (prefixes.size() > 15) throw FileError(0, "Path has too many folders: " + path);
+    if (prefixes.size() > 15) throw FileError(0, "Path has too many folders: " + EscapeForMessage(path));
     int deepest = -1;
     for (int i = static_cast<int>(prefixes.size()) - 1; i >= 0; --i) {
         if (FolderExists(prefixes[i].string())) { deepest = i; break; }
@@ -676,7 +681,7 @@ void CopyFolderOnce(const std::string& from, const std::string& to,
                     const std::function<void(const std::string&)>& fill) {
     if (FolderExists(to)) return;
     if (!from.empty() && !FolderExists(from)) throw FileError::PathNotFound(from);
-    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + from + " to", to);
+    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + EscapeForMessage(from) + " to", to);
     RemoveAbandonedCopies(to);
     // A private name, locked while the copy is made: another copy making the same folder at the
     // same time has its own, and no one takes it for the leftover of a killed copy.
@@ -686,7 +691,8 @@ void CopyFolderOnce(const std::string& from, const std::string& to,
         std::error_code ignored;
         if (!part.empty()) fs::remove_all(part, ignored);
         if (fd >= 0) ::close(fd);
-        throw FileError(0, "Cannot copy " + (from.empty() ? std::string("a new folder") : from) + " to " + to + ": " + why);
+        throw FileError(0, "Cannot copy " + (from.empty() ? std::string("a new folder") : EscapeForMessage(from)) + " to " +
+                                EscapeForMessage(to) + ": " + why);
     };
     for (int attempt = 0; fd < 0; ++attempt) {
         part = JoinPath(ParentOf(to), HiddenName(to, ".part~"));
@@ -751,7 +757,7 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
     file.Flush();
     const int err = RenameWithoutReplacing(file.TemporaryPath(), path, false);
     if (err == EEXIST) return false;  // the destructor removes the temporary file
-    if (err) throw FileError(0, "Cannot write " + path + ": " + Why(err));
+    if (err) throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + Why(err));
     file.temp_.clear();
     SyncFolder(ParentOf(path));
     return true;
@@ -760,7 +766,7 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
 void DeleteFile(const std::string& path) {
     std::error_code ec;
     if (!fs::remove(path, ec)) {
-        if (ec) throw FileError(0, "Cannot delete " + path + ": " + ec.message());
+        if (ec) throw FileError(0, "Cannot delete " + EscapeForMessage(path) + ": " + ec.message());
         throw OpenFailure("The file", path, ENOENT);
     }
 }
@@ -774,10 +780,66 @@ bool IsSafeFileNamePart(const std::string& text) {
 }
 
 // The journal of a set: NUL-ended fields, the head, then for each new file "R", whether it
-// replaced one ("1"/"0"), its path, its temporary file and the file that keeps the one it
-// replaced; for each stale file "D", its path and the file that keeps it; "done" once every
-// new file is in place. Paths in the journal's folder are written as bare names.
+// replaced one ("1"/"0"), its path, its temporary file, the file that keeps the one it
+// replaced and what the new file is (device, inode, size and time of last change: a file
+// still the one the step placed has all four); for each stale file "D", its path and the
+// file that keeps it; "done" once every new file is in place. Paths in the journal's folder
+// are written as bare names. Journals of the first layout carry no identities.
 namespace {
+
+constexpr const char* kJournalHeadV2 = "VELK file set 2";
+constexpr const char* kRecordSuffix = ".placed";
+constexpr const char* kRecordHead = "VELK placed files 1";
+constexpr const char* kLockSuffix = ".lock";
+
+struct FileIdentity {
+    unsigned long long dev = 0, ino = 0, size = 0;
+    long long sec = 0, nsec = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<unsigned long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+            static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+// The identity of the file at path itself (a link is not followed); false when none is there.
+bool IdentityAt(const std::string& path, FileIdentity& id) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    id = IdentityOf(st);
+    return true;
+}
+
+std::string IdentityField(const FileIdentity& id) {
+    return std::to_string(id.dev) + ":" + std::to_string(id.ino) + ":" + std::to_string(id.size) + ":" +
+           std::to_string(id.sec) + ":" + std::to_string(id.nsec);
+}
+
+bool ParseIdentity(const std::string& field, FileIdentity& id) {
+    unsigned long long v[5] = {};
+    size_t at = 0;
+    for (int i = 0; i < 5; ++i) {
+        const size_t end = i < 4 ? field.find(':', at) : field.size();
+        if (end == std::string::npos || end == at || end - at > 20) return false;
+        unsigned long long n = 0;
+        for (size_t k = at; k < end; ++k) {
+            if (field[k] < '0' || field[k] > '9') return false;
+            const unsigned long long d = static_cast<unsigned long long>(field[k] - '0');
+            if (n > (~0ull - d) / 10) return false;
+            n = n * 10 + d;
+        }
+        v[i] = n;
+        at = end + 1;
+    }
+    id = {v[0], v[1], v[2], static_cast<long long>(v[3]), static_cast<long long>(v[4])};
+    return true;
+}
+
+std::string SetFilePath(const std::string& first, const char* suffix) {
+    return JoinPath(ParentOf(first), "." + FileName(first) + suffix);
+}
 
 std::string JournalField(const std::string& folder, const std::string& path) {
     if (ParentOf(path) == folder) return FileName(path);
@@ -794,8 +856,16 @@ void SyncFolders(const std::vector<std::string>& paths) {
     for (const std::string& f : folders) SyncFolder(f);
 }
 
+std::vector<std::string> SplitFields(const std::string& text) {
+    std::vector<std::string> f;
+    for (size_t a = 0, b; (b = text.find('\0', a)) != std::string::npos; a = b + 1) f.push_back(text.substr(a, b - a));
+    return f;
+}
+
 struct JournalEntry {
     bool replace = false, had = false;
+    bool known = false;  // placed holds what the step put at target
+    FileIdentity placed;
     std::string target, temp, backup;
 };
 
@@ -804,10 +874,11 @@ struct JournalEntry {
 // symbolic link followed).
 std::vector<JournalEntry> ParseJournal(const std::string& journal, const std::string& text, bool& done) {
     const std::string folder = ParentOf(journal);
-    std::vector<std::string> f;
-    for (size_t a = 0, b; (b = text.find('\0', a)) != std::string::npos; a = b + 1) f.push_back(text.substr(a, b - a));
+    const std::vector<std::string> f = SplitFields(text);
     auto bad = [&](const std::string& why) { return FileError::BadFormat(journal, why); };
-    if (f.empty() || f[0] != kJournalHead) throw bad("it is not the journal of a set of files");
+    if (f.empty() || (f[0] != kJournalHead && f[0] != kJournalHeadV2))
+        throw bad("it is not the journal of a set of files");
+    const bool identities = f[0] == kJournalHeadV2;
     auto target = [&](const std::string& field) {
         if (!IsSafeFileNamePart(field)) throw bad("it names a file outside its folder");
         return FollowLinks(JoinPath(folder, field));
@@ -821,17 +892,19 @@ std::vector<JournalEntry> ParseJournal(const std::string& journal, const std::st
             throw bad("a file it names is not one of its own");
         return p;
     };
+    const size_t rFields = identities ? 6 : 5;
     std::vector<JournalEntry> entries;
     done = false;
     for (size_t i = 1; i < f.size();) {
         JournalEntry e;
-        if (f[i] == "R" && i + 4 < f.size()) {
+        if (f[i] == "R" && i + rFields - 1 < f.size()) {
             e.replace = true;
             e.had = f[i + 1] == "1";
             e.target = target(f[i + 2]);
             e.temp = hidden(e.target, f[i + 3], kTempSuffix);
             e.backup = hidden(e.target, f[i + 4], kBackupSuffix);
-            i += 5;
+            if (identities && !(e.known = ParseIdentity(f[i + 5], e.placed))) throw bad("an entry is damaged");
+            i += rFields;
         } else if (f[i] == "D" && i + 2 < f.size()) {
             e.target = target(f[i + 1]);
             e.backup = hidden(e.target, f[i + 2], kBackupSuffix);
@@ -847,8 +920,38 @@ std::vector<JournalEntry> ParseJournal(const std::string& journal, const std::st
     return entries;
 }
 
+struct PlacedEntry {
+    std::string name;
+    FileIdentity id;
+};
+
+// The record of what a set's last finished step placed: the head, then a name and an
+// identity per file.
+std::vector<PlacedEntry> ParsePlacedRecord(const std::string& record, const std::string& text) {
+    const std::vector<std::string> f = SplitFields(text);
+    if (f.empty() || f[0] != kRecordHead || f.size() % 2 != 1)
+        throw FileError::BadFormat(record, "it is not the record of a set of files");
+    std::vector<PlacedEntry> entries;
+    for (size_t i = 1; i + 1 < f.size(); i += 2) {
+        PlacedEntry e{f[i], {}};
+        if (!IsSafeFileNamePart(e.name) || !ParseIdentity(f[i + 1], e.id))
+            throw FileError::BadFormat(record, "an entry is damaged");
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+// A set's record as PlacedBySet reads it; "" when it is not there.
+constexpr std::uintmax_t kMaxRecordBytes = std::uintmax_t(1) << 20;
+std::string ReadPlacedRecord(const std::string& record) {
+    FileToRead::Options options;
+    options.followLinks = false;
+    std::optional<FileToRead> file = FileToRead::OpenIfThere(record, kMaxRecordBytes, "the record of a set of files", options);
+    return file ? file->ReadRest() : std::string();
+}
+
 [[noreturn]] void CannotPutBack(const std::string& path, int err) {
-    throw FileError(0, "Cannot put back " + path + " as it was before an interrupted write: " + Why(err));
+    throw FileError(0, "Cannot put back " + EscapeForMessage(path) + " as it was before an interrupted write: " + Why(err));
 }
 
 // Finishes (every new file was in place) or undoes (otherwise) the step a journal records,
@@ -862,34 +965,68 @@ std::optional<FileToRead> OpenJournal(const std::string& journal) {
     return FileToRead::OpenIfThere(journal, kMaxJournalBytes, kJournalKind, options);
 }
 
-void RecoverJournal(const std::string& journal, bool wait) {
+// Undoing touches only files that are still what the step left; the notes name the others.
+std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
+    std::vector<std::string> notes;
     std::optional<FileToRead> file = OpenJournal(journal);
-    if (!file) return;
+    if (!file) return notes;
     const int fd = file->Fd();
     if (wait) ::flock(fd, LOCK_EX);
-    if (!HoldsLockOf(fd, journal)) return;
+    if (!HoldsLockOf(fd, journal)) return notes;
     const std::string text = file->ReadRest();
     bool done = false;
     const std::vector<JournalEntry> entries = ParseJournal(journal, text, done);
     std::vector<std::string> touched{journal};
     for (const JournalEntry& e : entries) touched.push_back(e.target);
     if (done) {
-        for (const JournalEntry& e : entries) ::unlink(e.backup.c_str());
-    } else {
-        for (const JournalEntry& e : entries) {
-            if (e.replace && !e.had) {
-                if (::unlink(e.target.c_str()) != 0 && errno != ENOENT) CannotPutBack(e.target, errno);
-            } else if (Exists(e.backup)) {
-                if (::rename(e.backup.c_str(), e.target.c_str()) != 0) CannotPutBack(e.target, errno);
-                ::unlink(e.backup.c_str());  // still there when it was a second name of the target
+        // The new set is whole: only what kept the earlier one is left to go. Where that
+        // cannot be done (a read-only folder) the set is read as it is.
+        bool removed = false;
+        for (const JournalEntry& e : entries)
+            if (Exists(e.backup) && ::unlink(e.backup.c_str()) == 0) removed = true;
+        if (::unlink(journal.c_str()) == 0) removed = true;
+        if (removed) {
+            try {
+                SyncFolders(touched);
+            } catch (const FileError&) {
+                // The set is whole either way; a later step flushes the folder again.
             }
         }
-        for (const JournalEntry& e : entries)
-            if (e.replace) ::unlink(e.temp.c_str());
+        return notes;
     }
+    auto leave = [&](const std::string& path, const std::string& kept) {
+        std::string n = EscapeForMessage(path) + " was left as it is: it is not the file that an interrupted write put there";
+        if (!kept.empty()) n += "; the file it would have put back is kept as " + EscapeForMessage(kept);
+        notes.push_back(n + ".");
+    };
+    for (const JournalEntry& e : entries) {
+        FileIdentity now;
+        const bool there = IdentityAt(e.target, now);
+        const bool ours = there && e.known && now == e.placed;
+        if (e.replace && !e.had) {
+            if (ours) {
+                if (::unlink(e.target.c_str()) != 0 && errno != ENOENT) CannotPutBack(e.target, errno);
+            } else if (there) {
+                leave(e.target, "");
+            }
+            continue;
+        }
+        FileIdentity kept;
+        if (!IdentityAt(e.backup, kept)) continue;  // never kept aside: the file was not touched
+        if (there && now.dev == kept.dev && now.ino == kept.ino) {
+            ::unlink(e.backup.c_str());  // a second name of the file in place
+        } else if (!there || ours) {
+            if (::rename(e.backup.c_str(), e.target.c_str()) != 0) CannotPutBack(e.target, errno);
+        } else {
+            leave(e.target, e.backup);
+        }
+    }
+    for (const JournalEntry& e : entries)
+        if (e.replace) ::unlink(e.temp.c_str());
     SyncFolders(touched);
-    if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + journal + ": " + Why(errno));
+    if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + EscapeForMessage(journal) + ": " + Why(errno));
     SyncFolder(ParentOf(journal));
+    return notes;
 }
 
 }  // namespace
@@ -904,7 +1041,11 @@ size_t CheckFileSetJournal(const std::string& journal, const std::string& text) 
     return ParseJournal(journal, text, done).size();
 }
 
-void RecoverFileSets(const std::string& folder) {
+size_t CheckFileSetRecord(const std::string& record, const std::string& text) {
+    return ParsePlacedRecord(record, text).size();
+}
+
+std::vector<std::string> RecoverFileSets(const std::string& folder) {
     std::vector<std::string> journals;
     const size_t n = std::strlen(kJournalSuffix);
     std::error_code ec;
@@ -913,9 +1054,70 @@ void RecoverFileSets(const std::string& folder) {
         if (name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kJournalSuffix) == 0)
             journals.push_back(JoinPath(folder, name));
     }
-    for (const std::string& j : journals) RecoverJournal(j, false);
+    std::vector<std::string> notes;
+    for (const std::string& j : journals)
+        for (std::string& note : RecoverJournal(j, false)) notes.push_back(std::move(note));
     // The journals' own temporary files ("." and the journal's hidden name).
     RemoveStaleTemporaries(folder, ".");
+    return notes;
+}
+
+bool PlacedBySet(const std::string& firstPath, const std::string& path) {
+    const std::string record = SetFilePath(firstPath, kRecordSuffix);
+    std::vector<PlacedEntry> entries;
+    try {
+        entries = ParsePlacedRecord(record, ReadPlacedRecord(record));
+    } catch (const FileError&) {
+        return false;  // a damaged or missing record proves nothing
+    }
+    FileIdentity now;
+    if (!IdentityAt(FollowLinks(path), now)) return false;
+    const std::string name = FileName(path);
+    for (const PlacedEntry& e : entries)
+        if (e.name == name && e.id == now) return true;
+    return false;
+}
+
+SetLock::SetLock(const std::string& firstPath) : first_(firstPath), path_(SetFilePath(firstPath, kLockSuffix)) {}
+
+SetLock::~SetLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void SetLock::Open() {
+    if (fd_ >= 0) return;
+    const std::string folder = ParentOf(first_);
+    if (!folder.empty() && !FolderExists(folder)) throw UnreachableFolder("Cannot write", first_);
+    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) + " cannot be opened: " + Why(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) + " stands where its lock file should be.");
+    }
+    fd_ = fd;
+}
+
+bool SetLock::TryTake() {
+    if (held_) return true;
+    Open();
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return false;
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
+    }
+    held_ = true;
+    return true;
+}
+
+void SetLock::Take() {
+    if (held_) return;
+    Open();
+    while (::flock(fd_, LOCK_EX) != 0)
+        if (errno != EINTR) throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
+    held_ = true;
 }
 
 FileSet::~FileSet() {
@@ -928,10 +1130,39 @@ void FileSet::Remove(const std::string& path) { stale_.push_back(path); }
 
 void FileSet::Commit() {
     if (done_ || files_.empty()) return;
-    const std::string& first = files_[0]->path_;
+    const std::string first = files_[0]->path_;
     const std::string folder = ParentOf(first);
-    RecoverFileSets(folder);
+    // Everything below is decided under the set's lock, after a step a killed copy left has
+    // been finished or undone.
+    std::unique_ptr<SetLock> own;
+    if (!lock_ || !lock_->Held()) {
+        own = std::make_unique<SetLock>(first);
+        own->Take();
+    }
+    const std::string journal = SetFilePath(first, kJournalSuffix);
+    for (std::string& note : RecoverJournal(journal, true)) notes_.push_back(std::move(note));
     for (ReplacementFile* f : files_) f->Flush();
+
+    // The record of what this step places goes in place with it, last.
+    std::string record = std::string(kRecordHead) + '\0';
+    std::vector<FileIdentity> placedIds;
+    for (ReplacementFile* f : files_) {
+        struct stat st {};
+        if (::fstat(f->fd_, &st) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": " + Why(errno));
+        placedIds.push_back(IdentityOf(st));
+        record += FileName(f->path_) + '\0' + IdentityField(placedIds.back()) + '\0';
+    }
+    record_.reset();
+    record_ = std::make_unique<ReplacementFile>(SetFilePath(first, kRecordSuffix));
+    record_->Write(record);
+    record_->Flush();
+    {
+        struct stat st {};
+        if (::fstat(record_->fd_, &st) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
+        placedIds.push_back(IdentityOf(st));
+    }
+    std::vector<ReplacementFile*> members = files_;
+    members.push_back(record_.get());
 
     // Names of the files that keep what the step replaces or removes, and the journal.
     had_.clear();
@@ -939,48 +1170,41 @@ void FileSet::Commit() {
     staleBackups_.clear();
     staleNow_.clear();
     std::vector<std::string>& stale = staleNow_;
-    std::string text = std::string(kJournalHead) + '\0';
-    for (ReplacementFile* f : files_) {
+    std::string text = std::string(kJournalHeadV2) + '\0';
+    for (size_t i = 0; i < members.size(); ++i) {
+        ReplacementFile* f = members[i];
         had_.push_back(FileExists(f->real_));
         backups_.push_back(JoinPath(ParentOf(f->real_), HiddenName(f->real_, kBackupSuffix)));
-        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + f->path_ + ": it is not beside " + first);
+        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": it is not beside " + EscapeForMessage(first));
         for (const std::string& field : {std::string("R"), std::string(had_.back() ? "1" : "0"),
                                          FileName(f->path_), JournalField(folder, f->temp_),
-                                         JournalField(folder, backups_.back())})
+                                         JournalField(folder, backups_.back()), IdentityField(placedIds[i])})
             text += field + '\0';
     }
     for (const std::string& s : stale_) {
         if (!Exists(s)) continue;
         stale.push_back(s);
         staleBackups_.push_back(JoinPath(ParentOf(s), HiddenName(s, kBackupSuffix)));
-        if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + s + ": it is not beside " + first);
+        if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + EscapeForMessage(s) + ": it is not beside " + EscapeForMessage(first));
         for (const std::string& field : {std::string("D"), FileName(s), JournalField(folder, staleBackups_.back())})
             text += field + '\0';
     }
 
-    // The journal is in place, flushed and held before anything is touched; a journal left
-    // by a step that was under way is finished or undone first.
-    const std::string journal = JoinPath(folder, "." + FileName(first) + kJournalSuffix);
-    for (int attempt = 0; journalFd_ < 0; ++attempt) {
+    // The journal is in place, flushed and held before anything is touched.
+    {
         const std::string temp = JoinPath(folder, HiddenName(journal, kTempSuffix));
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) throw FileError(0, "Cannot write " + first + ": " + Why(errno));
+        if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
         ::flock(fd, LOCK_EX | LOCK_NB);
         int err = WriteAll(fd, text);
         if (!err && ::fsync(fd) != 0) err = errno;
-        if (!err && ::link(temp.c_str(), journal.c_str()) != 0) {
-            err = errno;
-            // A file system without hard links: the name is free, as the recovery above saw.
-            if (err != EEXIST && ::rename(temp.c_str(), journal.c_str()) == 0) err = 0;
+        if (!err && ::rename(temp.c_str(), journal.c_str()) != 0) err = errno;
+        if (err) {
+            ::unlink(temp.c_str());
+            ::close(fd);
+            throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(err));
         }
-        ::unlink(temp.c_str());
-        if (!err) {
-            journalFd_ = fd;
-            break;
-        }
-        ::close(fd);
-        if (err != EEXIST || attempt >= 3) throw FileError(0, "Cannot write " + first + ": " + Why(err));
-        RecoverJournal(journal, true);  // another copy's step: it is short
+        journalFd_ = fd;
     }
     journal_ = journal;
     SyncFolder(folder);
@@ -988,8 +1212,8 @@ void FileSet::Commit() {
     size_t placed = 0;
     std::vector<std::string> touched{journal_};
     try {
-        for (size_t i = 0; i < files_.size(); ++i) {
-            ReplacementFile& f = *files_[i];
+        for (size_t i = 0; i < members.size(); ++i) {
+            ReplacementFile& f = *members[i];
             touched.push_back(f.real_);
             if (!had_[i]) continue;
             int err = HookSays(FileStep::Keep, f.path_);
@@ -999,19 +1223,19 @@ void FileSet::Commit() {
                 if (err != EEXIST && err != ENOSPC && err != EIO && ::rename(f.real_.c_str(), backups_[i].c_str()) == 0)
                     err = 0;
             }
-            if (err) throw FileError(0, "Cannot write " + f.path_ + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f.path_) + ": " + Why(err));
         }
         for (size_t j = 0; j < stale.size(); ++j) {
             touched.push_back(stale[j]);
             int err = HookSays(FileStep::Remove, stale[j]);
             if (!err && ::rename(stale[j].c_str(), staleBackups_[j].c_str()) != 0) err = errno;
-            if (err) throw FileError(0, "Cannot remove " + stale[j] + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot remove " + EscapeForMessage(stale[j]) + ": " + Why(err));
         }
         SyncFolders(touched);
-        for (ReplacementFile* f : files_) {
+        for (ReplacementFile* f : members) {
             int err = HookSays(FileStep::Place, f->path_);
             if (!err && ::rename(f->temp_.c_str(), f->real_.c_str()) != 0) err = errno;
-            if (err) throw FileError(0, "Cannot write " + f->path_ + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": " + Why(err));
             ++placed;
         }
         SyncFolders(touched);
@@ -1021,7 +1245,7 @@ void FileSet::Commit() {
         if (err) {
             // The step is undone: the journal must not say otherwise.
             if (::ftruncate(journalFd_, static_cast<off_t>(text.size())) == 0) ::fsync(journalFd_);
-            throw FileError(0, "Cannot write " + first + ": " + Why(err));
+            throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(err));
         }
     } catch (const FileError& e) {
         const std::string more = Undo(placed);
@@ -1031,36 +1255,55 @@ void FileSet::Commit() {
 
     // The new set is in place; what kept the earlier one goes.
     done_ = true;
-    for (ReplacementFile* f : files_) {
+    for (ReplacementFile* f : members) {
         f->temp_.clear();
         ::close(f->fd_);
         f->fd_ = -1;
     }
-    HookSays(FileStep::Finish, journal_);
+    std::string unflushed;
+    if (const int err = HookSays(FileStep::Finish, journal_)) unflushed = Why(err);
     for (const std::string& b : backups_) ::unlink(b.c_str());
     for (const std::string& b : staleBackups_) ::unlink(b.c_str());
-    SyncFolders(touched);
+    if (unflushed.empty()) {
+        try {
+            SyncFolders(touched);
+        } catch (const FileError& e) {
+            unflushed = e.Description();
+        }
+    }
     ::unlink(journal_.c_str());
     ::close(journalFd_);
     journalFd_ = -1;
-    SyncFolder(folder);
+    if (unflushed.empty()) {
+        try {
+            SyncFolder(folder);
+        } catch (const FileError& e) {
+            unflushed = e.Description();
+        }
+    }
+    // Written, and so reported: only the flush to disk is in doubt.
+    if (!unflushed.empty())
+        throw SetNotFlushed(0, EscapeForMessage(first) + " and the files of its set were written, but the folder " +
+                                   EscapeForMessage(folder) + " could not be flushed to disk: " + unflushed);
 }
 
 // Puts the earlier set back after a failed step; the new files go back to their temporary
 // names, so that Commit can be tried again. Returns "" or what could not be put back (the
 // journal then stays for RecoverFileSets).
 std::string FileSet::Undo(size_t placed) {
+    std::vector<ReplacementFile*> members = files_;
+    if (record_) members.push_back(record_.get());
     std::string failure;
     auto note = [&](const std::string& path, int err) {
-        if (failure.empty()) failure = "; " + path + " could not be put back (" + Why(err) + ")";
+        if (failure.empty()) failure = "; " + EscapeForMessage(path) + " could not be put back (" + Why(err) + ")";
     };
     for (size_t i = placed; i-- > 0;) {
-        ReplacementFile& f = *files_[i];
+        ReplacementFile& f = *members[i];
         if (::rename(f.real_.c_str(), f.temp_.c_str()) != 0) note(f.real_, errno);
     }
-    for (size_t i = 0; i < files_.size() && failure.empty(); ++i) {
+    for (size_t i = 0; i < members.size() && i < had_.size() && failure.empty(); ++i) {
         if (!had_[i] || !Exists(backups_[i])) continue;
-        if (::rename(backups_[i].c_str(), files_[i]->real_.c_str()) != 0) note(files_[i]->real_, errno);
+        if (::rename(backups_[i].c_str(), members[i]->real_.c_str()) != 0) note(members[i]->real_, errno);
         ::unlink(backups_[i].c_str());
     }
     for (size_t j = 0; j < staleNow_.size() && failure.empty(); ++j) {
@@ -1070,7 +1313,7 @@ std::string FileSet::Undo(size_t placed) {
     if (failure.empty()) {
         try {
             std::vector<std::string> touched{journal_};
-            for (ReplacementFile* f : files_) touched.push_back(f->real_);
+            for (ReplacementFile* f : members) touched.push_back(f->real_);
             for (const std::string& s : staleNow_) touched.push_back(s);
             SyncFolders(touched);
         } catch (const FileError&) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -179,12 +180,40 @@ void CheckReplaceable(const std::string& path, const std::string& shownAs);
 // or a user attribute cannot be kept.
 void KeepAttributes(const std::string& from, int fd, const std::string& shownAs);
 
+// The lock of a set of files (a master and its part files): one running copy at a time works
+// on a set. It is the lock of a hidden file "." & name & ".lock" beside the set's first file;
+// that file stays. Take it before the set's files are looked at and hold it until the set is
+// in place: everything the step decides is then seen by no other copy half done.
+class SetLock {
+public:
+    explicit SetLock(const std::string& firstPath);
+    ~SetLock();
+    SetLock(const SetLock&) = delete;
+    SetLock& operator=(const SetLock&) = delete;
+
+    // True when it took the lock (or holds it already), false when another running copy
+    // holds it. FileError naming the set when its lock file cannot be opened.
+    bool TryTake();
+    // Takes the lock, waiting while another running copy holds it.
+    void Take();
+    bool Held() const { return held_; }
+    const std::string& FirstPath() const { return first_; }
+
+private:
+    void Open();
+    std::string first_, path_;
+    int fd_ = -1;
+    bool held_ = false;
+};
+
 // Files that belong together (a master and its part files), put in place as one: every
 // file is written and flushed first; Commit then keeps what the new files replace, puts
 // them all in place and removes the stale files of the set, with a journal beside the first
 // file, so that a failure puts back what was replaced and a kill at any moment is finished
 // or undone by RecoverFileSets. After Commit, or after any failure or kill, the files on
-// disk are wholly the earlier set or wholly the new one.
+// disk are wholly the earlier set or wholly the new one. The set also puts in place a record
+// of the files it placed (a hidden "." & name & ".placed" beside the first file), which
+// PlacedBySet reads: a later run removes only files that record names.
 class FileSet {
 public:
     FileSet() = default;
@@ -196,32 +225,58 @@ public:
     void Add(ReplacementFile& file);
     // A file that the new set no longer has; removed in the same step.
     void Remove(const std::string& path);
+    // The caller holds the set's lock (and decided what to remove under it); without this,
+    // Commit takes the lock itself and waits for it.
+    void Under(const SetLock& lock) { lock_ = &lock; }
     // FileError naming the file and why; the earlier set is then in place again and the new
     // files are kept for another Commit. Once the set is in place, Commit does nothing.
+    // SetNotFlushed when the new set is wholly in place but its folder could not be flushed.
     void Commit();
+    // What the recovery of a step that a killed copy left said (RecoverFileSets).
+    const std::vector<std::string>& Notes() const { return notes_; }
 
 private:
     std::string Undo(size_t placed);
     std::vector<ReplacementFile*> files_;
+    std::unique_ptr<ReplacementFile> record_;
+    const SetLock* lock_ = nullptr;
     std::vector<std::string> stale_, staleNow_;
     std::vector<std::string> backups_, staleBackups_;
     std::vector<bool> had_;
+    std::vector<std::string> notes_;
     std::string journal_;
     int journalFd_ = -1;
     bool done_ = false;
 };
 
+// The new set of a FileSet is wholly in place, but the folder could not be flushed to disk:
+// the files were written; a power cut could still take them back.
+class SetNotFlushed : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// True when path is one of the files that the last finished step of the set whose first file
+// is firstPath put in place, and still that very file (the same file, size and time of last
+// change): a file the user made or changed at that name since is not.
+bool PlacedBySet(const std::string& firstPath, const std::string& path);
+
 // Finishes or undoes the step of a FileSet that a killed copy left in folder (its journal);
 // a step that another running copy is taking is left to it. Call it before anything reads
-// or writes the sets of that folder (a master run, loading a master). FileError naming the
-// file and why when a file cannot be put back.
-void RecoverFileSets(const std::string& folder);
+// or writes the sets of that folder (a master run, loading a master). Only a file that is
+// still the one the step put there is removed or replaced; any other is left as it is, and
+// the returned notes (one per such file) say so. FileError naming the file and why when a
+// file cannot be put back. A finished step whose leftovers cannot be removed (a read-only
+// folder) is left as it is: its set is whole.
+std::vector<std::string> RecoverFileSets(const std::string& folder);
 
 // The reader and the parser of a FileSet's journal, as RecoverFileSets uses them: the
 // journal's text ("" when it is gone), and the number of its entries once each is checked
 // (62, naming the journal, when one is damaged). Neither touches a file of the set.
 std::string ReadFileSetJournal(const std::string& journal);
 size_t CheckFileSetJournal(const std::string& journal, const std::string& text);
+// The same check for a set's record of the files it placed (what PlacedBySet reads).
+size_t CheckFileSetRecord(const std::string& record, const std::string& text);
 
 // Removes the temporary files in folder of targets whose names begin with namePrefix that no
 // running copy holds.

@@ -42,8 +42,9 @@ IdVerdict CheckSubjectId(const std::string& id) {
     const size_t n = CharCount(id);
     if (n < 1 || n > 20) return IdVerdict::BadLength;
     // A comma would also shift the subject's row of a master.
+    // The variable-name rule refuses invisible and direction marks as well; those are told apart.
+    if (HoldsHiddenMark(id)) return IdVerdict::Invisible;
     if (!IsSafeFileNamePart(id) || !IsSafeVariableName(id)) return IdVerdict::Unsafe;
-    if (HasInvisibleMark(id)) return IdVerdict::Invisible;
     return IdVerdict::Accepted;
 }
 
@@ -67,7 +68,7 @@ std::string SubjectIdFault(const std::string& id) {
     else if (id == "." || id == "..") why = "is \"" + id + "\"";
     else if (std::any_of(id.begin(), id.end(), [](char c) { return c == 0x7F || (c >= 0 && c < 0x20); }))
         why = "holds a control character";
-    else if (IsValidNameText(id) && HasInvisibleMark(id)) why = "holds an invisible or direction mark";
+    else if (HoldsHiddenMark(id)) why = "holds an invisible or direction mark";
     else why = "is not text";
     return "the subject id " + QuoteField(id) + " " + why;
 }
@@ -96,7 +97,7 @@ bool StoredFileExists(const std::string& path) {
     std::error_code ec;
     const std::filesystem::file_status st = std::filesystem::status(path, ec);
     if (ec && st.type() != std::filesystem::file_type::not_found)
-        throw FileError(0, "Cannot search for " + path + ": " + ec.message());
+        throw FileError(0, "Cannot search for " + EscapeForMessage(path) + ": " + ec.message());
     return std::filesystem::exists(st);
 }
 

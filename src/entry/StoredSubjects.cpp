@@ -31,7 +31,7 @@ std::vector<std::string> UnfinishedFiles(const ProjectParams& p) {
     std::error_code ec;
     fs::file_status st = fs::status(folder, ec);
     if (ec && st.type() != fs::file_type::not_found)
-        throw FileError(0, "Cannot read " + folder + ": " + ec.message());
+        throw FileError(0, "Cannot read " + EscapeForMessage(folder) + ": " + ec.message());
     if (!fs::is_directory(st)) return names;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -42,7 +42,7 @@ std::vector<std::string> UnfinishedFiles(const ProjectParams& p) {
             name.compare(name.size() - 4, 4, ".dat") == 0)
             names.push_back(name);
     }
-    if (ec) throw FileError(0, "Cannot read " + folder + ": " + ec.message());
+    if (ec) throw FileError(0, "Cannot read " + EscapeForMessage(folder) + ": " + ec.message());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -197,7 +197,7 @@ bool FolderHoldsFile(const std::string& folder) {
 void RemoveFolder(const std::string& folder) {
     std::error_code ec;
     fs::remove(folder, ec);
-    if (ec) throw FileError(0, "Cannot remove the folder " + folder + ": " + ec.message());
+    if (ec) throw FileError(0, "Cannot remove the folder " + EscapeForMessage(folder) + ": " + ec.message());
 }
 
 }  // namespace

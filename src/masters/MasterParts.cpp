@@ -1,5 +1,6 @@
 #include "masters/MasterParts.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/FileError.h"
@@ -17,19 +18,56 @@ std::string Stem(const std::string& masterPath) {
 
 std::string PartFilePath(const std::string& masterPath, int k) { return Stem(masterPath) + std::to_string(k) + ".txt"; }
 
-std::vector<std::string> StalePartFiles(const std::string& masterPath, int keep) {
+std::vector<std::pair<int, std::string>> PartFilesBeside(const std::string& masterPath) {
     const std::filesystem::path stem(Stem(masterPath));
     const std::string folder = stem.parent_path().string();
     const std::string name = stem.filename().string();
-    std::vector<std::string> stale;
+    std::vector<std::pair<int, std::string>> parts;
     for (const std::string& file : ListByPrefix(folder, name, ".txt")) {
         const std::string digits = file.substr(name.size(), file.size() - name.size() - 4);
         if (digits.empty() || digits.size() > 5 || digits[0] == '0' ||
             digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        if (std::stoi(digits) > keep) stale.push_back(JoinPath(folder, file));
+        parts.emplace_back(std::stoi(digits), JoinPath(folder, file));
     }
+    return parts;
+}
+
+std::vector<std::string> StalePartFiles(const std::string& masterPath, int keep) {
+    std::vector<std::string> stale;
+    for (auto& [k, path] : PartFilesBeside(masterPath))
+        if (k > keep) stale.push_back(std::move(path));
     return stale;
+}
+
+namespace {
+// The first line of a text (without its line end) and its number of lines.
+std::pair<std::string_view, size_t> FirstLineAndCount(std::string_view text) {
+    const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++lines;
+    return {first, lines};
+}
+}  // namespace
+
+bool ProvablyPartOf(const std::string& masterPath, const std::string& partPath, int k) {
+    std::error_code ec;
+    const auto masterSize = std::filesystem::file_size(masterPath, ec);
+    if (ec) return false;
+    const auto partSize = std::filesystem::file_size(partPath, ec);
+    if (ec || partSize > masterSize) return false;  // a part holds less than its master
+    std::string master, part;
+    try {
+        master = ReadWholeFile(masterPath);
+        part = ReadWholeFile(partPath);
+    } catch (const FileError&) {
+        return false;
+    }
+    const auto [header, rows] = FirstLineAndCount(master);
+    const int columns = static_cast<int>(std::count(header.begin(), header.end(), ',')) + 1;
+    if (!NeedsParts(columns) || k < 1 || k > PartCount(columns)) return false;
+    const auto [partHeader, partRows] = FirstLineAndCount(part);
+    return partRows == rows && partHeader == CutLine(header, columns)[static_cast<size_t>(k - 1)];
 }
 
 std::vector<std::string_view> CutLine(std::string_view line, int columnCount) {
@@ -76,12 +114,12 @@ void LineFile::Create(const std::string& line) {
 }
 
 void LineFile::Append(std::string_view line) {
-    if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
+    if (!file_) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was not started");
     file_->AppendLine(line);
 }
 
 ReplacementFile& LineFile::File() {
-    if (!file_) throw FileError(0, "Cannot write " + path_ + ": the file was not started");
+    if (!file_) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was not started");
     return *file_;
 }
 

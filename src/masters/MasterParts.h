@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/Files.h"
@@ -22,8 +23,17 @@ int PartCount(int columnCount);
 // (the combined master "X/Abbr Combined Master" & k & ".txt").
 std::string PartFilePath(const std::string& masterPath, int k);
 
+// The files beside a master whose names are those of its part files, with their numbers
+// (by name only: a user's "X Master2023.txt" is listed as number 2023).
+std::vector<std::pair<int, std::string>> PartFilesBeside(const std::string& masterPath);
+
 // The part files beside a master with numbers above keep (an earlier, wider master's), by name.
 std::vector<std::string> StalePartFiles(const std::string& masterPath, int keep);
+
+// True when the file at partPath is part k of the master now at masterPath by its content:
+// its first line is the slice k of the master's header and it has as many lines as the
+// master. For sets written before the program recorded what it placed, or copied elsewhere.
+bool ProvablyPartOf(const std::string& masterPath, const std::string& partPath, int k);
 
 // The slices of one header or row line, cut at its own commas. Every part after the first
 // begins with the blank of its separator. A line with too few commas leaves later parts empty.

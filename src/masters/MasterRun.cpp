@@ -73,6 +73,31 @@ std::vector<std::string> SpitOutProblems(MasterBuild& mb) {
     return shown;
 }
 
+void MasterRun::Notice(const std::string& text) {
+    notices_.push_back(text);
+    if (hooks_.notice) hooks_.notice(text);
+}
+
+// One running copy at a time writes a master's set; the other waits (when it can say so) or
+// is refused, before it has looked at anything.
+void MasterRun::TakeLock(SetLock& lock) {
+    if (lock.TryTake()) return;
+    const std::string busy = "Another running copy of VELK (a window or velk-master) is writing " +
+                             EscapeForMessage(lock.FirstPath()) + " now.";
+    if (!hooks_.waiting) throw FileError(0, busy + "  Try again once it has finished.");
+    hooks_.waiting(busy + "  Waiting for it to finish.");
+    lock.Take();
+}
+
+// A set that a killed run left half in place is finished or undone, and the temporary
+// files of killed runs go, before the set is written again.
+void MasterRun::PrepareSet(const std::string& masterPath) {
+    const std::filesystem::path path(masterPath);
+    const std::string folder = path.parent_path().string();
+    for (const std::string& note : RecoverFileSets(folder)) Notice(note);
+    RemoveStaleTemporaries(folder, path.stem().string());
+}
+
 bool MasterRun::Failed(const FileError& e) {
     s_.shell.ErrorNumber = static_cast<I16>(e.Number());
     s_.shell.ErrorDescription = e.Description();
@@ -113,15 +138,6 @@ void CheckVariableNames(const ProjectParams& p, const VariableTable& v) {
             throw FileError::BadFormat(p.PrmFile, "the variable name " + QuoteField(v.VarName(k)) + " holds " + fault +
                                                       ", which would split the master's header");
     }
-}
-
-// A set that a killed run left half in place is finished or undone, and the temporary
-// files of killed runs go, before the set is written again.
-void PrepareSet(const std::string& masterPath) {
-    const std::filesystem::path path(masterPath);
-    const std::string folder = path.parent_path().string();
-    RecoverFileSets(folder);
-    RemoveStaleTemporaries(folder, path.stem().string());
 }
 
 // The id rules hold for an id read from a file name as for a typed one.
@@ -305,8 +321,10 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     const std::string folder = JoinPath(p.PrimaryPath, "Sdata");
     const int count = mb.SubjectCount;
     std::vector<std::string> names;
+    SetLock lock(masterPath);
     if (!Do([&] {
             CheckAbbr(p);
+            TakeLock(lock);
             PrepareSet(masterPath);
             CheckVariableNames(p, s_.vars);
             names = ListSubjectFiles(p);
@@ -399,20 +417,47 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
             serial->Write(SerialMasterText(p.NumTests, s_.serial, mb.SubjectCount));
         }))
         return false;
-    if (!PutInPlace(master, parts.get(), serial.get())) return false;
+    if (!PutInPlace(master, parts.get(), serial.get(), lock)) return false;
     serialWritten_ = tally ? serialPath : std::string();
     if (hooks_.finished) hooks_.finished(false);
     return true;
 }
 
-// The master, its parts and the removal of parts an earlier, wider master had: one step.
-bool MasterRun::PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile* serial) {
-    FileSet set;
-    set.Add(master.File());
-    if (parts) parts->AddTo(set);
-    if (serial) set.Add(*serial);
-    for (const std::string& stale : StalePartFiles(master.Path(), parts ? parts->Count() : 0)) set.Remove(stale);
-    return Do([&] { set.Commit(); });
+namespace {
+std::string InTheWay(const std::string& path, int k, const std::string& masterPath) {
+    return EscapeForMessage(path) + " stands where part " + std::to_string(k) + " of " +
+           EscapeForMessage(std::filesystem::path(masterPath).filename().string()) +
+           " goes, but it is not a part file VELK wrote for that master.  It is left as it is, and so is the earlier "
+           "master.  Move or rename the file, then write the master again.";
+}
+}  // namespace
+
+// The master, its parts and the removal of parts an earlier, wider master had: one step,
+// decided under the set's lock. Only part files the program placed for this master (by its
+// record, or provably by their content) are removed or replaced.
+bool MasterRun::PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile* serial, const SetLock& lock) {
+    return Do([&] {
+        FileSet set;
+        set.Under(lock);
+        set.Add(master.File());
+        if (parts) parts->AddTo(set);
+        if (serial) set.Add(*serial);
+        const std::string& path = master.Path();
+        const int K = parts ? parts->Count() : 0;
+        for (const auto& [k, part] : PartFilesBeside(path)) {
+            const bool ours = PlacedBySet(path, part) || ProvablyPartOf(path, part, k);
+            if (k <= K && !ours) throw FileError(0, InTheWay(part, k, path));
+            if (k > K && ours) set.Remove(part);
+        }
+        try {
+            set.Commit();
+        } catch (const SetNotFlushed& e) {
+            unflushed_ = true;
+            Notice(e.Description() +
+                   ".  The new files are in place, but until the disk has stored them a power cut could still lose them.");
+        }
+        for (const std::string& note : set.Notes()) Notice(note);
+    });
 }
 
 void MasterRun::SetWorkers(int workers) { workers_ = workers; }
@@ -441,8 +486,10 @@ bool MasterRun::Combine(const std::string& masterPath) {
     const int L = GroupLevelCount(s_.vars, go);
     const int k = go.SubjectsPerGroup;
     const int S = go.SlotsPerLevel;
+    SetLock lock(CombinedMasterPath(p, masterPath));
     if (!Do([&] {
             CheckAbbr(p);
+            TakeLock(lock);
             PrepareSet(CombinedMasterPath(p, masterPath));
             if (k < 2) throw FileError(0, "Subjects per group must be a number greater than 1.");
             if (L > go.levelHi || S > go.slotHi || S < 0)
@@ -506,7 +553,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
             if (hooks_.progress) hooks_.progress(true, (l - 1) * G + g, L * G);
         }
     }
-    if (!PutInPlace(combined, parts.get(), nullptr)) return false;
+    if (!PutInPlace(combined, parts.get(), nullptr, lock)) return false;
     if (hooks_.finished) hooks_.finished(true);
     return true;
 }

@@ -27,6 +27,13 @@ struct MasterRunHooks {
     // step (Retry) or false to end the run. A file that ends too early (62) ends the run
     // whatever the answer. Without a trap every failure ends the run.
     RetryTrap trap;
+    // Something the user should know that does not end the run (exclamation, OK): a file
+    // the recovery of an interrupted write left as it is, or a set written whose folder
+    // could not be flushed to disk.
+    std::function<void(const std::string& text)> notice;
+    // When set, a run whose master another running copy is writing says so through it and
+    // waits for that copy; without it, that is a failure the trap is asked about.
+    std::function<void(const std::string& text)> waiting;
 };
 
 // floor(done / total x 100), at most 100.
@@ -63,7 +70,10 @@ std::vector<std::string> SpitOutProblems(MasterBuild& master);
 // a master and its part files (beside it) are put in place as one set only when the last row
 // is in, the part files an earlier, wider master left going in the same step: an operation
 // that returns false (a failure ended it, Proceed is then 0) leaves every earlier master and
-// part file as it was.
+// part file as it was. A run holds the lock of its master's set (SetLock) from before it looks
+// at the folder until its set is in place, so a second running copy of the same master waits
+// or is refused; a run removes only part files the program placed for that master, and a
+// file of another kind at the name of a part it must write ends the run, naming the file.
 class MasterRun {
 public:
     MasterRun(AppState& state, MasterRunHooks hooks) : s_(state), hooks_(std::move(hooks)) {}
@@ -84,6 +94,11 @@ public:
     // problem lists are added to, not cleared.
     bool Combine(const std::string& masterPath);
 
+    // True when a set of this run was written but its folder could not be flushed to disk.
+    bool Unflushed() const { return unflushed_; }
+    // The texts given to the notice hook, in order.
+    const std::vector<std::string>& Notices() const { return notices_; }
+
     // Threads that read and score subjects in CreateMaster; 0 (the default) chooses by the
     // processors and the number of subjects, 1 keeps everything on the calling thread.
     void SetWorkers(int workers);
@@ -94,11 +109,16 @@ private:
     bool Failed(const FileError& e);
     bool FailedWith(const std::exception_ptr& failure);
     bool Commit(int i, int count, MasterRow& row, LineFile& master, MasterParts* parts);
-    bool PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile* serial);
+    bool PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile* serial, const SetLock& lock);
+    void TakeLock(SetLock& lock);
+    void PrepareSet(const std::string& masterPath);
+    void Notice(const std::string& text);
     AppState& s_;
     MasterRunHooks hooks_;
     int workers_ = 0;
     std::string serialWritten_;
+    bool unflushed_ = false;
+    std::vector<std::string> notices_;
 };
 
 }  // namespace velk

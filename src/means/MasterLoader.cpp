@@ -22,13 +22,21 @@ std::string FileNameOf(const std::string& path) {
 
 // A master and its part files are put in place as one set: a set that a killed run left
 // half in place is finished or undone before any of them is read.
+// A file that the recovery left because it is not the one the interrupted run put there is
+// reported once; the next read takes the files as they are.
 void RecoverMasterSet(const std::string& path) {
+    std::vector<std::string> notes;
     try {
-        RecoverFileSets(std::filesystem::path(path).parent_path().string());
+        notes = RecoverFileSets(std::filesystem::path(path).parent_path().string());
     } catch (const FileError& e) {
-        throw FileError(e.Number(), "Cannot read " + path + ": its set of files was left half in place and " +
+        throw FileError(e.Number(), "Cannot read " + EscapeForMessage(path) + ": its set of files was left half in place and " +
                                         "cannot be finished: " + e.Description());
     }
+    if (notes.empty()) return;
+    std::string text = "An interrupted write of masters in the folder of " + EscapeForMessage(path) +
+                       " was undone before it was read, but:";
+    for (const std::string& note : notes) text += " " + note;
+    throw FileError(0, text + "  Read the master again to take the files as they are now.");
 }
 
 constexpr const char* kMasterKind = "a master";
@@ -44,7 +52,7 @@ FileToRead OpenMaster(const std::string& path) {
 
 // The table keeps 32-bit offsets into the file's text.
 void CheckLoadable(unsigned long long size, const std::string& path) {
-    if (size + 2 > UINT32_MAX) throw FileError(0, FileNameOf(path) + " is too large to be loaded.");
+    if (size + 2 > UINT32_MAX) throw FileError(0, EscapeForMessage(FileNameOf(path)) + " is too large to be loaded.");
 }
 
 void CheckSizes(int subjectCount, int columnCount) {
@@ -54,7 +62,7 @@ void CheckSizes(int subjectCount, int columnCount) {
 
 I16 CheckedCount(long count, const std::string& path, const char* what) {
     if (count > 32767)
-        throw FileError(kErrOverflow, "Overflow: " + FileNameOf(path) + " has more than 32767 " + what + ".");
+        throw FileError(kErrOverflow, "Overflow: " + EscapeForMessage(FileNameOf(path)) + " has more than 32767 " + what + ".");
     return static_cast<I16>(count);
 }
 

@@ -12,7 +12,7 @@ void RequireFullPath(const std::string& path) {
 }
 
 void RequireSafeName(const std::string& name) {
-    if (!IsSafeFileNamePart(name)) throw FileError(0, "The project name cannot be used as a file name: " + name);
+    if (!IsSafeFileNamePart(name)) throw FileError(0, "The project name cannot be used as a file name: " + QuoteField(name));
 }
 
 // The target is replaced only once the whole copy is there, so a failed copy never leaves

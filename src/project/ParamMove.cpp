@@ -196,7 +196,7 @@ void Unlink(const std::string& path, const char* action) {
     // A folder that cannot be written refuses even the removal of a file that is not there.
     if (!Exists(path)) return;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw FileError(0, std::string(action) + " " + path + ": " + Why(errno));
+        throw FileError(0, std::string(action) + " " + EscapeForMessage(path) + ": " + Why(errno));
 }
 
 // A file of the target that the move would replace must be one that can be replaced.
@@ -212,12 +212,12 @@ void WriteCopy(const std::string& path, const std::string& shownAs, const std::s
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) throw UnreachableFolder("Cannot write", shownAs);
-        throw FileError(0, "Cannot write " + shownAs + ": " + Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
     }
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(path.c_str());
-        throw FileError(0, "Cannot write " + shownAs + ": " + Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
     };
     if (const int err = WriteAll(fd, bytes)) fail(err);
     if (::fchmod(fd, 0644) != 0) fail(errno);
@@ -232,7 +232,7 @@ void WriteCopy(const std::string& path, const std::string& shownAs, const std::s
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(path.c_str());
-        throw FileError(0, "Cannot write " + shownAs + ": " + Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
     }
 }
 
@@ -262,7 +262,7 @@ void UndoEntry(const ParamMoveJournal& j, const ParamMoveJournal::Entry& e) {
     if (e.replaces) {
         if (!Exists(kept)) return;
         if (::rename(kept.c_str(), to.c_str()) != 0)
-            throw FileError(0, "Cannot put back " + to + " from " + kept + ": " + Why(errno));
+            throw FileError(0, "Cannot put back " + EscapeForMessage(to) + " from " + EscapeForMessage(kept) + ": " + Why(errno));
         // Two names of one file (kept aside, not yet replaced): the rename leaves both.
         Unlink(kept, "Cannot delete");
     } else if (SameBytes(to, JoinPath(j.source, e.name))) {
@@ -374,14 +374,14 @@ void ParamMove::Begin() {
     // that is not whole, or one that no running copy holds while its move runs.
     const std::string staging = JoinPath(journalFolder_, kJournalPrefix + std::to_string(j_.pid) + kStagingSuffix);
     const int fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileError(0, "Cannot write " + journal_ + ": " + Why(errno));
+    if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(journal_) + ": " + Why(errno));
     const std::string text = JournalText(j_);
     int err = ::flock(fd, LOCK_EX) != 0 ? errno : WriteAll(fd, text);
     if (err == 0 && (::fsync(fd) != 0 || ::rename(staging.c_str(), journal_.c_str()) != 0)) err = errno;
     if (err) {
         ::unlink(staging.c_str());
         ::close(fd);
-        throw FileError(0, "Cannot write " + journal_ + ": " + Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(journal_) + ": " + Why(err));
     }
     fd_ = fd;
     SyncFolder(journalFolder_);
@@ -397,7 +397,7 @@ void ParamMove::Copy(size_t i) {
     WriteCopy(copy, to, bytes_[i], from);
     if (ReadMoved(copy) != bytes_[i]) {
         ::unlink(copy.c_str());
-        throw FileError(0, "The copy of " + from + " is not whole.");
+        throw FileError(0, "The copy of " + EscapeForMessage(from) + " is not whole.");
     }
     Step("copy", i);
 }
@@ -417,18 +417,18 @@ void ParamMove::Place(size_t i) {
             Step("kept", i);
         }
     } else if (IsFileOrLink(to)) {
-        throw FileError(0, "Cannot write " + to + ": a file of that name came into the folder during the move.");
+        throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": a file of that name came into the folder during the move.");
     }
     if (!Exists(copy)) WriteCopy(copy, to, bytes_[i], from);  // put in place by an earlier try
-    if (::rename(copy.c_str(), to.c_str()) != 0) throw FileError(0, "Cannot write " + to + ": " + Why(errno));
+    if (::rename(copy.c_str(), to.c_str()) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": " + Why(errno));
     SyncFolder(j_.target);
     Step("place", i);
-    if (ReadMoved(to) != bytes_[i]) throw FileError(0, "The copy of " + from + " at " + to + " is not whole.");
+    if (ReadMoved(to) != bytes_[i]) throw FileError(0, "The copy of " + EscapeForMessage(from) + " at " + EscapeForMessage(to) + " is not whole.");
 }
 
 void ParamMove::Moved() {
     if (!MarkJournal(fd_, 'M'))
-        throw FileError(0, "Cannot write " + journal_ + ": " + Why(errno ? errno : ENOSPC));
+        throw FileError(0, "Cannot write " + EscapeForMessage(journal_) + ": " + Why(errno ? errno : ENOSPC));
     j_.phase = 'M';
     Step("moved", 0);
 }
@@ -520,7 +520,7 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             }
             text = file->ReadRest();
         } catch (const FileError& e) {
-            r.problems.push_back("The journal " + path + " of an interrupted move cannot be read: " + e.Description());
+            r.problems.push_back("The journal " + EscapeForMessage(path) + " of an interrupted move cannot be read: " + e.Description());
             moves.push_back(std::move(r));
             continue;
         }
@@ -534,7 +534,7 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             continue;
         }
         if (!whole) {
-            r.problems.push_back("The journal " + path + " of an interrupted move cannot be read.");
+            r.problems.push_back("The journal " + EscapeForMessage(path) + " of an interrupted move cannot be read.");
         } else {
             r.source = j.source;
             r.target = j.target;

@@ -14,7 +14,7 @@ namespace {
 // The file format has no escape: a double quote or a line end would break every later field.
 void CheckStorable(const std::string& text, const char* what) {
     if (text.find_first_of("\"\r\n") != std::string::npos)
-        throw FileError(0, std::string(what) + " cannot hold a double quote or a line end: " + text);
+        throw FileError(0, std::string(what) + " cannot hold a double quote or a line end: " + QuoteField(text));
 }
 
 std::string ProjectText(const ProjectParams& p, const VariableTable& v, bool backupCopy) {
@@ -80,6 +80,8 @@ std::string Num(long v) { return std::to_string(v); }
 std::string Quoted(const std::string& text) { return QuoteField(text); }
 
 constexpr const char* kProjectKind = "a project file";
+// What is wrong with a name that shows nothing in places or turns the text after it around.
+constexpr const char* kHiddenMark = "an invisible or direction mark";
 
 // Counts read from line 1 bound the blocks that follow.
 void CheckBlockCounts(const ProjectParams& p, const QuotedRecordReader& r) {
@@ -102,13 +104,15 @@ void ReadVariableBlocks(QuotedRecordReader& r, const ProjectParams& p, VariableT
         // A comma or a line end would split the variable's column of every master.
         if (TrimBlanks(v.VarName(k)).empty()) throw r.Damaged("variable " + Num(k) + " has no name");
         if (!IsSafeVariableName(v.VarName(k)))
-            throw r.Damaged("the variable name " + Quoted(v.VarName(k)) + " holds a comma or a control character");
+            throw r.Damaged("the variable name " + Quoted(v.VarName(k)) + " holds " +
+                            (HoldsHiddenMark(v.VarName(k)) ? kHiddenMark : "a comma or a control character"));
         for (int l = 1; l <= v.NumLevels(k); ++l) {
             v.LevelName(k, l) = r.ReadText("level " + Num(l) + " of " + Quoted(v.VarName(k)));
             if (TrimBlanks(v.LevelName(k, l)).empty())
                 throw r.Damaged("level " + Num(l) + " of " + Quoted(v.VarName(k)) + " has no name");
-            if (!IsSafeQuotedText(v.LevelName(k, l)))
-                throw r.Damaged("the level name " + Quoted(v.LevelName(k, l)) + " holds a control character");
+            if (!IsSafeLevelName(v.LevelName(k, l)))
+                throw r.Damaged("the level name " + Quoted(v.LevelName(k, l)) + " holds " +
+                                (HoldsHiddenMark(v.LevelName(k, l)) ? kHiddenMark : "a control character"));
         }
     }
 }
@@ -169,6 +173,7 @@ void Validate(const ProjectParams& p, const std::string& file) {
     if (p.RateYes == 1 ? p.RateMax < 1 || p.RateMax > 1000 : p.RateMax != 0)
         throw refuse("the maximum rating " + Num(p.RateMax) + " is outside " + (p.RateYes == 1 ? "1..1000" : "0..0"));
 
+    if (HoldsHiddenMark(p.Abbr)) throw refuse("the file prefix " + Quoted(p.Abbr) + " holds " + kHiddenMark);
     if (p.Abbr.empty() || CharCount(p.Abbr) > 20 || !IsSafeTitleOrPrefix(p.Abbr))
         throw refuse("the file prefix " + Quoted(p.Abbr) + " cannot name a file");
     if (!IsDataDirectory(p.PrimaryPath))
@@ -180,6 +185,7 @@ void Validate(const ProjectParams& p, const std::string& file) {
     if (!p.OrigBackupPath.empty() &&
         (p.VersionTag != kVersionBackup || (p.OrigBackupPath != "(none)" && !IsDataDirectory(p.OrigBackupPath))))
         throw refuse("field 8 holds " + Quoted(p.OrigBackupPath));
+    if (HoldsHiddenMark(p.PrmFile)) throw refuse("the project name " + Quoted(p.PrmFile) + " holds " + kHiddenMark);
     if (p.PrmFile.size() <= 4 || !IsSafeTitleOrPrefix(p.Title()) ||
         (StartsWith(p.VersionTag, "VB") && p.PrmFile.compare(p.PrmFile.size() - 4, 4, ".prm") != 0))
         throw refuse("the project name " + Quoted(p.PrmFile) + " is not a title followed by .prm");
@@ -217,7 +223,7 @@ bool SaveParam(AppState& s, const RetryTrap& trap) {
     std::string text;
     if (!WithRetry(trap, [&] {
             if (!IsSafeFileNamePart(p.PrmFile))
-                throw FileError(0, "The project name cannot be used as a file name: " + p.PrmFile);
+                throw FileError(0, "The project name cannot be used as a file name: " + QuoteField(p.PrmFile));
             text = ProjectFileText(p, s.vars);
         }))
         return false;

@@ -17,12 +17,20 @@ namespace fs = std::filesystem;
 namespace velk {
 
 namespace wizmsg {
+std::string HiddenMark(const std::string& what, const std::string& name) {
+    return "The " + what + " " + QuoteField(name) +
+           " holds an invisible or direction mark (shown here as \\u and its code), which would hide in it or turn "
+           "around the text after it.  Please re-enter.";
+}
+std::string UnsafeName(const char* unsafeMessage, const std::string& what, const std::string& name) {
+    return HoldsHiddenMark(name) ? HiddenMark(what, name) : std::string(unsafeMessage);
+}
 std::string Exists(const std::string& title) {
     return "There already is an experiment entitled '" + title +
            "'!  Are you sure you want to overwrite this data?";
 }
 std::string CreateFolderQuestion(const std::string& path) {
-    return "'" + path + "' Directory does not exist.  Do you wish to create it?";
+    return "'" + EscapeForMessage(path) + "' Directory does not exist.  Do you wish to create it?";
 }
 }  // namespace wizmsg
 
@@ -76,12 +84,16 @@ bool IsSafeQuotedText(const std::string& text) {
     return text.find('"') == std::string::npos && IsValidNameText(text);
 }
 
+bool HoldsHiddenMark(const std::string& text) { return IsValidNameText(text) && HasInvisibleMark(text); }
+
 bool IsSafeTitleOrPrefix(const std::string& text) {
-    return text.size() + 4 <= kMaxFileNameBytes && IsSafeFileNamePart(text) && IsSafeQuotedText(text);
+    return text.size() + 4 <= kMaxFileNameBytes && IsSafeFileNamePart(text) && IsSafeLevelName(text);
 }
 
+bool IsSafeLevelName(const std::string& text) { return IsSafeQuotedText(text) && !HasInvisibleMark(text); }
+
 bool IsSafeVariableName(const std::string& text) {
-    return IsSafeQuotedText(text) && text.find(',') == std::string::npos;
+    return IsSafeLevelName(text) && text.find(',') == std::string::npos;
 }
 
 std::string StripTrailing(const std::string& path, bool blanksToo) {
@@ -154,7 +166,7 @@ bool DropLures(ProjectParams& p, ParamEditState& e) {
 
 // ---------------------------------------------------------------------------------------
 
-void ParamChecker::Refuse(const char* text, MsgIcon icon, WizBox focus, bool emptyBox) {
+void ParamChecker::Refuse(const std::string& text, MsgIcon icon, WizBox focus, bool emptyBox) {
     port_.Tell(text, icon);
     s_.paramEdit.ParamError = 1;
     if (emptyBox) port_.SetBoxText(focus, std::string());
@@ -191,7 +203,8 @@ void ParamChecker::Step1() {
     if (title.empty()) return Refuse(wizmsg::kNoTitle, MsgIcon::Information, WizBox::Exp);
     // The file system would refuse the name of the project's backup copy.
     if (title.size() > kMaxTitleBytes) return Refuse(wizmsg::kBadFileName, MsgIcon::Exclamation, WizBox::Exp, true);
-    if (!IsSafeTitleOrPrefix(title)) return Refuse(wizmsg::kUnsafeTitle, MsgIcon::Exclamation, WizBox::Exp);
+    if (!IsSafeTitleOrPrefix(title))
+        return Refuse(wizmsg::UnsafeName(wizmsg::kUnsafeTitle, "project title", title), MsgIcon::Exclamation, WizBox::Exp);
     port_.SetBoxText(WizBox::Abbr, LeftChars(title, 20));
     p.PrmFile = title + ".prm";
     sh.WorkPath = JoinPath(sh.ParamPath, p.PrmFile);
@@ -404,7 +417,8 @@ void ParamChecker::Step8() {
     ProjectParams& p = s_.params;
     p.Abbr = LeftChars(TrimBlanks(port_.BoxText(WizBox::Abbr)), 20);
     if (p.Abbr.empty()) return RefuseNoFocus(wizmsg::kNoAbbr, MsgIcon::Information);
-    if (!IsSafeTitleOrPrefix(p.Abbr)) Refuse(wizmsg::kUnsafeAbbr, MsgIcon::Exclamation, WizBox::Abbr);
+    if (!IsSafeTitleOrPrefix(p.Abbr))
+        Refuse(wizmsg::UnsafeName(wizmsg::kUnsafeAbbr, "prefix", p.Abbr), MsgIcon::Exclamation, WizBox::Abbr);
 }
 
 // ---------------------------------------------------------------------------------------

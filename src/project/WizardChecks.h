@@ -46,6 +46,13 @@ inline constexpr const char* kUnsafeLevelName = "A level name cannot contain a d
 inline constexpr const char* kMinutesTimesTests =
     "The number of minutes times the number of tests cannot exceed 32767.  Please enter fewer minutes.";
 
+// A name that holds a mark that shows nothing or turns the text after it around, shown escaped:
+// what is "project title", "prefix", "variable name" or "level name".
+std::string HiddenMark(const std::string& what, const std::string& name);
+// The refusal of a typed name that breaks its kind's rule: HiddenMark when that is what is
+// wrong with it (HoldsHiddenMark), else the kind's own message.
+std::string UnsafeName(const char* unsafeMessage, const std::string& what, const std::string& name);
+
 std::string Exists(const std::string& title);           // "There already is an experiment entitled ..."
 std::string CreateFolderQuestion(const std::string& path);  // "'<path>' Directory does not exist. ..."
 }  // namespace wizmsg
@@ -80,10 +87,16 @@ inline constexpr size_t kMaxFileNameBytes = 255;
 inline constexpr size_t kMaxTitleBytes = kMaxFileNameBytes - 11;
 
 // Safe forms of the texts that go into quoted fields and file names.
-// A file-name part that still fits a name when ".prm" follows it.
-bool IsSafeTitleOrPrefix(const std::string& text);
 // No double quote, no control character, and UTF-8 or Windows-1252 text (IsValidNameText).
 bool IsSafeQuotedText(const std::string& text);
+// The names typed into the wizard (title, prefix, variable and level names) are shown on
+// screens and head masters' columns, so none may hold a mark that shows nothing or turns the
+// text after it around (HasInvisibleMark), typed or read back from a project file.
+// A name text that is text and holds such a mark.
+bool HoldsHiddenMark(const std::string& text);
+// A file-name part that still fits a name when ".prm" follows it.
+bool IsSafeTitleOrPrefix(const std::string& text);
+bool IsSafeLevelName(const std::string& text);
 bool IsSafeVariableName(const std::string& text);   // and no comma
 
 // A folder path of step 2 with its trailing separators (and, for the backup, blanks)
@@ -151,7 +164,7 @@ public:
     void Step8();
 
 private:
-    void Refuse(const char* text, MsgIcon icon, WizBox focus, bool emptyBox = false);
+    void Refuse(const std::string& text, MsgIcon icon, WizBox focus, bool emptyBox = false);
     void RefuseNoFocus(const char* text, MsgIcon icon);
     // One data directory of step 2; false when the step is refused.
     bool CheckFolder(std::string& path, WizBox box, const char* badDirMessage);

@@ -26,6 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
+// A set's lock and its record of what it placed: hidden files of the program's own that stay.
+bool IsSetBookkeeping(const std::string& name) {
+    return name[0] == '.' && (name.ends_with(".lock") || name.ends_with(".placed"));
+}
+
 int Components(const std::string& path) {
     int n = 0;
     for (const auto& part : fs::path(path))
@@ -100,6 +105,56 @@ TEST(PathFailures, OnlyAMissingFolderIsPathNotFound) {
         } catch (const FileError& e) {
             EXPECT_EQ(e.Number(), c.number) << e.Description();
             if (c.number == 0) EXPECT_EQ(e.Description(), c.description);
+        }
+    }
+}
+
+// A path in a message is shown whole, with its control characters, its bytes that are not
+// UTF-8 and its invisible or direction marks escaped, so that it can neither break the message
+// nor turn the text after it around; an ordinary path stands as it is (the cases above).
+TEST(PathFailures, PathsInMessagesAreEscapedAndWhole) {
+    TempFolder dir;
+    struct Folder {
+        std::string name, shown;
+    };
+    const std::vector<Folder> folders = {
+        {"c\tl\x01", "c\\tl\\x01"},
+        {"line\r\nend", "line\\r\\nend"},
+        {"rtl\u202Eabc", "rtl\\u202Eabc"},
+        {"zw\u200Bsp\u2066", "zw\\u200Bsp\\u2066"},
+        {"lat\xE9", "lat\u00E9"},  // not UTF-8: as the screens show it, Windows-1252
+        {std::string(200, 'x'), std::string(200, 'x')},  // never cut
+    };
+    for (const Folder& f : folders) {
+        SCOPED_TRACE(f.shown);
+        const std::string raw = dir / f.name, shown = dir.Path() + "/" + f.shown;
+        fs::create_directory(raw);
+        const std::string file = raw + "/plain";
+        std::ofstream(file) << "x";
+        struct Case {
+            std::function<void()> step;
+            int number;
+            std::string description;
+        };
+        const std::vector<Case> cases = {
+            {[&] { ReadWholeFile(raw + "/missing"); }, 0, "The file " + shown + "/missing is missing."},
+            {[&] { ReadWholeFile(raw + "/gone/x"); }, kErrPathNotFound, "Path not found: " + shown + "/gone/x"},
+            {[&] { throw OpenFailure("The subject file", raw + "/s.dat", EACCES); }, 0,
+             "The subject file " + shown + "/s.dat cannot be opened: " + std::strerror(EACCES)},
+            {[&] { WriteWholeFile(file + "/x", "y"); }, 0,
+             "Cannot write " + shown + "/plain/x: " + shown + "/plain is a file where a folder is needed."},
+            {[&] { MakeDirectories(file + "/a"); }, 0,
+             "Cannot create the folder " + shown + "/plain/a: " + shown + "/plain is a file where a folder is needed."},
+            {[&] { DeleteFile(raw + "/missing"); }, 0, "The file " + shown + "/missing is missing."},
+        };
+        for (const Case& c : cases) {
+            try {
+                c.step();
+                ADD_FAILURE() << "no failure";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Number(), c.number);
+                EXPECT_EQ(e.Description(), c.description);
+            }
         }
     }
 }
@@ -354,12 +409,33 @@ struct SetFolder {
             out.push_back(fs::exists(dir / n) ? test::ReadBytes(dir / n) : "");
         return out;
     }
-    // Nothing hidden is left, nothing else is touched.
+    // Nothing hidden is left but the set's lock and its record of what it placed, nothing
+    // else is touched.
     void ExpectClean(const std::string& when) const {
-        for (const std::string& n : test::FolderNames(dir.Path())) EXPECT_NE(n[0], '.') << n << " " << when;
+        for (const std::string& n : test::FolderNames(dir.Path()))
+            if (n != ".S.txt.lock" && n != ".S.txt.placed") EXPECT_NE(n[0], '.') << n << " " << when;
         EXPECT_EQ(test::ReadBytes(dir / "other.txt"), "not of the set") << when;
     }
 };
+
+// A child process that runs f and is killed (as by kill -9) at the killAt-th step of a
+// commit; the test waits for it.
+void KilledAt(int killAt, const std::function<void()>& f) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int call = 0;
+        SetFileStepHook([&](FileStep, const std::string&) {
+            if (++call == killAt) ::_exit(9);  // no destructor runs, as under kill -9
+            return 0;
+        });
+        f();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << killAt;
+}
 
 TEST(FileSet, PutsTheNewSetInPlaceAndTheStaleFileGoes) {
     SetFolder f;
@@ -369,33 +445,53 @@ TEST(FileSet, PutsTheNewSetInPlaceAndTheStaleFileGoes) {
 }
 
 // Every step of the commit fails once in turn: the earlier set is back, whole, and a second
-// Commit puts the new one in place (a failed flush gives its file up: the set stays earlier).
+// Commit puts the new one in place (a failed flush gives its file up: the set stays earlier;
+// the set's record of what it placed is written anew).
+// A failure once the set is wholly in place (the last flush of the folder) says so: the new
+// set stays and is reported written.
 TEST(FileSet, AFailureAtAnyStepPutsTheEarlierSetBack) {
     std::vector<FileStep> steps;
+    std::vector<std::string> paths;
     {
         SetFolder clean;
-        SetFileStepHook([&](FileStep step, const std::string&) {
+        SetFileStepHook([&](FileStep step, const std::string& path) {
             steps.push_back(step);
+            paths.push_back(path);
             return 0;
         });
         clean.Commit();
         SetFileStepHook(nullptr);
     }
-    ASSERT_EQ(steps.size(), 3u + 2u + 1u + 3u + 1u);  // flush 3, keep 2, remove 1, place 3, finish
-    for (size_t failing = 0; failing + 1 < steps.size(); ++failing) {
+    // Flush 3 and the record, keep 2, remove 1, place 3 and the record, finish.
+    ASSERT_EQ(steps.size(), 4u + 2u + 1u + 4u + 1u);
+    ASSERT_EQ(steps.back(), FileStep::Finish);
+    for (size_t failing = 0; failing < steps.size(); ++failing) {
         SetFolder f;
         size_t call = 0;
         SetFileStepHook([&](FileStep, const std::string&) { return call++ == failing ? EIO : 0; });
         std::string first, second;
+        bool unflushed = false;
         f.Commit([&](FileSet& set) {
-            first = FailureOf([&] { set.Commit(); });
-            EXPECT_EQ(f.OnDisk(), f.Earlier()) << "step " << failing;
+            try {
+                set.Commit();
+            } catch (const SetNotFlushed& e) {
+                unflushed = true;
+                first = e.Description();
+            } catch (const FileError& e) {
+                first = e.Description();
+            }
+            EXPECT_EQ(f.OnDisk(), unflushed ? f.New() : f.Earlier()) << "step " << failing;
             second = FailureOf([&] { set.Commit(); });
         });
         SetFileStepHook(nullptr);
         EXPECT_NE(first.find(std::strerror(EIO)), std::string::npos) << first;
         EXPECT_NE(first.find(f.dir.Path()), std::string::npos) << first;
-        if (steps[failing] == FileStep::Flush) {
+        EXPECT_EQ(unflushed, steps[failing] == FileStep::Finish) << "step " << failing;
+        if (unflushed) {
+            EXPECT_NE(first.find("were written, but the folder"), std::string::npos) << first;
+            EXPECT_EQ(second, "");
+            EXPECT_EQ(f.OnDisk(), f.New());
+        } else if (steps[failing] == FileStep::Flush && !paths[failing].ends_with(".placed")) {
             EXPECT_FALSE(second.empty());
             EXPECT_EQ(f.OnDisk(), f.Earlier()) << "step " << failing;
         } else {
@@ -407,32 +503,103 @@ TEST(FileSet, AFailureAtAnyStepPutsTheEarlierSetBack) {
 }
 
 // A copy killed at any step of the commit: the next RecoverFileSets of the folder leaves the
-// earlier set or, once every new file was in place, the new one.
+// earlier set or, once every new file was in place and the journal says so, the new one.
 TEST(FileSet, AKillAtAnyStepIsFinishedOrUndoneByTheNextRun) {
-    for (int killAt = 1; killAt <= 10; ++killAt) {
+    // Flush 1-4, keep 5-6, remove 7, place 8-11 (the record last), finish 12.
+    for (int killAt = 1; killAt <= 12; ++killAt) {
         SetFolder f;
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int call = 0;
-            SetFileStepHook([&](FileStep, const std::string&) {
-                if (++call == killAt) ::_exit(9);  // no destructor runs, as under kill -9
-                return 0;
-            });
-            f.Commit();
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << killAt;
-        if (killAt >= 7 && killAt <= 9) EXPECT_NE(f.OnDisk(), f.Earlier()) << "killed half way: " << killAt;
-        RecoverFileSets(f.dir.Path());
-        EXPECT_EQ(f.OnDisk(), killAt == 10 ? f.New() : f.Earlier()) << "killed at step " << killAt;
+        KilledAt(killAt, [&] { f.Commit(); });
+        if (killAt >= 8 && killAt <= 10) EXPECT_NE(f.OnDisk(), f.Earlier()) << "killed half way: " << killAt;
+        EXPECT_TRUE(RecoverFileSets(f.dir.Path()).empty()) << killAt;
+        EXPECT_EQ(f.OnDisk(), killAt == 12 ? f.New() : f.Earlier()) << "killed at step " << killAt;
         // The next writing of the set takes away what the killed copy left.
         f.Commit();
         EXPECT_EQ(f.OnDisk(), f.New()) << "killed at step " << killAt;
         f.ExpectClean("killed at step " + std::to_string(killAt));
     }
+}
+
+// After a kill, the user puts a file of their own at a name of the set (a copy from a
+// backup). The recovery removes or puts back only a file that is still the one the killed
+// step left there; the user's file stays, and a note names it (and where the earlier file
+// the step kept aside is).
+TEST(FileSet, TheRecoveryTouchesOnlyFilesTheKilledStepLeft) {
+    struct Case {
+        const char* why;
+        int killAt;
+        const char* name;  // the file the user writes after the kill ("" none)
+        std::vector<std::string> after;  // S, S1, S2, S3
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"nothing placed yet; a new file's name taken", 5, "S2.txt", {"old S", "old S1", "user", "old S3"}, false},
+        {"a stale file moved aside; its name taken", 8, "S3.txt", {"old S", "old S1", "", "user"}, true},
+        {"a replaced file placed, then written over", 9, "S.txt", {"user", "old S1", "", "old S3"}, true},
+        {"a new file placed, then written over", 11, "S2.txt", {"old S", "old S1", "user", "old S3"}, false},
+        {"nobody touched anything", 10, "", {"old S", "old S1", "", "old S3"}, false},
+    };
+    for (const Case& c : cases) {
+        SetFolder f;
+        KilledAt(c.killAt, [&] { f.Commit(); });
+        if (*c.name) {
+            fs::remove(f.dir / c.name);
+            f.dir.Write(c.name, "user");
+        }
+        const std::vector<std::string> notes = RecoverFileSets(f.dir.Path());
+        EXPECT_EQ(f.OnDisk(), c.after) << c.why;
+        ASSERT_EQ(notes.size(), *c.name ? 1u : 0u) << c.why;
+        if (notes.empty()) continue;
+        EXPECT_NE(notes[0].find(f.dir / c.name), std::string::npos) << notes[0];
+        EXPECT_NE(notes[0].find("left as it is"), std::string::npos) << notes[0];
+        EXPECT_EQ(notes[0].find("kept as") != std::string::npos, c.keptAside) << notes[0];
+        EXPECT_EQ(test::ReadBytes(f.dir / "other.txt"), "not of the set") << c.why;
+    }
+}
+
+// A finished step whose journal and leftovers cannot be removed (a read-only folder: an
+// archive, a colleague's share) leaves its set readable as it is.
+TEST(FileSet, AFinishedStepInAReadOnlyFolderIsReadAsItIs) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+    SetFolder f;
+    KilledAt(12, [&] { f.Commit(); });
+    ASSERT_EQ(::chmod(f.dir.Path().c_str(), 0555), 0);
+    std::vector<std::string> notes;
+    const std::string failure = FailureOf([&] { notes = RecoverFileSets(f.dir.Path()); });
+    ::chmod(f.dir.Path().c_str(), 0755);
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(f.OnDisk(), f.New());
+}
+
+// A second running copy cannot take a set's lock while the first holds it; it can once the
+// first is gone.
+TEST(SetLock, OneRunningCopyAtATime) {
+    TempFolder dir;
+    const std::string first = dir / "S.txt";
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(in[1]);
+        SetLock lock(first);
+        lock.Take();
+        char c = 'x';
+        (void)!::write(out[1], &c, 1);
+        (void)!::read(in[0], &c, 1);  // held until the test lets go
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(out[0], &c, 1), 1);
+    SetLock second(first);
+    EXPECT_FALSE(second.TryTake());
+    ::close(in[1]);
+    second.Take();  // returns once the child has ended
+    EXPECT_TRUE(second.Held());
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(fs::exists(dir / ".S.txt.lock"));
+    for (int fd : {in[0], out[0], out[1]}) ::close(fd);
 }
 
 TEST(FileSet, AJournalThatNamesFilesOutsideItsSetIsRefused) {
@@ -691,7 +858,8 @@ TEST(ReplacedFile, KeepsAttributesAndRefusesWhatMustNotBeReplaced) {
                 if (existed) EXPECT_EQ(test::ReadBytes(target), "old");
             }
             c.check(dir, target);
-            for (const std::string& n : test::FolderNames(dir.Path())) EXPECT_NE(n[0], '.') << n;
+            for (const std::string& n : test::FolderNames(dir.Path()))
+                if (!IsSetBookkeeping(n)) EXPECT_NE(n[0], '.') << n;
         }
     }
 }
@@ -757,7 +925,8 @@ TEST(ReplacedFile, ARefusalAtTheLastMomentKeepsTheNewFileForAnotherTry) {
     EXPECT_EQ(test::ReadBytes(target), "alone");
     set.Commit();
     EXPECT_EQ(test::ReadBytes(target), "in a set");
-    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Master.txt"});
+    EXPECT_EQ(test::FolderNames(dir.Path()),
+              (std::vector<std::string>{".P Master.txt.lock", ".P Master.txt.placed", "P Master.txt"}));
 }
 
 // The name a set's step gives the earlier file for a moment is the program's own, not a

@@ -1,5 +1,6 @@
 // The journal of a set of master files, read and checked as RecoverFileSets reads it before it
-// acts; the recovery's renames are left out, so the fuzzer touches no file of a set.
+// acts, and the same bytes as the set's record of what it placed; the recovery's renames are
+// left out, so the fuzzer touches no file of a set.
 #include "FuzzSupport.h"
 
 using namespace velk;
@@ -11,5 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (text != std::string(reinterpret_cast<const char*>(data), size)) __builtin_trap();
         CheckFileSetJournal(path, text);
     });
+    // The same bytes as the set's record of what it placed.
+    fuzz::RefusedPlainly([&] { CheckFileSetRecord(path, std::string(reinterpret_cast<const char*>(data), size)); });
     return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ParamMoveJournal j;
     if (!ParseParamMoveJournal(text, j)) return 0;
-    if (j.phase != 'P' && j.phase != 'M') __builtin_trap();
+    if (std::string("PMFU").find(j.phase) == std::string::npos) __builtin_trap();
     if (!std::filesystem::path(j.source).is_absolute() || !std::filesystem::path(j.target).is_absolute())
         __builtin_trap();
     for (const ParamMoveJournal::Entry& e : j.entries) {

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <filesystem>
 #include <optional>
 #include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/FileError.h"
 #include "common/Files.h"
@@ -92,9 +96,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// A set's lock and its record of what it placed: hidden files of the program's own that stay.
+bool IsSetBookkeeping(const std::string& name) {
+    auto ends = [&](const std::string& tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return !name.empty() && name[0] == '.' && (ends(".lock") || ends(".placed"));
+}
+
+// The names in a folder, hidden ones too, but for the sets' bookkeeping.
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (!IsSetBookkeeping(e.path().filename().string())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -415,15 +429,20 @@ TEST(MasterRun, AWriteThatFailsPartWayKeepsTheEarlierFilesUntilTheRunIsWhole) {
     SmallProject t;
     t.s.params.NumMinutes = 100;
     ReDimArrays(t.s);
+    const std::vector<std::string> files = {t.master, PartFilePath(t.master, 1),
+                                            PartFilePath(t.master, 2)};
+    std::vector<std::string> whole, earlier;
     {
         MasterRun clean(t.s, {});
         ASSERT_TRUE(clean.CreateMaster(t.master));
+        for (const std::string& f : files) whole.push_back(ReadBytes(f));
+        // The earlier set: the same width without the item patterns.
+        t.s.selection.chkIP = 0;
+        ASSERT_TRUE(clean.CreateMaster(t.master));
+        t.s.selection.chkIP = 1;
+        for (const std::string& f : files) earlier.push_back(ReadBytes(f));
+        ASSERT_NE(earlier, whole);
     }
-    const std::vector<std::string> files = {t.master, PartFilePath(t.master, 1),
-                                            PartFilePath(t.master, 2)};
-    std::vector<std::string> whole;
-    for (const std::string& f : files) whole.push_back(ReadBytes(f));
-    for (const std::string& f : files) WriteBytes(f, "earlier " + f + "\r\n");
     const size_t room = whole[0].size() - 100;  // the disk fills up within the last row
 
     for (const bool retry : {false, true}) {
@@ -433,7 +452,7 @@ TEST(MasterRun, AWriteThatFailsPartWayKeepsTheEarlierFilesUntilTheRunIsWhole) {
         hooks.trap = [&](const FileError& e) {
             ++traps;
             EXPECT_NE(e.Description().find(t.master), std::string::npos) << e.Description();
-            for (const std::string& f : files) EXPECT_EQ(ReadBytes(f), "earlier " + f + "\r\n");
+            for (size_t k = 0; k < files.size(); ++k) EXPECT_EQ(ReadBytes(files[k]), earlier[k]);
             if (retry) full.reset();  // the user made room
             return retry;
         };
@@ -441,7 +460,7 @@ TEST(MasterRun, AWriteThatFailsPartWayKeepsTheEarlierFilesUntilTheRunIsWhole) {
         EXPECT_EQ(run.CreateMaster(t.master), retry);
         EXPECT_EQ(traps, 1);
         for (size_t k = 0; k < files.size(); ++k)
-            EXPECT_EQ(ReadBytes(files[k]), retry ? whole[k] : "earlier " + files[k] + "\r\n") << files[k];
+            EXPECT_EQ(ReadBytes(files[k]), retry ? whole[k] : earlier[k]) << files[k];
         EXPECT_EQ(FilesIn(t.dir.Path()),
                   (std::vector<std::string>{"E2E Master.txt", "E2E Master1.txt", "E2E Master2.txt", "Sdata"}))
             << "no temporary file is left behind";
@@ -713,11 +732,12 @@ TEST(MasterRun, SubjectIdsAndProblemLists) {
 }
 
 namespace {
-// The files beside the masters (not Sdata), hidden ones too.
+// The files beside the masters (not Sdata), hidden ones too, but for the sets' bookkeeping.
 std::map<std::string, std::string> FolderFiles(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.is_regular_file()) files[e.path().filename().string()] = ReadBytes(e.path().string());
+        if (e.is_regular_file() && !IsSetBookkeeping(e.path().filename().string()))
+            files[e.path().filename().string()] = ReadBytes(e.path().string());
     return files;
 }
 void PutBack(const std::string& folder, const std::map<std::string, std::string>& files) {
@@ -729,7 +749,10 @@ void PutBack(const std::string& folder, const std::map<std::string, std::string>
 // A failure at each step of putting a wide master's set in place (a flush, keeping a file it
 // replaces, removing a stale part, a rename), individual and combined: Cancel leaves the
 // earlier set whole, stale part included; Retry puts the new set in place whole (after a
-// failed flush the file is given up, so the run ends with the earlier set).
+// failed flush of a master or part the file is given up, so the run ends with the earlier
+// set). A failed flush of
+// the folder once the new set is wholly in place is no failure of the run: the set is
+// written, and a notice says that the flush failed.
 TEST(MasterRun, AFailureWhileTheSetIsPutInPlaceLeavesOneWholeSet) {
     for (const bool combined : {false, true}) {
         SmallProject t;
@@ -766,38 +789,202 @@ TEST(MasterRun, AFailureWhileTheSetIsPutInPlaceLeavesOneWholeSet) {
         ASSERT_EQ(fresh.count(third), 0u);
 
         std::vector<FileStep> steps;
-        SetFileStepHook([&](FileStep step, const std::string&) {
+        std::vector<std::string> paths;
+        SetFileStepHook([&](FileStep step, const std::string& path) {
             steps.push_back(step);
+            paths.push_back(path);
             return 0;
         });
         PutBack(t.dir.Path(), earlier);
         ASSERT_TRUE(run({}));
         SetFileStepHook(nullptr);
-        ASSERT_EQ(steps.size(), 3u + 3u + 1u + 3u + 1u) << combined;  // flush, keep, remove, place, finish
+        // Flush, keep and place the master, two parts and the record; remove the third part; finish.
+        ASSERT_EQ(steps.size(), 4u + 4u + 1u + 4u + 1u) << combined;
 
-        for (size_t failing = 0; failing + 1 < steps.size(); ++failing) {
+        for (size_t failing = 0; failing < steps.size(); ++failing) {
+            const bool last = steps[failing] == FileStep::Finish;
+            // A failed flush gives its file up; the record of the set is written anew on Retry.
+            const bool givenUp = steps[failing] == FileStep::Flush && !paths[failing].ends_with(".placed");
             for (const bool retry : {false, true}) {
                 PutBack(t.dir.Path(), earlier);
                 size_t call = 0;
                 SetFileStepHook([&](FileStep, const std::string&) { return call++ == failing ? EIO : 0; });
                 int traps = 0;
+                std::vector<std::string> notices;
                 MasterRunHooks hooks;
+                hooks.notice = [&](const std::string& text) { notices.push_back(text); };
                 hooks.trap = [&](const FileError& e) {
                     EXPECT_NE(e.Description().find(t.dir.Path()), std::string::npos) << e.Description();
                     std::map<std::string, std::string> now = FolderFiles(t.dir.Path());
                     for (auto it = now.begin(); it != now.end();) it = it->first[0] == '.' ? now.erase(it) : ++it;
                     EXPECT_EQ(now, earlier) << "when the failure is shown, step " << failing;
-                    return retry && ++traps == 1;
+                    return ++traps == 1 && retry;
                 };
                 const bool done = run(hooks);
                 SetFileStepHook(nullptr);
-                const bool renewed = retry && steps[failing] != FileStep::Flush;
+                const bool renewed = last || (retry && !givenUp);
                 EXPECT_EQ(done, renewed) << combined << " step " << failing;
+                EXPECT_EQ(traps, last ? 0 : retry && givenUp ? 2 : 1) << combined << " step " << failing;
+                ASSERT_EQ(notices.size(), last ? 1u : 0u) << combined << " step " << failing;
+                if (last) {
+                    EXPECT_NE(notices[0].find("were written, but the folder"), std::string::npos) << notices[0];
+                    EXPECT_NE(notices[0].find(std::strerror(EIO)), std::string::npos) << notices[0];
+                }
                 EXPECT_TRUE(FolderFiles(t.dir.Path()) == (renewed ? fresh : earlier))
                     << (combined ? "combined" : "individual") << ", step " << failing << (retry ? ", Retry" : ", Cancel");
             }
         }
     }
+}
+
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The groups of the master just written, as the group order editor forms them unchanged.
+void GroupsAsIs(SmallProject& t) {
+    std::vector<std::string> ids;
+    std::vector<int> levels;
+    t.s.groups.SubjectsPerGroup = 2;
+    ReadMasterRowsForGroups(t.master, 0, ids, levels);
+    AsIsGroupSlots(ids, levels, t.s.vars, t.s.groups);
+}
+
+void Widen(SmallProject& t, int minutes) {
+    t.s.params.NumMinutes = static_cast<I16>(minutes);
+    ReDimArrays(t.s);
+}
+
+}  // namespace
+
+// Files of the user's own at names that look like part files (a year, a "second try", a
+// combined part far above any run's, and one the user wrote over a part the program had
+// placed) are never removed. A run removes only the part files it placed for that master (by
+// its record, or provably by content for a set written before there was a record); a file of
+// another kind where a part of this run goes ends the run, naming it, and the earlier set
+// stays as it was.
+TEST(MasterRun, FilesTheProgramNeverWroteAreNeverRemoved) {
+    const std::map<std::string, std::string> mine = {
+        {"E2E Master2023.txt", "my 2023 data\r\n"},
+        {"E2E Master2.txt", "second try\r\n"},
+        {"E2E Combined Master7.txt", "my groups\r\n"},
+        {"E2E Combined Master2.txt", "my other groups\r\n"},
+    };
+    struct Case {
+        const char* why;
+        int earlier;  // minutes of the earlier set, 0 for none: 100 gives two parts, 150 three
+        int minutes;  // of this run; 2 gives no parts
+        bool combined;
+        bool noRecord;  // the earlier set was written before the program kept a record
+        const char* inTheWay;
+    };
+    const Case cases[] = {
+        {"narrow, no earlier set", 0, 2, false, false, ""},
+        {"narrow after a wide set", 150, 2, false, false, ""},
+        {"narrow after a wide set without a record", 150, 2, false, true, ""},
+        {"wide, no earlier set", 0, 100, false, false, "E2E Master2.txt"},
+        {"wide after a wide set", 150, 150, false, false, "E2E Master2.txt"},
+        {"combined narrow after a combined wide set", 150, 2, true, false, ""},
+        {"combined wide", 0, 100, true, false, "E2E Combined Master2.txt"},
+    };
+    for (const Case& c : cases) {
+        SmallProject t;
+        if (c.earlier) {
+            Widen(t, c.earlier);
+            ASSERT_TRUE(MasterRun(t.s, {}).CreateMaster(t.master)) << c.why;
+            if (c.combined) {
+                GroupsAsIs(t);
+                ASSERT_TRUE(MasterRun(t.s, {}).Combine(t.master)) << c.why;
+            }
+            ASSERT_TRUE(FileExists(t.dir / (c.combined ? "E2E Combined Master3.txt" : "E2E Master3.txt")));
+            if (c.noRecord) std::filesystem::remove(t.dir / ".E2E Master.txt.placed");
+        }
+        Widen(t, c.minutes);
+        if (c.combined) {
+            ASSERT_TRUE(MasterRun(t.s, {}).CreateMaster(t.master)) << c.why;
+            GroupsAsIs(t);
+        }
+        for (const auto& [name, bytes] : mine) WriteBytes(t.dir / name, bytes);
+        const auto before = FolderFiles(t.dir.Path());
+
+        std::vector<std::string> failures;
+        MasterRunHooks hooks;
+        hooks.trap = [&](const FileError& e) {
+            failures.push_back(e.Description());
+            return false;
+        };
+        MasterRun run(t.s, hooks);
+        const bool done = c.combined ? run.Combine(t.master) : run.CreateMaster(t.master);
+        const auto after = FolderFiles(t.dir.Path());
+        for (const auto& [name, bytes] : mine) EXPECT_EQ(after.count(name) ? after.at(name) : "", bytes) << c.why;
+        if (*c.inTheWay) {
+            EXPECT_FALSE(done) << c.why;
+            ASSERT_EQ(failures.size(), 1u) << c.why;
+            EXPECT_NE(failures[0].find(t.dir / c.inTheWay), std::string::npos) << failures[0];
+            EXPECT_NE(failures[0].find("not a part file VELK wrote"), std::string::npos) << failures[0];
+            EXPECT_EQ(after, before) << c.why << ": the earlier set stays";
+            continue;
+        }
+        EXPECT_TRUE(done) << c.why;
+        EXPECT_TRUE(failures.empty()) << c.why << ": " << (failures.empty() ? "" : failures[0]);
+        // The earlier set's own parts are gone (but for the one the user wrote over).
+        const std::string stem = c.combined ? "E2E Combined Master" : "E2E Master";
+        for (int k = 1; k <= 3; ++k) {
+            const std::string name = stem + std::to_string(k) + ".txt";
+            EXPECT_EQ(after.count(name), mine.count(name)) << c.why << ": " << name;
+        }
+    }
+}
+
+// While another running copy writes a master, a run that cannot wait is refused before it has
+// looked at any file: Cancel leaves everything as it was; Retry once the other copy has ended
+// writes the master.
+TEST(MasterRun, ASecondCopyOfOneMasterIsRefusedUntilTheFirstHasEnded) {
+    SmallProject t;
+    WriteBytes(t.master, "earlier\r\n");
+    int hold[2], ready[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(hold[1]);
+        SetLock lock(t.master);
+        lock.Take();
+        char c = 'x';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(hold[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    ::close(ready[1]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    for (const bool retry : {false, true}) {
+        std::vector<std::string> failures;
+        MasterRunHooks hooks;
+        hooks.trap = [&](const FileError& e) {
+            failures.push_back(e.Description());
+            EXPECT_EQ(ReadBytes(t.master), "earlier\r\n");
+            if (retry) {
+                ::close(hold[1]);  // the other copy ends
+                ::waitpid(other, nullptr, 0);
+            }
+            return retry;
+        };
+        MasterRun run(t.s, hooks);
+        EXPECT_EQ(run.CreateMaster(t.master), retry);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("Another running copy of VELK"), std::string::npos) << failures[0];
+        EXPECT_NE(failures[0].find(t.master), std::string::npos) << failures[0];
+        if (!retry) {
+            EXPECT_EQ(ReadBytes(t.master), "earlier\r\n");
+            EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Master.txt", "Sdata"}));
+        }
+    }
+    EXPECT_EQ(ReadBytes(t.master).substr(0, 8), "Sub ID's");
+    ::close(ready[0]);
 }
 
 }  // namespace velk

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <map>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include "masters/MasterRun.h"
 #include "masters/MeasurePresets.h"
 #include "masters/SerialMaster.h"
+#include "means/MasterLoader.h"
 #include "project/ProjectFile.h"
 #include "support/TempFolder.h"
 #include "TestProjects.h"
@@ -52,6 +54,11 @@ Result RunTool(const std::string& arguments, const std::string& environment = ""
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A set's lock and its record of what it placed: hidden files of the program's own that stay.
+bool IsSetBookkeeping(const std::string& name) {
+    return name[0] == '.' && (name.ends_with(".lock") || name.ends_with(".placed"));
+}
 
 // The example project over a copy of the sample data in a temporary folder.
 struct SampleCopy {
@@ -100,12 +107,15 @@ struct WideProject {
         s.params.NumMinutes = static_cast<I16>(minutes);
         WriteBytes(prm, ProjectFileText(s.params, s.vars));
     }
-    // The files of the folder (not Sdata) by name; hidden ones too.
+    // The files of the folder (not Sdata) by name; hidden ones too, but for the sets' locks
+    // and records of what they placed.
     std::map<std::string, std::string> Files() const {
         std::map<std::string, std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
-            if (e.is_regular_file() && e.path().filename() != "Wide.prm")
-                files[e.path().filename().string()] = ReadBytes(e.path().string());
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && name != "Wide.prm" && !IsSetBookkeeping(name))
+                files[name] = ReadBytes(e.path().string());
+        }
         return files;
     }
     void Restore(const std::map<std::string, std::string>& files) const {
@@ -254,7 +264,7 @@ TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {
     int leftovers = 0;
     for (const auto& e : std::filesystem::directory_iterator(sample.data)) {
         const std::string name = e.path().filename().string();
-        if (name == "Sdata" || name == "Example Master.txt") continue;
+        if (name == "Sdata" || name == "Example Master.txt" || IsSetBookkeeping(name)) continue;
         ++leftovers;
         EXPECT_TRUE(IsTemporaryName(name)) << name;
         EXPECT_EQ(name.substr(0, 20), ".Example Master.txt.") << name;
@@ -266,7 +276,7 @@ TEST(VelkMasterTool, AKilledRunLeavesTheEarlierMasterByteForByte) {
     Result next = RunTool(Quoted(sample.prm) + " --measures all");
     ASSERT_EQ(next.status, 0) << next.output;
     for (const auto& e : std::filesystem::directory_iterator(sample.data))
-        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        if (!IsSetBookkeeping(e.path().filename().string())) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 // Killed after each number of files of the set are in place, individual (with its
@@ -294,20 +304,20 @@ TEST(VelkMasterTool, AKillWhileASetIsPutInPlaceLeavesTheEarlierOrTheNewSet) {
     ASSERT_EQ(fresh.size(), 7u) << r.output;
     ASSERT_NE(Only(fresh, "W Serial"), Only(earlier, "W Serial"));
 
-    // The individual set: four files in place, then the end of its step; then the combined
-    // set's three files and the end of its step.
-    for (int n = 0; n < 9; ++n) {
+    // The individual set: four files and its record in place, then the end of its step; then
+    // the combined set's three files, its record and the end of its step.
+    for (int n = 0; n < 11; ++n) {
         w.Restore(earlier);
         Result killed = RunTool(args, "VELK_MASTER_KILL_AFTER_FILE=" + std::to_string(n));
         // Through the shell: 128 + the signal.
         ASSERT_TRUE(WIFEXITED(killed.status) && WEXITSTATUS(killed.status) == 128 + SIGKILL) << n << "\n" << killed.output;
-        if (n == 1 || n == 6) {
+        if (n == 1 || n == 7) {
             const char* prefix = n == 1 ? "W Master" : "W Combined";
             EXPECT_NE(Only(w.Files(), prefix), Only(earlier, prefix)) << "half in place before the recovery";
         }
         RecoverFileSets(w.dir.Path());
         const auto after = w.Files();
-        const bool individualNew = n >= 4, combinedNew = n == 8;
+        const bool individualNew = n >= 5, combinedNew = n == 10;
         EXPECT_EQ(Only(after, "W Master"), Only(individualNew ? fresh : earlier, "W Master")) << n;
         EXPECT_EQ(Only(after, "W Serial"), Only(individualNew ? fresh : earlier, "W Serial")) << n;
         EXPECT_EQ(Only(after, "W Combined"), Only(combinedNew ? fresh : earlier, "W Combined")) << n;
@@ -329,7 +339,8 @@ TEST(VelkMasterTool, ADestinationRunLeavesThePrimaryFoldersSetAlone) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(w.Files(), primary);
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(trial)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(trial))
+        if (!IsSetBookkeeping(e.path().filename().string())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"W Combined Master.txt", "W Combined Master1.txt",
                                                "W Combined Master2.txt", "W Master.txt", "W Master1.txt",
@@ -368,6 +379,202 @@ TEST(VelkMasterTool, AFileSizeLimitEndsTheRunWithAMessage) {
     EXPECT_NE(output.find(w.dir / "W Master.txt"), std::string::npos) << output;
     EXPECT_NE(output.find(std::strerror(EFBIG)), std::string::npos) << output;
     EXPECT_TRUE(w.Files().empty()) << output;
+}
+
+// A copy of velk-master started with its output (stdout and stderr) on a pipe; held copies wait
+// at the hook's step until Release.
+struct ToolCopy {
+    pid_t pid = -1;
+    int out = -1, hold = -1;
+    std::string output;
+
+    ToolCopy(const std::vector<std::string>& args, std::vector<std::string> env, bool held) {
+        int o[2], h[2] = {-1, -1};
+        if (::pipe2(o, O_CLOEXEC) != 0 || (held && ::pipe2(h, O_CLOEXEC) != 0)) return;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        if (held) env.emplace_back("VELK_MASTER_HOLD_FD=3");
+        std::vector<char*> argv{const_cast<char*>(VELK_MASTER_TOOL)}, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(o[1], 1);
+            ::dup2(o[1], 2);
+            if (held) ::dup2(h[0], 3);
+            ::execve(VELK_MASTER_TOOL, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(o[1]);
+        out = o[0];
+        if (held) {
+            ::close(h[0]);
+            hold = h[1];
+        }
+    }
+    // A copy the test did not wait for (a failed check) is ended, so that no copy waits on
+    // another for ever.
+    ~ToolCopy() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        Wait();
+    }
+    // Reads the copy's output until it holds text; false when the output ended first, or
+    // when it held instead (a copy that should have waited and went on is never left held).
+    bool ReadUntil(const std::string& text, const std::string& instead = "") {
+        char buf[4096];
+        while (output.find(text) == std::string::npos) {
+            if (!instead.empty() && output.find(instead) != std::string::npos) return false;
+            const ssize_t n = ::read(out, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            output.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    void Release() {
+        if (hold < 0) return;
+        (void)!::write(hold, "x", 1);
+        ::close(hold);
+        hold = -1;
+    }
+    // Its status once it has ended, its whole output read.
+    int Wait() {
+        Release();
+        ReadUntil(std::string(1, '\0'));
+        ::close(out);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+};
+
+// Two copies of velk-master write one master. The first is held by a test hook half way
+// through putting its wide set in place; the second, narrow, starts meanwhile and must wait
+// for it (and is held in turn before it places anything, so the first set can be seen). The first then ends and reports its set written; the second fails at a step of its
+// own, is killed, or writes its set. Afterwards the folder holds one run's whole set: the
+// first copy's, unless the second one's replaced it whole; never a mix, and never the first
+// set undone by the second copy's failure or by the recovery after its kill.
+TEST(VelkMasterTool, TwoCopiesOfOneMasterTakeTurns) {
+    enum class Second { Fails, IsKilled, Writes };
+    struct Case {
+        const char* earlier;  // the arguments of the run that left the earlier set, "" for none
+        Second second;
+    };
+    const char* const none = "";
+    const char* const narrow = "--measures chkBasic";
+    const char* const wide = "--measures all";  // three parts at 50 minutes
+    std::vector<Case> cases;
+    for (const char* earlier : {none, narrow, wide})
+        for (Second s : {Second::Fails, Second::IsKilled, Second::Writes}) cases.push_back({earlier, s});
+    for (const Case& c : cases) {
+        const std::string why = std::string("earlier set \"") + c.earlier + "\", second copy " +
+                                (c.second == Second::Fails ? "fails" : c.second == Second::IsKilled ? "is killed" : "writes");
+        WideProject w(50);
+        if (*c.earlier) {
+            w.Widen(30);  // an earlier wide set of two parts
+            Result r = RunTool(Quoted(w.prm) + " " + c.earlier);
+            ASSERT_EQ(r.status, 0) << r.output;
+            w.Widen(50);
+        }
+        ToolCopy first({w.prm, "--measures", "all"}, {"VELK_MASTER_HOLD_AFTER_FILE=1"}, true);
+        ASSERT_TRUE(first.ReadUntil("held after 1 files")) << why << "\n" << first.output;
+        // The second copy is held too, once it has the lock and its files are written but
+        // before its step touches the folder, so that the first copy's set can be looked at.
+        std::vector<std::string> env{"VELK_MASTER_HOLD_BEFORE_SET=1"};
+        if (c.second == Second::Fails) env.push_back("VELK_MASTER_FAIL_AFTER_FILE=1");
+        if (c.second == Second::IsKilled) env.push_back("VELK_MASTER_KILL_AFTER_FILE=1");
+        ToolCopy second({w.prm, "--measures", "chkBasic"}, env, true);
+        ASSERT_TRUE(second.ReadUntil("Waiting for it to finish.", "held before its set")) << why << "\n" << second.output;
+        EXPECT_NE(second.output.find(w.dir / "W Master.txt"), std::string::npos) << second.output;
+
+        const int firstStatus = first.Wait();
+        ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << why << "\n" << first.output;
+        ASSERT_NE(first.output.find("Wrote 3 part files"), std::string::npos) << first.output;
+        ASSERT_TRUE(second.ReadUntil("held before its set")) << why << "\n" << second.output;
+        auto firstSet = w.Files();
+        for (auto it = firstSet.begin(); it != firstSet.end();) it = it->first[0] == '.' ? firstSet.erase(it) : ++it;
+        ASSERT_EQ(firstSet.size(), 4u) << why;  // the master and its three parts
+        const size_t rows = std::count(firstSet.at("W Master.txt").begin(), firstSet.at("W Master.txt").end(), '\n');
+        for (int k = 1; k <= 3; ++k) {
+            const std::string& part = firstSet.at("W Master" + std::to_string(k) + ".txt");
+            EXPECT_EQ(static_cast<size_t>(std::count(part.begin(), part.end(), '\n')), rows) << why;
+        }
+
+        const int secondStatus = second.Wait();
+        switch (c.second) {
+        case Second::Fails:
+            EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 1) << why << "\n" << second.output;
+            break;
+        case Second::IsKilled:
+            EXPECT_TRUE(WIFSIGNALED(secondStatus) && WTERMSIG(secondStatus) == SIGKILL) << why << "\n" << second.output;
+            EXPECT_TRUE(RecoverFileSets(w.dir.Path()).empty()) << why;
+            break;
+        case Second::Writes:
+            EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << why << "\n" << second.output;
+            break;
+        }
+        const auto after = w.Files();
+        if (c.second != Second::Writes) {
+            EXPECT_EQ(after, firstSet) << why << ": the first copy's set, reported written, stays whole; nothing else is left";
+            continue;
+        }
+        ASSERT_EQ(after.size(), 1u) << why << ": no part of the first copy's wide set is left beside the narrow master";
+        const std::string& master = after.begin()->second;
+        EXPECT_EQ(after.begin()->first, "W Master.txt");
+        EXPECT_LE(std::count(master.begin(), master.begin() + master.find('\r'), ','), 255) << why;
+    }
+}
+
+// A failed flush of the folder after the new set is wholly in place: the master was written
+// and the tool says so (status 3, the message names the flush), the new set stays.
+TEST(VelkMasterTool, AFailedFlushAfterTheSetIsInPlaceIsReportedAsWritten) {
+    WideProject w(30);
+    ASSERT_EQ(RunTool(Quoted(w.prm) + " --measures all").status, 0);
+    w.Widen(50);
+    // The master, three parts and the record in place; the step's last flush fails.
+    Result r = RunTool(Quoted(w.prm) + " --measures all", "VELK_MASTER_FAIL_AFTER_FILE=5");
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+    EXPECT_EQ(WEXITSTATUS(r.status), 3) << r.output;
+    EXPECT_NE(r.output.find("Wrote " + w.dir / "W Master.txt"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("were written, but the folder"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(std::strerror(EIO)), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not completed"), std::string::npos) << r.output;
+    const auto files = w.Files();
+    EXPECT_EQ(files.size(), 4u) << r.output;
+    EXPECT_EQ(files.count("W Master3.txt"), 1u) << "the new, wider set is in place";
+}
+
+// A run killed before it placed anything; the user then copies the master's set back from a
+// backup. Reading the master (as Examine Means, velk-means and the group order do) leaves the
+// user's files as they are, and says so once; the next read takes them as they are.
+TEST(VelkMasterTool, TheRecoveryOfAKilledRunLeavesFilesItDidNotPlace) {
+    WideProject w(50);
+    const std::string args = Quoted(w.prm) + " --measures all";
+    ASSERT_EQ(RunTool(args).status, 0);
+    const auto backup = w.Files();
+    ASSERT_EQ(backup.size(), 4u);
+    w.Restore({});
+    Result killed = RunTool(args, "VELK_MASTER_KILL_AFTER_FILE=0");
+    ASSERT_TRUE(WIFEXITED(killed.status) && WEXITSTATUS(killed.status) == 128 + SIGKILL) << killed.output;
+    for (const auto& [name, bytes] : backup) WriteBytes(w.dir / name, bytes);  // copied back
+
+    const std::string master = w.dir / "W Master.txt";
+    std::string failure;
+    try {
+        ReadMasterFile(master);
+    } catch (const FileError& e) {
+        failure = e.Description();
+    }
+    EXPECT_NE(failure.find(master + " was left as it is"), std::string::npos) << failure;
+    EXPECT_NE(failure.find(w.dir / "W Master3.txt"), std::string::npos) << failure;
+    auto now = w.Files();
+    for (auto it = now.begin(); it != now.end();) it = it->first[0] == '.' ? now.erase(it) : ++it;
+    EXPECT_EQ(now, backup);
+    EXPECT_EQ(ReadMasterFile(master), backup.at("W Master.txt"));
+    EXPECT_EQ(w.Files(), backup) << "the killed run's temporary files are gone";
 }
 
 // A message that is short and shows no control character whatever the file held.

@@ -475,6 +475,64 @@ TEST(ProjectFile, NamesThatAreNotTextOrTooLongAndABackupThatIsThePrimary) {
     }
 }
 
+// A name edited by hand to hold a mark that shows nothing or turns the text after it around is
+// refused as the wizard refuses it typed, naming the line and showing the name escaped.
+TEST(ProjectFile, NamesWithAHiddenMarkAreDamagedNamingTheirLine) {
+    struct Mark {
+        std::string text, shown;  // shown: "" when the name is read
+    };
+    const std::vector<Mark> marks = {
+        {"\u202E", "\\u202E"}, {"\u202A", "\\u202A"}, {"\u200F", "\\u200F"}, {"\u200B", "\\u200B"},
+        {"\u2066", "\\u2066"}, {"\uFEFF", "\\uFEFF"}, {"\u00AD", "\\u00AD"}, {"\u0085", "\\u0085"},
+        {"\xAD", "\\u00AD"},  // a soft hyphen as Windows-1252 text shows it
+        {"\u2010\u00AE\u00E9", ""},
+    };
+    struct Kind {
+        const char* name;
+        std::function<Damage(const std::string&)> file;
+        std::function<std::string(const std::string&)> says;
+    };
+    const std::string tail = "\"A\"\r\n\"B\"\r\n\"Y\"\r\n\"N\"\r\n";
+    const std::vector<Kind> kinds = {
+        {"title", [&](const std::string& n) { return Damage{"", {{17, "\"" + n + ".prm\""}}, "2\r\n\"G\"\r\n" + tail, ""}; },
+         [](const std::string& q) { return "line 1: the project name \"" + q + ".prm\""; }},
+        {"prefix", [&](const std::string& n) { return Damage{"", {{14, "\"" + n + "\""}}, "2\r\n\"G\"\r\n" + tail, ""}; },
+         [](const std::string& q) { return "line 1: the file prefix \"" + q + "\""; }},
+        {"variable", [&](const std::string& n) { return Damage{"", {}, "2\r\n\"" + n + "\"\r\n" + tail, ""}; },
+         [](const std::string& q) { return "line 3: the variable name \"" + q + "\""; }},
+        {"level", [&](const std::string& n) {
+             return Damage{"", {}, "2\r\n\"G\"\r\n\"A\"\r\n\"" + n + "\"\r\n\"Y\"\r\n\"N\"\r\n", ""};
+         },
+         [](const std::string& q) { return "line 5: the level name \"" + q + "\""; }},
+    };
+    TempFolder dir;
+    for (const Kind& k : kinds) {
+        for (const Mark& m : marks) {
+            SCOPED_TRACE(std::string(k.name) + " with " + m.text);
+            const std::string name = "Ab" + m.text + "cd";
+            const std::string path = dir.Write("Damaged.prm", BuildFile(k.file(name)));
+            ProjectParams p;
+            VariableTable v;
+            if (m.shown.empty()) {
+                ParamGuts(p, v, path);
+                const bool read = p.PrmFile == name + ".prm" || p.Abbr == name || v.VarName(1) == name ||
+                                  v.LevelName(1, 2) == name;
+                EXPECT_TRUE(read);
+                continue;
+            }
+            try {
+                ParamGuts(p, v, path);
+                ADD_FAILURE() << "accepted";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Number(), kErrReadPastEnd);
+                EXPECT_EQ(e.Description(),
+                          "Damaged.prm, " + k.says("Ab" + m.shown + "cd") + " holds an invisible or direction mark");
+            }
+            EXPECT_EQ(p.PrmFile, "");
+        }
+    }
+}
+
 TEST(ProjectFile, EveryProjectTheWizardCanWriteReadsBack) {
     struct Case {
         const char* name;

@@ -302,6 +302,9 @@ TEST(WizardStep2, Directories) {
         {root / "new/deep", "", {Reply::Yes}, false, "", {wizmsg::CreateFolderQuestion(root / "new/deep")},
          root / "new/deep", "(none)"},
         {root / "no", "", {Reply::No}, true, "", {wizmsg::CreateFolderQuestion(root / "no")}, "(none)", ""},
+        // A folder may be named with a direction mark; the question shows it escaped.
+        {root / "r\u202Etl", "", {Reply::No}, true, "",
+         {"'" + (root / "r\\u202Etl") + "' Directory does not exist.  Do you wish to create it?"}, "(none)", ""},
         {root / "no", "", {Reply::Cancel}, true, "", {wizmsg::CreateFolderQuestion(root / "no")}, "(none)", ""},
         {root / "file/sub", "", {Reply::Yes}, true, wizmsg::kBadPrimaryDir,
          {wizmsg::CreateFolderQuestion(root / "file/sub")}, root / "file/sub", ""},

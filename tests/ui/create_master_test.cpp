@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -24,6 +26,7 @@
 #include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "entry/ProjectTables.h"
+#include "common/Files.h"
 #include "masters/MasterRun.h"
 #include "masters/NominalGroups.h"
 #include "masters/SerialMaster.h"
@@ -758,7 +761,8 @@ private slots:
                                                    "EX Sub#2.dat: the file ends before the level of \"Group\""));
         // The run ends there: the earlier master stays as it was, nothing else is written, the screen stays.
         QCOMPARE(ReadAll(primary_ + "/EX Master.txt"), QByteArray("earlier master\r\n"));
-        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), QStringList{"EX Master.txt"});
+        // Nothing but the master and the lock its run took.
+        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), (QStringList{".EX Master.txt.lock", "EX Master.txt"}));
         QVERIFY(Frame()->isVisible());
         QVERIFY(W<QWidget>("fraMasterProgress")->isVisible());
         QVERIFY(!win_->MenuItem("mnuOpen")->isEnabled());
@@ -786,8 +790,31 @@ private slots:
         QCOMPARE(dlg_->Calls().back().message.buttons, Buttons::RetryCancel);
         QVERIFY(dlg_->Messages().first().contains(primary_ + "/EX Master.txt"));
         QCOMPARE(ReadAll(primary_ + "/EX Master.txt"), QByteArray("earlier master\r\n"));
-        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), QStringList{"EX Master.txt"});
+        // Nothing but the master and the lock its run took.
+        QCOMPARE(QDir(primary_).entryList(QDir::Files | QDir::Hidden), (QStringList{".EX Master.txt.lock", "EX Master.txt"}));
         QVERIFY(Frame()->isVisible());
+        QVERIFY(!Screen()->RunUnderWay());
+    }
+
+    // The flush of the folder fails once the new set is wholly in place: the window says the
+    // master was written and the flush failed, not that the master was not completed, and the
+    // run goes on to its end.
+    void aFailedFlushAfterPlacingSaysTheMasterWasWritten() {
+        ThreeSubjects();
+        WriteFile(primary_ + "/EX Master.txt", "earlier master\r\n");
+        OpenScreen();
+        SetFileStepHook([](FileStep step, const std::string&) { return step == FileStep::Finish ? EIO : 0; });
+        W<QPushButton>("cmdCreateMaster")->click();
+        SetFileStepHook(nullptr);
+        const QStringList messages = dlg_->Messages();
+        QVERIFY(messages.size() >= 2);
+        QVERIFY2(messages.first().contains(primary_ + "/EX Master.txt and the files of its set were written, but the folder"),
+                 qPrintable(messages.first()));
+        QVERIFY(messages.first().contains(QString::fromLocal8Bit(std::strerror(EIO))));
+        QCOMPARE(dlg_->Calls().front().message.buttons, Buttons::Ok);
+        QCOMPARE(dlg_->Calls().front().message.icon, Icon::Exclamation);
+        QCOMPARE(messages.last(), QString("Master(s) Successfully Created!"));
+        QVERIFY(ReadAll(primary_ + "/EX Master.txt").startsWith("Sub ID's"));
         QVERIFY(!Screen()->RunUnderWay());
     }
 

@@ -171,7 +171,13 @@ void HelpTest::aboutBox() {
     // Owned by the main window, over its middle, with the program's icon like every window of it.
     QCOMPARE(about->parentWidget(), h.f.win.get());
     QVERIFY(about->isWindow());
-    const QPoint off = about->frameGeometry().center() - h.f.win->frameGeometry().center();
+    // Centred on it, unless that would put part of it off the screen (a large scale on a small one).
+    const QRect free = about->screen()->availableGeometry();
+    QRect want(QPoint(), about->frameGeometry().size());
+    want.moveCenter(h.f.win->frameGeometry().center());
+    want.moveLeft(qMax(free.left(), qMin(want.left(), free.right() - want.width() + 1)));
+    want.moveTop(qMax(free.top(), qMin(want.top(), free.bottom() - want.height() + 1)));
+    const QPoint off = about->frameGeometry().topLeft() - want.topLeft();
     QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
     QVERIFY(!h.f.win->windowIcon().isNull());
     QVERIFY(!h.f.win->windowIcon().pixmap(32).isNull());

@@ -64,6 +64,11 @@ struct Wizard {
         Type(box, text);
         Enter(box);
     }
+    // Keys reach only Latin-1; other characters come as a paste would bring them.
+    void Paste(const QString& box, const QString& text) {
+        Box(box)->clear();
+        Box(box)->insert(text);
+    }
     void Click(const QString& name) { f.Require<QAbstractButton>(name)->click(); }
     void ClickLabel(QLabel* label) { QTest::mouseClick(label, Qt::LeftButton); }
     void Answer(velk::Answer a) { dlg.AnswerNext(a); }
@@ -394,6 +399,8 @@ private slots:
     void enterPressesFocusedNext();
     void refusedValueKeepsTheFocus();
     void overwriteKeepsOldFileUntilDone();
+    void namesWithHiddenMarksAreRefused_data();
+    void namesWithHiddenMarksAreRefused();
 };
 
 void WizardTest::wholeProjectIsWrittenAndReadBack() {
@@ -1177,6 +1184,93 @@ void WizardTest::overwriteKeepsOldFileUntilDone() {
     QCOMPARE(w.S().params.NumItems, 12);
     QCOMPARE(QDir(w.param).entryList(QDir::Files | QDir::Hidden), files);
     QCOMPARE(w.dlg.Unexpected(), QStringList());
+}
+
+
+// Every name typed into the wizard is shown on screens, names files or heads a master's
+// column: a mark that shows nothing or turns the text after it around is refused in each,
+// and the refusal shows the name escaped.
+void WizardTest::namesWithHiddenMarksAreRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("mark");  // UTF-8: a byte order mark read first would be dropped
+    QTest::addColumn<QString>("shown");  // as the refusal shows it; empty: accepted
+    const struct {
+        const char* name;
+        const char* mark;
+        const char* shown;
+    } marks[] = {
+        {"right-to-left override", "\u202E", "\\u202E"}, {"left-to-right embedding", "\u202A", "\\u202A"},
+        {"right-to-left mark", "\u200F", "\\u200F"},     {"zero width space", "\u200B", "\\u200B"},
+        {"left-to-right isolate", "\u2066", "\\u2066"},  {"byte order mark", "\uFEFF", "\\uFEFF"},
+        {"soft hyphen", "\u00AD", "\\u00AD"},            {"control of the upper half", "\u0085", "\\u0085"},
+        {"visible neighbours", "\u2010\u00AE\u00E9", ""},
+    };
+    for (const char* kind : {"title", "prefix", "variable", "level"})
+        for (const auto& m : marks)
+            QTest::newRow((std::string(kind) + ", " + m.name).c_str())
+                << QString::fromLatin1(kind) << QByteArray(m.mark) << QString::fromLatin1(m.shown);
+}
+
+void WizardTest::namesWithHiddenMarksAreRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, shown);
+    const bool refused = !shown.isEmpty();
+    Wizard w;
+    const std::string name8 = "Ab" + mark.toStdString() + "cd";
+    const QString name = Q(name8);
+    const std::string what = kind == QLatin1String("title")    ? "project title"
+                             : kind == QLatin1String("prefix") ? "prefix"
+                                                               : kind.toStdString() + " name";
+    QString box;
+    if (kind == QLatin1String("title")) {
+        w.Start();
+        box = QStringLiteral("txtExp");
+        w.Paste(box, name);
+        w.Enter(box);
+    } else if (kind == QLatin1String("prefix")) {
+        w.ToStep8();
+        w.dlg.Clear();
+        box = QStringLiteral("txtAbbr");
+        w.Paste(box, name);
+        if (!refused) w.Answer(Answer::No);  // not yet: the parameters are to be checked
+        w.Click(QStringLiteral("cmdEntered1"));
+    } else {
+        w.ToStep5();
+        w.Click(QStringLiteral("optMrkyes"));
+        box = QStringLiteral("txtVariable");
+        if (kind == QLatin1String("level")) w.TypeEnter(box, QStringLiteral("Age"));
+        w.dlg.Clear();
+        w.Paste(box, name);
+        w.Enter(box);
+    }
+    QCOMPARE(w.dlg.Unexpected(), QStringList());
+    const bool isLevel = kind == QLatin1String("level");
+    if (refused) {
+        // Shown escaped: the mark itself never reaches the message.
+        QCOMPARE(w.dlg.Messages(),
+                 QStringList{Q("The " + what + " \"Ab") + shown +
+                             QStringLiteral("cd\" holds an invisible or direction mark (shown here as \\u and its code), "
+                                            "which would hide in it or turn around the text after it.  Please re-enter.")});
+        QCOMPARE(w.Box(box)->text(), name);
+        QCOMPARE(w.FocusName(), box);
+    } else {
+        QVERIFY2(w.dlg.Messages().size() <= 1, qPrintable(w.dlg.Messages().join(QLatin1Char('|'))));
+        if (!w.dlg.Messages().isEmpty()) QVERIFY(!w.dlg.Messages()[0].contains(QStringLiteral("invisible")));
+    }
+    if (kind == QLatin1String("title")) {
+        QCOMPARE(w.Step(), refused ? 1 : 2);
+        // Refused before the name test: no file of that name was ever made.
+        QCOMPARE(QDir(w.param).entryList(QDir::Files | QDir::Hidden), QStringList());
+    } else if (kind == QLatin1String("prefix")) {
+        QCOMPARE(w.Step(), 8);
+        if (!refused) QCOMPARE(w.S().params.Abbr, name8);
+        QVERIFY(!QFile::exists(w.param + QStringLiteral("/Small.prm")));
+    } else {
+        QCOMPARE(Q(w.S().vars.VarName(1)), isLevel ? QStringLiteral("Age") : (refused ? QString() : name));
+        QCOMPARE(w.S().vars.NumLevels(1), isLevel && !refused ? 1 : 0);
+        if (isLevel && !refused) QCOMPARE(Q(w.S().vars.LevelName(1, 1)), name);
+    }
 }
 
 QTEST_MAIN(WizardTest)

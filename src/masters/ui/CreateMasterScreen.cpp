@@ -581,6 +581,11 @@ MasterRunHooks CreateMasterScreen::RunHooks() {
         shell_.LetEventsRun();
     };
     h.finished = [this](bool) { fraMasterProgress_->hide(); };
+    h.notice = [this](const std::string& text) {
+        shell_.SetBusy(false);
+        shell_.Dlg().Say(Q(text), Buttons::Ok, Icon::Exclamation, kTitle);
+        shell_.SetBusy(true);
+    };
     h.trap = [this](const FileError& e) {
         shell_.Trap(e);
         if (e.Number() == kErrReadPastEnd || s_.shell.Proceed != 1) return false;

@@ -150,9 +150,11 @@ void ParamScreen::txtVariable_KeyDown(int key) {
     if (IsEnter(key)) {
         const std::string t = TrimBlanks(S8(txtVariable->text()));
         if (!t.empty() && e.ReviewOnly != 1 && e.ViewMode != 1) {
-            const bool safe = e.VarEditIndex == 0 ? IsSafeVariableName(t) : IsSafeQuotedText(t);
-            if (!safe) {
-                Tell(e.VarEditIndex == 0 ? wizmsg::kUnsafeVarName : wizmsg::kUnsafeLevelName, MsgIcon::Exclamation);
+            const bool name = e.VarEditIndex == 0;
+            if (name ? !IsSafeVariableName(t) : !IsSafeLevelName(t)) {
+                Tell(name ? wizmsg::UnsafeName(wizmsg::kUnsafeVarName, "variable name", t)
+                          : wizmsg::UnsafeName(wizmsg::kUnsafeLevelName, "level name", t),
+                     MsgIcon::Exclamation);
                 TryFocus(txtVariable);
                 return;
             }
