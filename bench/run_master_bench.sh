@@ -2,17 +2,21 @@
 # Times `velk-master --measures all` over generated projects of 10,000 and 30,000 subjects
 # against reading all of their subject files with cat, side by side: the medians of 7 runs
 # of each, taken in turn. Prints the ratio per size and the peak memory of runs over 1,000,
-# 10,000 and 30,000 subjects. Not run by CI.
+# 10,000 and 30,000 subjects. Takes several minutes; not run by CI.
 # Usage: bench/run_master_bench.sh [BUILD_DIR]
+#   (VELK_BENCH_SIZES="N ..." and VELK_BENCH_RUNS=K change the sizes and the runs, for a quick look)
+# Needs python3, which makes the projects, and /usr/bin/time, which measures the memory (both
+# installed when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 tool="$build/bin/velk-master"
-[ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
+[ -x "$tool" ] || { echo "no $tool: build it first (bash tools/run.sh)" >&2; exit 1; }
+bash tools/deps.sh --bench
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-sizes=(10000 30000)
-runs=7
+read -r -a sizes <<<"${VELK_BENCH_SIZES:-10000 30000}"
+runs=${VELK_BENCH_RUNS:-7}
 
 python3 bench/make_bench_project.py "$tmp/p1000" 1000
 for n in "${sizes[@]}"; do python3 bench/make_bench_project.py "$tmp/p$n" "$n"; done
@@ -21,7 +25,7 @@ now() { date +%s.%N; }
 wall() {  # wall time of one run of a command, in seconds
     local a b
     a=$(now); "$@" >/dev/null; b=$(now)
-    echo "$b - $a" | bc -l
+    awk -v a="$a" -v b="$b" 'BEGIN { printf "%.6f\n", b - a }'
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 read_all() { find "$1/Sdata" -name '*.dat' -exec cat {} + >/dev/null; }
@@ -42,7 +46,7 @@ for n in "${sizes[@]}"; do
     printf 'subjects: %d, master columns: %s\n' "$n" "$columns"
     printf '  cat of all subject files:    %.3f s (median of %d)\n' "$cat_time" "$runs"
     printf '  velk-master --measures all:  %.3f s (median of %d)\n' "$master_time" "$runs"
-    printf '  ratio: %.2f (target <= 1.0)\n' "$(echo "$master_time / $cat_time" | bc -l)"
+    printf '  ratio: %.2f (target <= 1.0)\n' "$(awk -v m="$master_time" -v c="$cat_time" 'BEGIN { print m / c }')"
 done
 printf 'max RSS: 1,000 subjects %s KB' "$(rss "$tmp/p1000")"
 for n in "${sizes[@]}"; do printf ', %d subjects %s KB' "$n" "$(rss "$tmp/p$n")"; done

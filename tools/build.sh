@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds into build/. With --test the tests and benchmarks too.
+# Installs what is missing and builds into build/: the program and its tools; with --test every
+# target, the tests and benchmarks too. One build/ serves both.
 # Refuses to build into a build/ (or a folder) its user cannot write, saying how to mend it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,14 @@ if [ -e build ]; then
     owner=$(stat -c %U "$locked")
     echo "build.sh: cannot build: $here/$locked belongs to $owner and $(id -un) cannot write it" >&2
     echo "(an earlier build or install as $owner left it). Remove build/ and run this again:" >&2
-    [ "$owner" = root ] && echo "    sudo rm -rf '$here/build'" >&2 || echo "    rm -rf '$here/build'   (as $owner)" >&2
+    if [ "$owner" != root ]; then
+      echo "    rm -rf '$here/build'   (as $owner)" >&2
+    elif command -v sudo >/dev/null 2>&1; then
+      echo "    sudo rm -rf '$here/build'" >&2
+    else
+      echo "as root (for example in a root shell opened with 'su -'):" >&2
+      echo "    rm -rf '$here/build'" >&2
+    fi
     exit 1
   fi
 elif [ ! -w . ]; then
@@ -21,4 +29,8 @@ elif [ ! -w . ]; then
   exit 1
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+if [ "${1:-}" = --test ]; then
+  cmake --build build -j "$(nproc)"
+else
+  cmake --build build -j "$(nproc)" --target velk_program
+fi

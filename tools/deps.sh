@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: what building and running the program need;
-# with --test also the test and benchmark libraries; with --fuzz only clang and its fuzzer runtime.
+# with --test also the test and benchmark libraries and what bench/run_master_bench.sh needs; with
+# --bench only that (python3 makes its projects, /usr/bin/time measures memory); with --fuzz only
+# clang and its fuzzer runtime.
 # Installing needs root: run as root, or with sudo at hand. Without either, or when sudo is
 # refused, it names what is missing and the command that installs it as root, and exits 1.
 set -euo pipefail
+program=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra libqt6svg6)
 case "${1:-}" in
   --fuzz) pkgs=(clang cmake libclang-rt-14-dev) ;;
-  --test) pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra libqt6svg6 libgtest-dev libbenchmark-dev) ;;
-  *) pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra libqt6svg6) ;;
+  --test) pkgs=("${program[@]}" libgtest-dev libbenchmark-dev python3 time) ;;
+  --bench) pkgs=(python3 time) ;;
+  *) pkgs=("${program[@]}") ;;
 esac
 missing=()
 for p in "${pkgs[@]}"; do
@@ -20,8 +24,15 @@ give_up() {
   {
     echo "deps.sh: $1"
     echo "These Debian packages are missing: ${missing[*]}"
-    echo "Install them as root (for example after 'su -'), then run this again:"
-    echo "    $install_line"
+    if [ "$(id -u)" -eq 0 ]; then
+      echo "Install them, then run this again:"
+      echo "    $install_line"
+    else
+      # Only the packages need root: the build stays with this user, so that build/ is theirs.
+      echo "Install them as root (for example in a root shell opened with 'su -'):"
+      echo "    $install_line"
+      echo "then leave the root shell and run this again as yourself."
+    fi
   } >&2
   exit 1
 }

@@ -5,6 +5,8 @@
 # runs it for SECONDS. Exits non-zero on any crash, sanitizer report or time-out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/as-user.sh
+as_user --fuzz tools/fuzz.sh "$@"
 seconds="${1:-20}"
 root="$(pwd)"
 out="$root/build-fuzz"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the real program: starts build/bin/velk on a virtual
-# display (Xvfb) with a fresh home /home/researcher, walks the example project through first start, the
-# main screen, Enter Data, Create Master(s), Examine Means and New Project with xdotool, and
-# grabs each screen with ImageMagick's import into docs/screens/. Redo it when a screen changes.
+# display (Xvfb) with a fresh home /home/researcher on a clean system (below), walks the example project
+# through first start, the main screen, Enter Data, Create Master(s), Examine Means and New Project
+# with xdotool, and grabs each screen with ImageMagick's import into docs/screens/. Redo it when a
+# screen changes.
 # Usage: bash tools/screenshots.sh   (installs xvfb, xdotool and imagemagick when missing)
 #   VELK=PROGRAM runs another copy (an installed one, say); SCREENS=DIR puts the pictures elsewhere.
 set -euo pipefail
@@ -21,25 +22,48 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
 [ -x "$velk" ] || [ -n "${VELK:-}" ] || bash tools/build.sh
-
-# A home like a user's, /home/researcher, fresh and empty, so that the folder lists show what a
-# new user sees; a fixed name keeps the pictures the same from run to run. It is made for this
-# run (with sudo when not root) and removed afterwards; a real home of that name is never used.
-home=/home/researcher
-if [ -e "$home" ]; then
-  echo "screenshots.sh: $home exists; it is made fresh for the pictures, so remove it first" >&2
-  exit 1
-fi
-SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-$SUDO install -d -o "$(id -u)" -g "$(id -g)" "$home"
-tmp=$(mktemp -d)
 mkdir -p "$out"
+
+# The pictures show what a new user sees on a fresh Debian, whatever this machine holds: the
+# program runs in a system of the usual folders (this machine's /usr, /etc and /var), with one
+# home, /home/researcher, fresh and alone under /home; a fixed name keeps the pictures the same
+# from run to run. That system is a memory file system in a mount namespace of this run's own
+# (made as root, with sudo when not root), gone with the run; nothing of the machine changes.
+# The pictures belong to whoever started the run.
+case "${VELK_SCREENS_STAGE:-}" in
+  "")
+    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    exec $SUDO env VELK_SCREENS_STAGE=system VELK_SCREENS_OWNER="$(id -u):$(id -g)" SCREENS="$out" \
+      VELK="$velk" unshare -m --propagation private bash "$root/tools/screenshots.sh" "$@"
+    ;;
+  system)
+    source tools/clean-system.sh
+    sys=$(mktemp -d)
+    clean_system "$sys"
+    install -d -o "${VELK_SCREENS_OWNER%:*}" -g "${VELK_SCREENS_OWNER#*:}" "$sys/home/researcher"
+    # The program with the files it reads beside it (a build) or in ../share (an install).
+    from=$(dirname "$velk")
+    mkdir -p "$sys/opt/velk/bin" "$sys/tmp/screens"
+    cp "$velk" "$sys/opt/velk/bin/velk"
+    for f in "Sample Data" VELK2.hlp; do [ ! -e "$from/$f" ] || cp -r "$from/$f" "$sys/opt/velk/bin/"; done
+    if [ -d "$from/../share/velk-program" ]; then
+      mkdir -p "$sys/opt/velk/share" && cp -r "$from/../share/velk-program" "$sys/opt/velk/share/"
+    fi
+    cp "$root/tools/screenshots.sh" "$sys/tmp/screenshots.sh"
+    chroot "$sys" env -u XDG_RUNTIME_DIR VELK_SCREENS_STAGE=pictures SCREENS=/tmp/screens \
+      VELK=/opt/velk/bin/velk HOME=/root bash /tmp/screenshots.sh
+    install -o "${VELK_SCREENS_OWNER%:*}" -g "${VELK_SCREENS_OWNER#*:}" -m 644 "$sys"/tmp/screens/*.png "$out/"
+    ls -l "$out"
+    exit 0
+    ;;
+esac
+home=/home/researcher
+tmp=$(mktemp -d)
 xvfb_pid="" velk_pid=""
 cleanup() {
   [ -n "$velk_pid" ] && kill "$velk_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$tmp"
-  $SUDO rm -rf "$home"
 }
 trap cleanup EXIT
 
@@ -68,7 +92,7 @@ button() {  # button K: the main picture's button K (0 Enter Data .. 5 Unfinishe
 }
 typed() { xdotool type --delay 15 "$1"; sleep 0.2; }
 enter() { xdotool key Return; sleep "${1:-0.5}"; }
-shot() { import -window "$1" "$out/$2.png"; step "$out/$2.png"; }
+shot() { import -window "$1" "$out/$2.png"; step "$2.png"; }
 
 step "first start: the Param folder dialog"
 dialog=$(window "^VELK 'Param' Location$")
@@ -113,4 +137,3 @@ button 1
 typed "Word lists, spring term"
 shot "$(main)" new-project
 click 405 370
-ls -l "$out"

@@ -141,12 +141,7 @@ void ParamLocDialog::Build() {
     drvParamPath_ = new QComboBox(fraParamPath_);
     drvParamPath_->setObjectName(QStringLiteral("drvParamPath"));
     PlaceTwips(drvParamPath_, 3360, 1440, 2895, 315);
-    QStringList roots;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
-        if (v.isValid() && !roots.contains(v.rootPath())) roots << v.rootPath();
-    if (!roots.contains(QStringLiteral("/"))) roots << QStringLiteral("/");
-    std::sort(roots.begin(), roots.end());
-    for (const QString& r : roots) drvParamPath_->addItem(r, r);
+    for (const QString& r : VolumeFolders()) drvParamPath_->addItem(r, r);
     connect(drvParamPath_, &QComboBox::activated, this, [this](int) { drvParamPath_Change(); });
 
     dirParamPath_ = Make<FolderList>(fraParamPath_, "dirParamPath");

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -123,5 +125,19 @@ void PlaceTwips(QWidget* w, int left, int top, int width, int height) {
 }
 
 void MoveTwips(QWidget* w, int left, int top) { w->move(Twips(left), Twips(top)); }
+
+QStringList VolumeFolders() {
+    QStringList roots;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        if (!v.isValid() || !v.isReady()) continue;
+        const QString root = QDir::cleanPath(v.rootPath());
+        if (!root.isEmpty() && QFileInfo(root).isDir()) roots << root;
+    }
+    roots.removeAll(QStringLiteral("/"));
+    std::sort(roots.begin(), roots.end());
+    roots.removeDuplicates();
+    roots.prepend(QStringLiteral("/"));
+    return roots;
+}
 
 }  // namespace velk

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "app/Folders.h"
@@ -28,6 +29,10 @@ void PlaceTwips(QWidget* w, int left, int top, int width, int height);
 void MoveTwips(QWidget* w, int left, int top);
 // Pixels to twips (mouse positions).
 int PixelsToTwips(int pixels);
+
+// What the drive lists offer: the root folders of the mounted volumes, "/" first, then in byte
+// order. A mount point that is a file (a container's /etc/hosts, say) is no drive.
+QStringList VolumeFolders();
 
 // Whether the windowing system's activation changes run the forms' Activate and
 // Deactivate handlers. Screen tests switch this off and call the handlers themselves.

@@ -16,7 +16,6 @@ fakes() {
   local bin="$tmp/bin"
   rm -rf "$bin" && mkdir -p "$bin"
   : > "$tmp/calls"
-  for tool in grep env cat; do ln -s "$(command -v $tool)" "$bin/$tool"; done
   printf '#!/bin/bash\necho "%s"\n' "$1" > "$bin/id"
   printf '#!/bin/bash\nfor m in %s; do [ "${@: -1}" = "$m" ] && { echo "unknown ok not-installed"; exit 0; }; done\necho "install ok installed"\n' "$2" > "$bin/dpkg-query"
   case "$3" in
@@ -25,7 +24,10 @@ fakes() {
   esac
   local rc=0; [ "$4" = fails ] && rc=100
   printf '#!/bin/bash\necho "apt-get $*" >> "%s"\nexit %d\n' "$tmp/calls" "$rc" > "$bin/apt-get"
+  # Only the stand-ins made here change mode: chmod on the links below would reach the
+  # system's own tools, which an ordinary user may not change.
   chmod +x "$bin"/*
+  for tool in grep env cat; do ln -s "$(command -v $tool)" "$bin/$tool"; done
 }
 
 run() {  # run ARGS...: deps.sh on the fake PATH; sets status, err
@@ -54,7 +56,15 @@ apt-get fails|1000|libgtest-dev|works|fails|--test|1|apt-get update failed
 test packages, no sudo|1000|libgtest-dev libbenchmark-dev|none|works|--test|1|libgtest-dev libbenchmark-dev
 nothing missing|1000||none|works||0|
 as root|0|qt6-base-dev|none|works||0|
+as root, apt-get fails|0|cmake|none|fails||1|Install them, then run this again
 CASES
+
+# Without root the user installs as root and builds as themself again, never as root (a build
+# as root leaves a build/ its user cannot write).
+fakes 1000 cmake none works
+run
+case "$err" in *"then leave the root shell and run this again as yourself."*) ;;
+  *) fail "without root: does not say to build as the user again: $err" ;; esac
 
 # Nothing missing: no sudo, no apt-get.
 fakes 1000 "" works works

@@ -2,7 +2,9 @@
 # Runs the command lines of README.md's section on the command-line tools as the README writes
 # them (taken from README.md itself, so the two cannot drift): from a clone's folder, in a fresh
 # home where the window never started, without a display. Each must succeed, and where the
-# README shows output after a "$ " prompt, the lines and cells it shows must be what is printed.
+# README shows its output (a block after a paragraph that starts with "Output"), the lines and
+# cells it shows must be what is printed. A command block holds commands alone, so that it
+# can be pasted: a "$ " prompt in one fails the test.
 # Usage: readme_examples_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
@@ -11,21 +13,27 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The section's indented lines, each command whole (continuations joined), as
-# "CMD<tab>command" and "OUT<tab>line" for the output the README shows after a prompt.
+# "CMD<tab>command", "OUT<tab>line" for the output the README shows after it, and
+# "PROMPT<tab>line" for a line of a block that starts with a prompt.
 examples=$(awk '
   /^## / { inside = ($0 ~ /^## Without a display/) ; next }
-  !inside { prompt = 0; next }
+  !inside { next }
   /^    / {
     line = substr($0, 5)
+    if (output) { print "OUT\t" line; next }
+    if (line ~ /^\$ /) { print "PROMPT\t" line; next }
     if (cont != "") { sub(/^ +/, "", line); cmd = cont " " line }
-    else if (line ~ /^\$ \.\/build\/bin\//) { cmd = substr(line, 3); prompt = 1 }
-    else if (line ~ /^\.\/build\/bin\//) { cmd = line; prompt = 0 }
-    else { if (prompt) print "OUT\t" line; next }
+    else if (line ~ /^\.\/build\/bin\//) { cmd = line }
+    else next
     if (cmd ~ /\\$/) { sub(/ *\\$/, "", cmd); cont = cmd; next }
     cont = ""; print "CMD\t" cmd; next
   }
-  { prompt = 0 }
+  /^$/ { next }
+  /^Output/ { output = 1; next }
+  { output = 0 }
 ' "$source/README.md")
+! grep -q '^PROMPT' <<<"$examples" || fail "a prompt in a command block (it cannot be pasted): $(grep '^PROMPT' <<<"$examples")"
+[ "$(grep -c '^OUT' <<<"$examples")" -ge 2 ] || fail "no output shown after a command in README.md: $examples"
 [ "$(grep -c '^CMD' <<<"$examples")" -ge 2 ] || fail "fewer than two tool examples found in README.md: $examples"
 
 # A clone's folder whose build/ is this build; a home with nothing of VELK's in it.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # tools/run.sh after a build that succeeded: without a display it says so, says how to start
 # the program in a desktop session and exits 0 without starting it; with one it starts it.
-# The build and the program are stood in for in a copy of tools/. Usage: run_test.sh SOURCE_DIR
+# The build and the program are stood in for in a copy of tools/. And what tools/build.sh builds:
+# for run.sh the program alone (the target velk_program, which this build has), for test.sh
+# everything, in the same build/. Usage: run_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
-source=$1
+source=$1 build=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -27,4 +29,17 @@ done
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u SUDO_USER DISPLAY=:0 bash "$clone/tools/run.sh" >/dev/null 2>&1 ||
   fail "with a display: run.sh failed"
 [ -e "$tmp/started" ] || fail "with a display the program was not started"
+
+# build.sh with its packages step and CMake stood in for: the calls CMake gets.
+builder="$tmp/builder"
+mkdir -p "$builder/fake"
+cp -r "$source/tools" "$builder/tools"
+printf '#!/bin/bash\nexit 0\n' > "$builder/tools/deps.sh"
+printf '#!/bin/bash\necho "cmake $*" >> "%s/cmake.calls"\n' "$tmp" > "$builder/fake/cmake"
+chmod +x "$builder/fake/cmake"
+builds() { rm -f "$tmp/cmake.calls"; PATH="$builder/fake:$PATH" bash "$builder/tools/build.sh" "$@"; grep -- --build "$tmp/cmake.calls"; }
+case "$(builds)" in *"--build build "*"--target velk_program") ;; *) fail "run.sh's build: $(builds)" ;; esac
+case "$(builds --test)" in *--target*) fail "test.sh's build is not everything: $(builds --test)" ;; esac
+# The target is there in a build configured with the tests.
+cmake --build "$build" --target help | grep -w velk_program >/dev/null || fail "no target velk_program in $build"
 echo "run.sh: as expected"

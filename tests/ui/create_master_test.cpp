@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
@@ -599,11 +600,14 @@ private slots:
         OpenScreen();
         auto* drive = W<DriveList>("drvMasterDest");
         QCOMPARE(drive->Drive(), DriveList::RootOf(primary_));
-        // Choosing another volume moves the folder list to its root.
+        // Choosing another volume moves the folder list to its root. Only folders are volumes
+        // (a container mounts files such as /etc/hosts too).
         int other = -1;
-        for (int i = 0; i < drive->count(); ++i)
-            if (drive->itemText(i) != drive->Drive() && QDir(drive->itemText(i)).isReadable()) other = i;
-        if (other < 0) QSKIP("only one readable volume here");
+        for (int i = 0; i < drive->count(); ++i) {
+            const QFileInfo volume(drive->itemText(i));
+            if (drive->itemText(i) != drive->Drive() && volume.isDir() && QDir(volume.filePath()).isReadable()) other = i;
+        }
+        if (other < 0) QSKIP("only one readable folder volume here");
         drive->setCurrentIndex(other);
         const QString root = drive->itemText(other);
         QCOMPARE(W<FolderList>("dirMasterDest")->Path(), root);

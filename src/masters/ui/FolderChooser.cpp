@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "app/Platform.h"
 #include "app/Widgets.h"
 
 namespace velk {
@@ -19,12 +20,7 @@ QString CleanFolder(const QString& path) {
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
     filling_ = true;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-        if (!v.isValid() || !v.isReady()) continue;
-        const QString root = CleanFolder(v.rootPath());
-        if (findText(root) < 0) addItem(root);
-    }
-    if (findText(QStringLiteral("/")) < 0) insertItem(0, QStringLiteral("/"));
+    addItems(VolumeFolders());
     filling_ = false;
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!filling_) emit Changed();

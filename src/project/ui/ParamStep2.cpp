@@ -7,8 +7,9 @@
 #include <QSignalBlocker>
 #include <QStorageInfo>
 
-#include "app/Folders.h"
 #include "app/FolderList.h"
+#include "app/Folders.h"
+#include "app/Platform.h"
 #include "app/Widgets.h"
 #include "common/Files.h"
 #include "project/ui/ParamParts.h"
@@ -27,13 +28,7 @@ void ParamScreen::BuildStep2() {
               240, 600, 5655, 555);
     drvPath1 = Make<QComboBox>(f, "drvPath1");
     PlaceTwips(drvPath1, 240, 1200, 2655, 315);
-    QStringList volumes;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
-        if (v.isValid() && v.isReady() && v.rootPath() != QLatin1String("/")) volumes << v.rootPath();
-    volumes.sort();
-    volumes.removeDuplicates();
-    volumes.prepend(QStringLiteral("/"));
-    drvPath1->addItems(volumes);
+    drvPath1->addItems(VolumeFolders());
 
     dirPath1 = Make<FolderList>(f, "dirPath1");
     PlaceTwips(dirPath1, 240, 1560, 2655, 1935);
