@@ -12,12 +12,10 @@
 
 namespace velk {
 
-namespace {
 QString CleanFolder(const QString& path) {
     QString p = QDir::cleanPath(QDir(path).absolutePath());
     return p.isEmpty() ? QStringLiteral("/") : p;
 }
-}  // namespace
 
 FolderList::FolderList(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this)) {
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);

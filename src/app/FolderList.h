@@ -6,6 +6,9 @@ class QFileSystemModel;
 
 namespace velk {
 
+// A folder path made absolute and clean; "/" for the root.
+QString CleanFolder(const QString& path);
+
 // The folder list of every screen: the folders of the file system as a tree of one column, as
 // wide as its longest name shown and scrolled sideways when that is wider than the view, so that
 // a deep folder keeps its name. A double-click asks the owner to open a folder. The open folder

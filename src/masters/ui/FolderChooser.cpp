@@ -11,13 +11,6 @@
 
 namespace velk {
 
-namespace {
-QString CleanFolder(const QString& path) {
-    QString p = QDir::cleanPath(QDir(path).absolutePath());
-    return p.isEmpty() ? QStringLiteral("/") : p;
-}
-}  // namespace
-
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
     filling_ = true;
     addItems(VolumeFolders());
