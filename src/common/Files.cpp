@@ -560,7 +560,18 @@ void ReplacementFile::Commit() {
     temp_.clear();
     ::close(fd_);
     fd_ = -1;
-    SyncFolder(ParentOf(real_));
+    // The file is in place: a failed flush must not read as a file that was not written.
+    const std::string folder = ParentOf(real_);
+    std::string unflushed;
+    if (const int hooked = HookSays(FileStep::FolderFlush, path_)) unflushed = Why(hooked);
+    try {
+        if (unflushed.empty()) SyncFolder(folder);
+    } catch (const FileError& e) {
+        unflushed = e.Description();
+    }
+    if (!unflushed.empty())
+        throw FileError(0, EscapeForMessage(path_) + " was written, but the folder " + EscapeForMessage(folder) +
+                               " could not be flushed to disk: " + unflushed);
 }
 
 void SyncFolder(const std::string& folder) {

@@ -291,7 +291,8 @@ bool HoldsLockOf(int fd, const std::string& path);
 
 // For tests: called before each step that puts files in place (its file's path); a result
 // other than 0 makes the step fail with that error number. An empty hook removes it.
-enum class FileStep { Flush, Keep, Place, Remove, Finish };
+// FolderFlush: the flush of the folder after a single file was put in place.
+enum class FileStep { Flush, Keep, Place, Remove, Finish, FolderFlush };
 void SetFileStepHook(std::function<int(FileStep, const std::string&)> hook);
 
 // Flushes a folder's entries (a rename or a removal in it) to disk.

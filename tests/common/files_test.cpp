@@ -367,6 +367,19 @@ TEST(ReplacementFile, AFailedRenameCanBeTriedAgain) {
     EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P Master.txt"});
 }
 
+// The file is in place when the folder's flush fails: the message says it was written.
+TEST(ReplacementFile, AFolderFlushThatFailsAfterPlacingSaysTheFileWasWritten) {
+    TempFolder dir;
+    const std::string target = dir.Write("P.prm", "old");
+    SetFileStepHook([](FileStep step, const std::string&) { return step == FileStep::FolderFlush ? EIO : 0; });
+    const std::string why = FailureOf([&] { WriteWholeFile(target, "new"); });
+    SetFileStepHook(nullptr);
+    EXPECT_EQ(why, target + " was written, but the folder " + dir.Path() +
+                       " could not be flushed to disk: " + std::strerror(EIO));
+    EXPECT_EQ(test::ReadBytes(target), "new");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"P.prm"});
+}
+
 TEST(ReplacementFile, AMissingFolderIsPathNotFound) {
     TempFolder dir;
     try {
