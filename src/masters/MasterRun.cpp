@@ -468,6 +468,8 @@ bool MasterRun::SerialCalc(const std::string& masterPath) {
         return true;
     }
     return Do([&] {
+        SetLock lock(masterPath);  // the serial-position master is a file of the master's set
+        TakeLock(lock);
         s_.shell.WorkFile = velk::SerialCalc(s_.params, s_.serial, s_.master.SubjectCount, masterPath);
     });
 }

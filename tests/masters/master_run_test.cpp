@@ -981,6 +981,12 @@ TEST(MasterRun, ASecondCopyOfOneMasterIsRefusedUntilTheFirstHasEnded) {
         if (!retry) {
             EXPECT_EQ(ReadBytes(t.master), "earlier\r\n");
             EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Master.txt", "Sdata"}));
+            // The serial-position master, written on its own, is a file of the same set.
+            MasterRun alone(t.s, hooks);
+            EXPECT_FALSE(alone.SerialCalc(t.master));
+            ASSERT_EQ(failures.size(), 2u);
+            EXPECT_NE(failures[1].find("Another running copy of VELK"), std::string::npos) << failures[1];
+            EXPECT_EQ(FilesIn(t.dir.Path()), (std::vector<std::string>{"E2E Master.txt", "Sdata"}));
         }
     }
     EXPECT_EQ(ReadBytes(t.master).substr(0, 8), "Sub ID's");
