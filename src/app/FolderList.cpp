@@ -77,6 +77,10 @@ void FolderList::scrollTo(const QModelIndex& index, ScrollHint hint) {
 void FolderList::ShowName(const QModelIndex& index, bool keep) {
     if (!index.isValid()) return;
     executeDelayedItemsLayout();
+    // The column's width and the scroll range otherwise follow later, on a timer of the
+    // header's: a value set now would be cut to the old range.
+    header()->resizeSections(QHeaderView::ResizeToContents);
+    updateGeometries();
     const QRect r = visualRect(index);
     if (!r.isValid()) return;
     QScrollBar* bar = horizontalScrollBar();

@@ -112,7 +112,8 @@ void FolderListTest::wizardOpensOnADeepFolderWhole() {
 
 void FolderListTest::keysAreFollowedSideways() {
     QTemporaryDir root;
-    const QString top = root.filePath("Researcher Projects");
+    // Deep enough that its name needs the list scrolled sideways from the start.
+    const QString top = root.filePath("Lab/Researcher Projects");
     const QString deep = top + "/Experiment Two/Session Data/Collected Recall/Sample Data/Sdata";
     QVERIFY(QDir().mkpath(deep));
     QWidget window;
