@@ -27,6 +27,7 @@
 #include "project/HelpFile.h"
 #include "project/ParamMove.h"
 #include "project/ProjectFile.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -35,46 +36,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-constexpr off_t kThreeGigabytes = off_t(3) << 30;
-
-enum class Hostile { Pipe, DeviceLink, Folder, Sparse };
-
-void Make(Hostile h, const std::string& path) {
-    switch (h) {
-        case Hostile::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; break;
-        case Hostile::DeviceLink: fs::create_symlink("/dev/zero", path); break;
-        case Hostile::Folder: fs::create_directory(path); break;
-        case Hostile::Sparse: {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ASSERT_GE(fd, 0) << path;
-            EXPECT_EQ(::ftruncate(fd, kThreeGigabytes), 0);
-            ::close(fd);
-            break;
-        }
-    }
-}
-
-// What the refusal says, for a file of that kind and limit.
-std::string Says(Hostile h, const std::string& kind, std::uintmax_t limit) {
-    switch (h) {
-        case Hostile::Pipe: return "this is a pipe, not " + kind;
-        case Hostile::DeviceLink: return "this is a device, not " + kind;
-        case Hostile::Folder: return "this is a folder, not " + kind;
-        case Hostile::Sparse: break;
-    }
-    return "the file is " + std::to_string(kThreeGigabytes) + " bytes; " + kind + " is never above " +
-           std::to_string(limit) + " bytes";
-}
-
-const char* Name(Hostile h) {
-    switch (h) {
-        case Hostile::Pipe: return "a pipe with no writer";
-        case Hostile::DeviceLink: return "a link to /dev/zero";
-        case Hostile::Folder: return "a folder";
-        case Hostile::Sparse: return "a sparse 3 GB file";
-    }
-    return "";
-}
+using test::Hostile;
+using test::kThreeGigabytes;
+using test::Make;
+using test::Name;
+using test::Says;
 
 // A reader's run over one folder: the file it reads is at Where(folder); Read throws the
 // refusal (readers that report problems in a list throw the first as a FileError).
@@ -179,7 +145,7 @@ std::vector<Reader> Readers() {
 TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
     ::alarm(60);  // a reader that hangs on the pipe ends the test instead of stalling it
     for (const Reader& reader : Readers()) {
-        for (Hostile h : {Hostile::Pipe, Hostile::DeviceLink, Hostile::Folder, Hostile::Sparse}) {
+        for (Hostile h : test::kHostileKinds) {
             TempFolder dir;
             fs::create_directories(dir / "Param");
             const std::string path = reader.where(dir);

@@ -17,6 +17,7 @@
 #include "means/MasterText.h"
 #include "project/ProjectFile.h"
 #include "support/Command.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -214,29 +215,15 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
 TEST(VelkMeansTool, MastersThatAreNoFilesAreRefusedAtOnce) {
     MeansProject p;
     std::filesystem::remove(p.master);
-    struct Case { std::string why, says; };
-    const Case cases[] = {
-        {"a pipe with no writer", "Example Master.txt: this is a pipe, not a master"},
-        {"a link to /dev/zero", "Example Master.txt: this is a device, not a master"},
-        {"a folder", "Example Master.txt: this is a folder, not a master"},
-        {"a sparse 3 GB file", "Example Master.txt: the file is 3221225472 bytes; a master is never above 1073741824 bytes"},
-    };
-    for (const Case& c : cases) {
+    for (const test::Hostile h : test::kHostileKinds) {
+        const std::string why = test::Name(h), says = "Example Master.txt: " + test::Says(h, "a master", 1073741824);
         std::filesystem::remove_all(p.master);
-        if (c.why == cases[0].why) {
-            ASSERT_EQ(::mkfifo(p.master.c_str(), 0644), 0);
-        } else if (c.why == cases[1].why) {
-            std::filesystem::create_symlink("/dev/zero", p.master);
-        } else if (c.why == cases[2].why) {
-            std::filesystem::create_directory(p.master);
-        } else {
-            std::filesystem::resize_file(p.dir.Write("Example Master.txt", ""), std::uintmax_t(3) << 30);
-        }
+        test::Make(h, p.master);
         const Result r = test::RunCommand("timeout -s KILL 60 \"" + std::string(VELK_MEANS_TOOL) + "\" " +
                                           Quoted(p.prm) + " " + Quoted(p.master));
-        EXPECT_EQ(r.exit, 1) << c.why << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.why << "\n" << r.err;
-        EXPECT_EQ(r.out, "") << c.why;
+        EXPECT_EQ(r.exit, 1) << why << "\n" << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << why << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << why;
     }
 }
 
