@@ -101,7 +101,7 @@ Answer LongMessage(const MessageRequest& r, const QRect& room) {
     auto* layout = new QGridLayout(&box);
     const QMessageBox::Icon icon = BoxIcon(r.icon);
     if (icon != QMessageBox::NoIcon) {
-        auto* picture = new QLabel(&box);
+        QLabel* picture = MakeTextLabel(&box, "messageIcon");
         const QStyle::StandardPixmap which = icon == QMessageBox::Critical  ? QStyle::SP_MessageBoxCritical
                                            : icon == QMessageBox::Warning   ? QStyle::SP_MessageBoxWarning
                                            : icon == QMessageBox::Question  ? QStyle::SP_MessageBoxQuestion
@@ -124,9 +124,7 @@ Answer LongMessage(const MessageRequest& r, const QRect& room) {
     list->viewport()->setBackgroundRole(QPalette::Window);
     list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     layout->addWidget(list, 0, 1);
-    auto* last = new QLabel(closing, &box);
-    last->setObjectName(QStringLiteral("messageClosing"));
-    last->setTextFormat(Qt::PlainText);
+    QLabel* last = MakeTextLabel(&box, "messageClosing", closing);
     last->setWordWrap(true);
     last->setVisible(!closing.isEmpty());
     layout->addWidget(last, 1, 1);

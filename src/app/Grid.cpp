@@ -143,8 +143,8 @@ Grid::Grid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(rowHeight);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
-    corner_ = new QLabel(this);
-    corner_->setObjectName(QStringLiteral("gridCorner"));
+    // Row 0's first cell: often a master's first header field, shown as it is written.
+    corner_ = MakeTextLabel(this, "gridCorner");
     corner_->setAutoFillBackground(true);
     corner_->setBackgroundRole(QPalette::Button);
     corner_->setIndent(3);

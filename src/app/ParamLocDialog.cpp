@@ -115,8 +115,7 @@ void ParamLocDialog::Build() {
     big.setPointSizeF(13.5);
 
     auto label = [this](const char* name, const QString& text, int l, int t, int w, int h) {
-        auto* lbl = new QLabel(text, fraParamPath_);
-        lbl->setObjectName(QString::fromLatin1(name));
+        QLabel* lbl = MakeTextLabel(fraParamPath_, name, text);
         lbl->setWordWrap(true);
         lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         PlaceTwips(lbl, l, t, w, h);

@@ -255,10 +255,15 @@ QString WholeArrows(const QString& text) {
     return out;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
+QLabel* MakeTextLabel(QWidget* parent, const char* name, const QString& text) {
     auto* lab = Make<QLabel>(parent, name);
     lab->setTextFormat(Qt::PlainText);
-    lab->setText(WholeArrows(text));
+    lab->setText(text);
+    return lab;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
+    QLabel* lab = MakeTextLabel(parent, name, WholeArrows(text));
     lab->setWordWrap(true);
     lab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PlaceTwips(lab, l, t, w, h);

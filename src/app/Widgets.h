@@ -64,7 +64,11 @@ W* Make(QWidget* parent, const char* name) {
 // breaks it across lines.
 QString WholeArrows(const QString& text);
 
-// A label: plain text (a project titled "<i>Memory" shows as typed), wrapped, top left.
+// The one way to make a label. Its text is always plain: names, ids, titles, master headers and
+// paths show as typed, and a text such as <img src="/some/pipe"> never makes Qt open the file
+// it names. Every label of the program comes from here (or from MakeLabel, which uses it).
+QLabel* MakeTextLabel(QWidget* parent, const char* name, const QString& text = QString());
+// A label placed in twips: plain text, wrapped, top left.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h);
 // A command button: Return or Enter presses it while it has the focus; it is never the
 // window's default button, so Enter in a text box goes to the box's own handler.

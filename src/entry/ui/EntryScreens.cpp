@@ -24,9 +24,7 @@ namespace {
 QFrame* MakeCaptionFrame(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
     QFrame* f = MakeFrame(parent, name, l, t, w, h);
     f->setFrameShape(QFrame::StyledPanel);
-    auto* cap = Make<QLabel>(f, "");
-    cap->setTextFormat(Qt::PlainText);
-    cap->setText(caption);
+    QLabel* cap = MakeTextLabel(f, "", caption);
     cap->setObjectName(QString::fromLatin1(name) + QStringLiteral("_caption"));
     PlaceTwips(cap, 120, 0, w - 240, 240);
     return f;

@@ -54,8 +54,7 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setFixedSize(Twips(5640), Twips(3660));
     FitToScreen(this);
 
-    auto* image = new QLabel(this);
-    image->setObjectName(QStringLiteral("Image1"));
+    QLabel* image = MakeTextLabel(this, "Image1");
     PlaceTwips(image, 240, 240, 960, 960);
     image->setPixmap(Emblem(image->width()));
 

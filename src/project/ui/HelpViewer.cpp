@@ -62,15 +62,11 @@ HelpPopup::HelpPopup(const HelpTopic& topic, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
-    auto* title = new QLabel(Q(topic.title), this);
-    title->setObjectName(QStringLiteral("lblHelpTitle"));
+    QLabel* title = MakeTextLabel(this, "lblHelpTitle", Q(topic.title));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    title->setTextFormat(Qt::PlainText);
-    auto* text = new QLabel(Q(topic.text), this);
-    text->setObjectName(QStringLiteral("lblHelpText"));
-    text->setTextFormat(Qt::PlainText);
+    QLabel* text = MakeTextLabel(this, "lblHelpText", Q(topic.text));
     text->setWordWrap(true);
     const int width = Twips(5400);
     title->setFixedWidth(width);
