@@ -1,0 +1,301 @@
+// Text from a file or typed by the user is shown as typed, never laid out as markup. A label in
+// Qt's automatic format reads <img src=...> and opens the file it names: a pipe with no writer
+// never lets the screen return, /dev/zero fills the memory. Each case puts such text wherever a
+// screen shows it and lays every label out; with the fault back, a case with a pipe does not
+// return and the function timeout ends it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/Dialogs.h"
+#include "app/Grid.h"
+#include "app/ParamLocDialog.h"
+#include "app/Widgets.h"
+#include "support/EntryDriver.h"
+#include "support/ShellFixture.h"
+
+using namespace velk;
+
+namespace {
+
+// A folder holding a pipe with no writer and a link to /dev/zero, made the working folder while
+// it lives: names without a slash (titles, prefixes, ids) reach both as "<img src=pipe>".
+class Bait {
+public:
+    Bait() : before_(QDir::currentPath()) {
+        if (!dir_.isValid()) qFatal("no temporary folder");
+        pipe = dir_.filePath(QStringLiteral("pipe"));
+        zero = dir_.filePath(QStringLiteral("zero"));
+        // Upper case too: View Parameters shows a variable's name in capitals.
+        for (const QString& name : {QStringLiteral("pipe"), QStringLiteral("PIPE")})
+            if (::mkfifo(QFile::encodeName(dir_.filePath(name)).constData(), 0644) != 0) qFatal("mkfifo failed");
+        for (const QString& name : {QStringLiteral("zero"), QStringLiteral("ZERO")})
+            if (::symlink("/dev/zero", QFile::encodeName(dir_.filePath(name)).constData()) != 0) qFatal("symlink failed");
+        QDir::setCurrent(dir_.path());
+    }
+    ~Bait() { QDir::setCurrent(before_); }
+    QString pipe, zero;
+
+private:
+    QTemporaryDir dir_;
+    QString before_;
+};
+
+const QString kPipeName = QStringLiteral("<img src=pipe>");
+const QString kZeroName = QStringLiteral("<img src=zero>");
+const QString kBoldName = QStringLiteral("<b>Sub</b> ID");
+
+// Every label of every window laid out (as showing or sizing it would) and checked: the
+// labels whose text is not plain, by name and text.
+QStringList RichLabels() {
+    QStringList rich;
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        if (!label || label->text().isEmpty()) continue;
+        label->sizeHint();
+        label->heightForWidth(200);
+        if (label->textFormat() != Qt::PlainText) rich << label->objectName() + QStringLiteral(": ") + label->text();
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) top->grab();
+    return rich;
+}
+
+#define NO_RICH_LABELS()                                                \
+    do {                                                                \
+        const QStringList rich = RichLabels();                          \
+        QVERIFY2(rich.isEmpty(), qPrintable(rich.join(QLatin1String(" | ")))); \
+    } while (false)
+
+// The texts of every label with text.
+QStringList LabelTexts() {
+    QStringList texts;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+// Whether one of the texts shows the name, as typed or in capitals.
+bool Shows(const QStringList& texts, const QString& name) {
+    for (const QString& t : texts)
+        if (t.contains(name) || t.contains(name.toUpper())) return true;
+    return false;
+}
+
+}  // namespace
+
+class PlainTextsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void masterHeadersShowAsWritten_data();
+    void masterHeadersShowAsWritten();
+    void namesShowAsTypedOnEveryScreen();
+    void messagesShowPathsAsWritten_data();
+    void messagesShowPathsAsWritten();
+};
+
+void PlainTextsTest::masterHeadersShowAsWritten_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("field");  // 0 the first header field, 2 and 3 the measures'
+    for (const char* kind : {"pipe", "zero", "bold"})
+        for (int field : {0, 2, 3}) QTest::addRow("%s in field %d", kind, field) << QString::fromLatin1(kind) << field;
+}
+
+// Examine Means shows a master's header: the first field in its grid's corner, the others as the
+// panes' column headers.
+void PlainTextsTest::masterHeadersShowAsWritten() {
+    QFETCH(QString, kind);
+    QFETCH(int, field);
+    Bait bait;
+    const QString text = kind == QLatin1String("pipe")   ? QStringLiteral("<img src=\"%1\">").arg(bait.pipe)
+                         : kind == QLatin1String("zero") ? QStringLiteral("<img src=\"%1\">").arg(bait.zero)
+                                                         : kBoldName;
+    ShellFixture f;
+    ProjectFields fields;
+    fields.abbr = QStringLiteral("ABC");
+    fields.variables << QStringList{QStringLiteral("Group"), QStringLiteral("Control"), QStringLiteral("Treated")};
+    const QString title = QStringLiteral("Memory Study");
+    QVERIFY(f.OpenProject(f.WriteProject(title, fields)));
+    QStringList header{QStringLiteral("Sub ID's"), QStringLiteral("Group"), QStringLiteral("Net(Test 1)"),
+                       QStringLiteral("Net(Test 2)")};
+    header[field] = text;
+    const QString path = f.PrimaryFor(title) + QStringLiteral("/ABC Master.txt");
+    ShellFixture::WriteFile(path, header.join(QStringLiteral(", ")).toUtf8() + "\r\nS1,  1,  4,  5\r\nS2,  2,  6,  7\r\n");
+    f.dlg.FileNext(path);
+    f.Menu(QStringLiteral("mnuExamine"))->trigger();
+    QVERIFY(f.Require(QStringLiteral("fraExamine"))->isVisible());
+
+    auto* iv = f.Require<Grid>(QStringLiteral("grdIV"));
+    auto* dv = f.Require<Grid>(QStringLiteral("grdDV"));
+    auto* corner = iv->findChild<QLabel*>(QStringLiteral("gridCorner"));
+    QVERIFY(corner);
+    NO_RICH_LABELS();
+    if (field == 0) {
+        QCOMPARE(iv->TextMatrix(0, 0), text);
+        QCOMPARE(corner->text(), text);
+    } else {
+        QCOMPARE(dv->TextMatrix(0, field - 1), QStringLiteral(" ") + text);
+    }
+    QCOMPARE(corner->textFormat(), Qt::PlainText);
+    QCOMPARE(dv->TextMatrix(1, 1).trimmed(), QStringLiteral("4"));
+
+    // The means by the variable: the headers stay as written.
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdAverageOver")), Qt::LeftButton);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCalculate")), Qt::LeftButton);
+    NO_RICH_LABELS();
+    if (field > 0) QCOMPARE(dv->TextMatrix(0, field - 1), QStringLiteral(" ") + text);
+    QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
+}
+
+// A project whose title, prefix, variable and level names and a subject's id are markup naming
+// the pipe and /dev/zero, through every screen that shows them: the main screen, Enter Subjects,
+// View Parameters step by step, Create Master and its run, both order editors, Examine Means,
+// the backup chooser, the Param folder dialog, About and Help, and last Enter Subjects.
+void PlainTextsTest::namesShowAsTypedOnEveryScreen() {
+    Bait bait;
+    EntryDriver d;
+    ShellFixture& f = d.f;
+    ProjectFields fields;
+    fields.abbr = kZeroName;
+    fields.variables << QStringList{kBoldName, kPipeName, kZeroName};
+    fields.variables << QStringList{kZeroName, kBoldName, QStringLiteral("<b>Old")};
+    const QString title = kPipeName;
+    QVERIFY(f.OpenProject(f.WriteProject(title, fields)));
+    const QString primary = f.PrimaryFor(title);
+    NO_RICH_LABELS();
+    for (int k = 0; k <= 3; ++k)
+        QCOMPARE(f.Require<QLabel>(QStringLiteral("lblProjectName_%1").arg(k))->text(), QStringLiteral("Project: ") + title);
+    QCOMPARE(f.Require<QLabel>(QStringLiteral("lblProject"))->text(), title);
+
+    // View Parameters: the variable and level names of step 5 among the rest.
+    QVERIFY(f.win->CallCommand(QStringLiteral("mnuView_Click")));
+    QStringList shown;
+    for (int step = 1; step <= 8; ++step) {
+        NO_RICH_LABELS();
+        shown << LabelTexts();
+        if (step < 8) d.Click(QStringLiteral("cmdNext1"));
+    }
+    for (const QString& name : {kBoldName, kPipeName, kZeroName}) QVERIFY2(Shows(shown, name), qPrintable(name));
+    d.Click(QStringLiteral("cmdCancel1"));
+
+    // Create Master over a subject of that id, and both order editors.
+    ShellFixture::WriteFile(primary + QStringLiteral("/Sdata/") + kZeroName + QStringLiteral(" Sub#") + kZeroName +
+                                QStringLiteral(".dat"),
+                            "\"Subject#\",\"" + kZeroName.toUtf8() +
+                                "\",\"n, Item #(recall order), Min(recall order), Rating(recall order)\",\"*\"\r\n"
+                                "\"" + kBoldName.toUtf8() + "\",1\r\n\"" + kZeroName.toUtf8() + "\",1\r\n"
+                                "1,1,1,0\r\n2,0,0,0\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n6,0,0,0\r\n7,0,0,0\r\n8,0,0,0\r\n"
+                                "9,0,0,0\r\n10,0,0,0\r\n1,1,1,0\r\n2,0,0,0\r\n3,0,0,0\r\n4,0,0,0\r\n5,0,0,0\r\n"
+                                "6,0,0,0\r\n7,0,0,0\r\n8,0,0,0\r\n9,0,0,0\r\n10,0,0,0\r\n");
+    QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
+    NO_RICH_LABELS();
+    f.Require<QPushButton>(QStringLiteral("cmdCreateMaster"))->click();
+    NO_RICH_LABELS();
+    const QString master = primary + QStringLiteral("/") + kZeroName + QStringLiteral(" Master.txt");
+    QVERIFY2(QFile::exists(master), qPrintable(f.dlg.Messages().join(" | ")));
+    for (const char* prep : {"PrepItemOrder", "PrepCombOrder"}) {
+        QVERIFY(f.win->CallCommand(QString::fromLatin1(prep)));
+        NO_RICH_LABELS();
+    }
+    f.Require<QPushButton>(QStringLiteral("cmdCancelOrder"))->click();
+    if (f.Require(QStringLiteral("cmdMastCancel"))->isVisible()) f.Require<QPushButton>(QStringLiteral("cmdMastCancel"))->click();
+    f.dlg.Clear();
+
+    // Examine Means of that master: the id, the variable's name in Which Means?, its levels.
+    f.dlg.FileNext(master);
+    f.Menu(QStringLiteral("mnuExamine"))->trigger();
+    QVERIFY(f.Require(QStringLiteral("fraExamine"))->isVisible());
+    auto* iv = f.Require<Grid>(QStringLiteral("grdIV"));
+    QCOMPARE(iv->TextMatrix(1, 0), kZeroName);
+    QCOMPARE(iv->TextMatrix(1, 1), kPipeName);
+    QCOMPARE(iv->TextMatrix(1, 2), kBoldName);
+    NO_RICH_LABELS();
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdAverageOver")), Qt::LeftButton);
+    QCOMPARE(f.Require<QCheckBox>(QStringLiteral("chkWhich_1"))->text(), QStringLiteral("1. ") + kBoldName + ".");
+    NO_RICH_LABELS();
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCalculate")), Qt::LeftButton);
+    NO_RICH_LABELS();
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancelMeans")), Qt::LeftButton);
+
+    // The windows of their own.
+    f.Menu(QStringLiteral("mnubackup"))->trigger();
+    NO_RICH_LABELS();
+    f.win->mnuMoveParam_Click();
+    QVERIFY(f.win->ParamLoc());
+    NO_RICH_LABELS();
+    f.win->ParamLoc()->close();
+    f.Menu(QStringLiteral("mnuAbout"))->trigger();
+    f.Menu(QStringLiteral("mnuTopics"))->trigger();
+    NO_RICH_LABELS();
+
+    // Enter Subjects: the id, then each variable's level, the variable and its levels named.
+    f.Menu(QStringLiteral("mnuEnter"))->trigger();
+    d.TypeEnter(QStringLiteral("txtSub"), kPipeName);
+    NO_RICH_LABELS();
+    QVERIFY(Shows(LabelTexts(), kBoldName));
+    d.TypeEnter(QStringLiteral("txtInfo"), QStringLiteral("2"));
+    NO_RICH_LABELS();
+    QVERIFY(Shows(LabelTexts(), kZeroName));
+    d.TypeEnter(QStringLiteral("txtInfo"), QStringLiteral("1"));
+    QVERIFY(d.Shown(QStringLiteral("fraInput")));
+    NO_RICH_LABELS();
+    QCOMPARE(d.S().subject.SubjectId, S8(kPipeName));
+
+    QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
+}
+
+void PlainTextsTest::messagesShowPathsAsWritten_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("isLong");
+    for (const char* kind : {"pipe", "zero", "bold"})
+        for (bool isLong : {false, true}) QTest::addRow("%s, %s", kind, isLong ? "long" : "short") << QString::fromLatin1(kind) << isLong;
+}
+
+// The program's message boxes, short and too tall for the screen, naming a folder whose name is
+// markup: every label of the box shows its text plain.
+void PlainTextsTest::messagesShowPathsAsWritten() {
+    QFETCH(QString, kind);
+    QFETCH(bool, isLong);
+    Bait bait;
+    const QString name = kind == QLatin1String("pipe")   ? QStringLiteral("<img src=\"%1\">").arg(bait.pipe)
+                         : kind == QLatin1String("zero") ? QStringLiteral("<img src=\"%1\">").arg(bait.zero)
+                                                         : kBoldName;
+    const QString closing = QStringLiteral("Cannot write /data/") + name + QStringLiteral("/ABC Master.txt: Permission denied");
+    QString text = closing;
+    if (isLong) {
+        text = QStringLiteral("For at least 1 test, the ARC score was unable to be calculated for subject(s): ");
+        for (int s = 1; s <= 2000; ++s) text += QStringLiteral("S%1, ").arg(s);
+        text += QStringLiteral(".  ") + closing;
+    }
+    QStringList rich, texts;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        seen = true;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            label->sizeHint();
+            if (label->text().isEmpty()) continue;
+            texts << label->text();
+            if (label->textFormat() != Qt::PlainText) rich << label->objectName() + QStringLiteral(": ") + label->text();
+        }
+        box->grab();
+        box->close();
+    });
+    QtDialogs dialogs;
+    dialogs.Say(text, Buttons::Ok, Icon::Exclamation);
+    QVERIFY(seen);
+    QCOMPARE(rich, QStringList());
+    QVERIFY2(texts.contains(closing), qPrintable(texts.join(" | ")));
+}
+
+QTEST_MAIN(PlainTextsTest)
+#include "plain_texts_test.moc"
