@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -19,6 +21,7 @@
 #include "app/Grid.h"
 #include "app/ParamLocDialog.h"
 #include "app/Widgets.h"
+#include "project/ui/HelpViewer.h"
 #include "support/EntryDriver.h"
 #include "support/ShellFixture.h"
 
@@ -98,8 +101,10 @@ private slots:
     void masterHeadersShowAsWritten_data();
     void masterHeadersShowAsWritten();
     void namesShowAsTypedOnEveryScreen();
+    void namesTypedIntoNewProjectShowAsTyped();
     void messagesShowPathsAsWritten_data();
     void messagesShowPathsAsWritten();
+    void helpTopicsShowAsWritten();
 };
 
 void PlainTextsTest::masterHeadersShowAsWritten_data() {
@@ -252,6 +257,40 @@ void PlainTextsTest::namesShowAsTypedOnEveryScreen() {
     QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
 }
 
+// New Project typed through: the title, the variable and its levels, the prefix.
+void PlainTextsTest::namesTypedIntoNewProjectShowAsTyped() {
+    Bait bait;
+    EntryDriver d;
+    ShellFixture& f = d.f;
+    f.Menu(QStringLiteral("mnuCreate"))->trigger();
+    d.TypeEnter(QStringLiteral("txtExp"), kPipeName);
+    NO_RICH_LABELS();
+    const QString primary = QDir::current().filePath(kZeroName);
+    QVERIFY(QDir().mkpath(primary));
+    d.TypeEnter(QStringLiteral("txtPath1"), primary);
+    QTest::keyClick(f.Require<QLineEdit>(QStringLiteral("txtPath2")), Qt::Key_Return);
+    d.TypeEnter(QStringLiteral("txtTests"), QStringLiteral("2"));
+    d.TypeEnter(QStringLiteral("txtItemmax"), QStringLiteral("12"));
+    d.Click(QStringLiteral("cmdNext1"));
+    d.Click(QStringLiteral("optMrkyes"));
+    for (const QString& name : {kBoldName, kPipeName, kZeroName}) d.TypeEnter(QStringLiteral("txtVariable"), name);
+    NO_RICH_LABELS();
+    const QStringList shown = LabelTexts();
+    for (const QString& name : {kBoldName, kPipeName, kZeroName}) QVERIFY2(Shows(shown, name), qPrintable(name));
+    for (int step = 5; step < 8; ++step) {
+        d.Click(QStringLiteral("cmdNext1"));
+        NO_RICH_LABELS();
+    }
+    f.Require<QLineEdit>(QStringLiteral("txtAbbr"))->setText(kZeroName);
+    f.dlg.AnswerNext(Answer::Yes);  // the parameters are correct
+    f.dlg.AnswerNext(Answer::No);   // no subjects now
+    d.Click(QStringLiteral("cmdEntered1"));
+    QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
+    QCOMPARE(d.S().params.Abbr, S8(kZeroName));
+    QCOMPARE(f.Require<QLabel>(QStringLiteral("lblProject"))->text(), kPipeName);
+    NO_RICH_LABELS();
+}
+
 void PlainTextsTest::messagesShowPathsAsWritten_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("isLong");
@@ -295,6 +334,34 @@ void PlainTextsTest::messagesShowPathsAsWritten() {
     QVERIFY(seen);
     QCOMPARE(rich, QStringList());
     QVERIFY2(texts.contains(closing), qPrintable(texts.join(" | ")));
+}
+
+// The help file is read from the program's folder: a topic's title and text show as written in
+// the pop-up and in the help window.
+void PlainTextsTest::helpTopicsShowAsWritten() {
+    Bait bait;
+    ShellFixture f;
+    const QString title = QStringLiteral("<img src=\"%1\"> Current project").arg(bait.pipe);
+    const QString text = QStringLiteral("<img src=\"%1\"> and <b>Sub</b> ID").arg(bait.zero);
+    ShellFixture::WriteFile(f.program + QStringLiteral("/VELK2.hlp"),
+                            ("[565] " + title + "\n" + text + "\n").toUtf8());
+    f.win->ContextHelp(565);
+    auto* viewer = f.win->findChild<HelpViewer*>();
+    QVERIFY(viewer && viewer->Popup());
+    QCOMPARE(viewer->Popup()->findChild<QLabel*>(QStringLiteral("lblHelpTitle"))->text(), title);
+    QCOMPARE(viewer->Popup()->findChild<QLabel*>(QStringLiteral("lblHelpText"))->text(), text);
+    NO_RICH_LABELS();
+    viewer->Popup()->close();
+
+    f.Menu(QStringLiteral("mnuTopics"))->trigger();
+    QVERIFY(viewer->Window());
+    auto* topic = viewer->Window()->findChild<QTextBrowser*>(QStringLiteral("txtTopic"));
+    topic->document()->size();
+    viewer->Window()->grab();
+    QCOMPARE(topic->toPlainText(), title + QStringLiteral("\n") + text);
+    QVERIFY(!topic->toHtml().contains(QStringLiteral("<img")));
+    NO_RICH_LABELS();
+    QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
 }
 
 QTEST_MAIN(PlainTextsTest)
