@@ -16,4 +16,6 @@ out=$(PATH="$tmp:$PATH" VELK_BENCH_SIZES=40 VELK_BENCH_RUNS=1 bash "$source/benc
   fail "the benchmark stopped: $out"
 grep -Eq '^  ratio: [0-9]+\.[0-9]{2} ' <<<"$out" || fail "no ratio: $out"
 grep -Eq '^max RSS: 1,000 subjects [0-9]+ KB, 40 subjects [0-9]+ KB$' <<<"$out" || fail "no peak memory: $out"
+grep -Eq '^first run over a copied set of 40 subjects \([0-9]+ part files\): [0-9]+\.[0-9]{3} s \(median of 1\), max RSS [0-9]+ KB$' <<<"$out" ||
+  fail "no first run over a copied set: $out"
 echo "$out"
