@@ -1228,7 +1228,9 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
     if (dir < 0) cannot("its folder cannot be read to replace it: " + Why(errno));
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
     } closer{dir};
     while (::flock(dir, LOCK_EX) != 0)
         if (errno != EINTR) cannot("its folder cannot be locked to replace it: " + Why(errno));
@@ -1262,6 +1264,9 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
         ::close(fd);
         cannot("it cannot be replaced: " + Why(err));
     }
+    // The new file is the lock now: the next who replaces a lock of this folder need not wait.
+    ::close(closer.fd);
+    closer.fd = -1;
     while (LockedInTable(old.st_ino).value_or(false)) Pause();
     fd_ = fd;
     held_ = true;
