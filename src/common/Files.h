@@ -228,7 +228,9 @@ private:
 // or undone by RecoverFileSets. After Commit, or after any failure or kill, the files on
 // disk are wholly the earlier set or wholly the new one. The set also puts in place a record
 // of the files it placed (a hidden "." & name & ".placed" beside the first file), which
-// PlacedBySet reads: a later run removes only files that record names.
+// PlacedBySet reads: a later run removes only files that record names. The record and the
+// journal are the program's own: they take the first file's permissions, and the record is
+// replaced whatever its write bit, so that they never stop a user who may write the set.
 class FileSet {
 public:
     FileSet() = default;
