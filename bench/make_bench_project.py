@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes a benchmark project: three tests of 66 items in six categories (the last item of
 each a critical lure), five minutes per test, ratings 1..7 on every test, two variables,
-and N subject files with random but valid protocols.
+and N subject files with random but valid protocols. MINUTES minutes per test instead make a
+wide master (95 minutes: 1,927 columns, in 8 part files).
 
-usage: make_bench_project.py FOLDER [N] [SEED]
+usage: make_bench_project.py FOLDER [N] [SEED] [MINUTES]
 The project file FOLDER/Bench.prm names FOLDER as its primary data directory."""
 import os
 import random
@@ -46,8 +47,11 @@ def subject_text(rng, sid):
 
 
 def main():
+    global MINUTES
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    if len(sys.argv) > 4:
+        MINUTES = int(sys.argv[4])
     folder = os.path.abspath(sys.argv[1])
     n = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 1)

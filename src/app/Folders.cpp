@@ -68,16 +68,17 @@ bool WriteExampleProject(const std::string& paramPath) {
     return WriteNewFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
 }
 
-void CopyExampleToSampleData() {
+bool CopyExampleToSampleData() {
     const std::string sample = SampleDataFolder();
     MakeDirectories(S8(UserDataFolder()));
     const std::string shipped = JoinPath(S8(ProgramFolder()), "Sample Data");
     const std::string text = ExampleProjectText(sample);
     // The project file goes in with the data, so the folder appears whole or not at all.
-    CopyFolderOnce(FolderExists(shipped) ? shipped : std::string(), sample,
+    const bool made = CopyFolderOnce(FolderExists(shipped) ? shipped : std::string(), sample,
                    [&](const std::string& copy) { WriteWholeFile(JoinPath(copy, "Example.prm"), text); });
     // A data folder that was there already is the user's: its project file is never replaced.
     WriteNewFile(JoinPath(sample, "Example.prm"), text);
+    return made;
 }
 
 }  // namespace velk

@@ -28,7 +28,8 @@ std::string DefaultParamFolder();
 // user has none yet (a folder that exists keeps every file it holds). WriteExampleProject then
 // writes the project into paramPath unless one is there (true when it wrote): a copy that finds
 // the project finds its data whole. Neither replaces a file. Throw FileError.
-void CopyExampleToSampleData();
+// CopyExampleToSampleData returns true when it made the data folder, false when one was there.
+bool CopyExampleToSampleData();
 bool WriteExampleProject(const std::string& paramPath);
 
 }  // namespace velk

@@ -20,11 +20,15 @@ std::string MakeExampleWhenAsked(const std::string& projectPath) {
     if (ec || asked != example || fs::exists(asked, ec)) return std::string();
     const std::string param = DefaultParamFolder();
     MakeDirectories(param);
-    CopyExampleToSampleData();
+    const bool madeData = CopyExampleToSampleData();
     // Another copy that made it meanwhile made the same: nothing to tell.
     if (!WriteExampleProject(param)) return std::string();
-    return "made the example project " + example.string() + " and its data in " +
-           JoinPath(UserDataFolder().toUtf8().toStdString(), "Sample Data") + ", as the window's first start does";
+    const std::string data = JoinPath(UserDataFolder().toUtf8().toStdString(), "Sample Data");
+    if (!madeData)
+        return "made the example project " + example.string() + ", as the window's first start does; its data folder " +
+               data + " was there already; its files are kept as they are";
+    return "made the example project " + example.string() + " and its data in " + data +
+           ", as the window's first start does";
 }
 
 }  // namespace velk

@@ -239,14 +239,28 @@ int main(int argc, char** argv) {
     MasterRun run(s, hooks);
 
     const auto start = std::chrono::steady_clock::now();
-    if (!run.CreateMaster(masterPath)) Refuse("the master was not completed: " + EscapeForMessage(masterPath));
+    // What a later step that fails leaves written, so that its refusal says so.
+    std::vector<std::string> written;
+    auto refuseAfter = [&](std::string said) {
+        if (!written.empty()) {
+            if (said.back() != '.') said += '.';
+            said += "  Written before it:";
+            for (size_t i = 0; i < written.size(); ++i) said += (i == 0 ? " " : ", ") + EscapeForMessage(written[i]);
+            said += '.';
+        }
+        Refuse(said);
+    };
+    auto notCompleted = [&](const std::string& what) { refuseAfter(what + " was not completed"); };
+    if (!run.CreateMaster(masterPath)) notCompleted("the master " + EscapeForMessage(masterPath));
+    written.push_back(masterPath);
     std::printf("Wrote %s (%d %s, %d columns)\n", masterPath.c_str(), static_cast<int>(subjects),
                 subjects == 1 ? "subject" : "subjects", static_cast<int>(s.master.ColumnCount));
     if (NeedsParts(s.master.ColumnCount))
         std::printf("Wrote %d part files in %s\n", PartCount(s.master.ColumnCount), dest.c_str());
     if (s.selection.chkItemAnalysis == 1) {
-        if (!run.SerialCalc(masterPath)) Refuse("the serial-position master was not completed");
+        if (!run.SerialCalc(masterPath)) notCompleted("the serial-position master");
         std::printf("Wrote %s\n", s.shell.WorkFile.c_str());
+        written.push_back(s.shell.WorkFile);
     }
     if (s.selection.chkCombine == 1) {
         std::vector<std::string> ids;
@@ -258,10 +272,10 @@ int main(int argc, char** argv) {
             ReadMasterRowsForGroups(masterPath, s.groups.SeparatingVariable, ids, levels);
             AsIsGroupSlots(ids, levels, s.vars, s.groups);
         } catch (const FileError& e) {
-            Refuse("cannot form the groups: " + e.Description());
+            refuseAfter("cannot form the groups: " + e.Description());
         }
         if (CompleteGroupCount(s.vars, s.groups) == 0) Refuse(NoGroupMessage(s.vars, s.groups));
-        if (!run.Combine(masterPath)) Refuse("the combined master was not completed");
+        if (!run.Combine(masterPath)) notCompleted("the combined master " + EscapeForMessage(CombinedMasterPath(p, masterPath)));
         std::printf("Wrote %s\n", CombinedMasterPath(p, masterPath).c_str());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

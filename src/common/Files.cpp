@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -410,6 +412,41 @@ bool ReadAttributeBytes(std::string& out, Get get) {
 
 constexpr const char* kAclAttribute = "system.posix_acl_access";
 
+// The program's own hidden files beside a master (its lock, its record, its journal) take
+// the master's permissions, so that whoever may write the master may open and replace them:
+// its read and write bits, its owner and group where the system allows.
+void LikeMaster(int fd, uid_t uid, gid_t gid, mode_t mode) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return;
+    // Its owner too where the system allows it (root), else its group where the writer is a
+    // member; otherwise the file stays the writer's, readable and writable as the master is.
+    if ((now.st_uid != uid || now.st_gid != gid) && ::fchown(fd, uid, gid) != 0 && now.st_gid != gid)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), gid);
+    (void)!::fchmod(fd, mode & 0666);
+}
+
+// The same from the master at its path (links followed); nothing when it is not there.
+void LikeMaster(int fd, const std::string& master) {
+    struct stat m {};
+    if (::stat(master.c_str(), &m) == 0 && S_ISREG(m.st_mode)) LikeMaster(fd, m.st_uid, m.st_gid, m.st_mode);
+}
+
+// The rule for a hidden file of the program's own beside a master (head: how its contents
+// begin): a plain file there is replaced whatever its write bit, as far as the folder allows;
+// one that is readable and does not begin with head is a user's, under the rule of
+// CheckReplaceable. A link or anything else there is not replaced.
+void CheckOwnFile(const std::string& path, std::string_view head) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + NotPlain(st.st_mode, "a file"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;  // unreadable: made by another user, as only the program makes it
+    std::string begin(head.size(), '\0');
+    const ssize_t n = ::pread(fd, begin.data(), begin.size(), 0);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(head.size()) || begin != head) CheckReplaceable(path, path);
+}
+
 }  // namespace
 
 void CheckReplaceable(const std::string& path, const std::string& shownAs) {
@@ -466,13 +503,16 @@ void KeepAttributes(const std::string& from, int fd, const std::string& shownAs)
     ::fchmod(fd, st.st_mode & 07777);
 }
 
-ReplacementFile::ReplacementFile(const std::string& path) : path_(path), real_(FollowLinks(path)) {
+ReplacementFile::ReplacementFile(const std::string& path) : ReplacementFile(path, nullptr, -1) {}
+
+ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, int masterFd)
+    : path_(path), real_(ownHead ? path : FollowLinks(path)), ownHead_(ownHead), masterFd_(masterFd) {
     const std::string parent = ParentOf(real_);
     if (!parent.empty() && !FolderExists(parent)) {
         if (real_ != path) throw LinkIntoMissingFolder(path, real_);
         throw UnreachableFolder("Cannot write", path);
     }
-    CheckReplaceable(real_, path);
+    CheckFile();
     RemoveStaleTemporaries(parent, HiddenStem(real_));
     for (int attempt = 0;; ++attempt) {
         temp_ = JoinPath(parent, HiddenName(real_, kTempSuffix));
@@ -494,6 +534,13 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), real_(F
 }
 
 ReplacementFile::~ReplacementFile() { Discard(); }
+
+void ReplacementFile::CheckFile() {
+    if (ownHead_)
+        CheckOwnFile(real_, ownHead_);
+    else
+        CheckReplaceable(real_, path_);
+}
 
 void ReplacementFile::Discard() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
@@ -544,8 +591,13 @@ void ReplacementFile::WriteLine(const std::string& text) {
 void ReplacementFile::Flush() {
     if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
     // Checked again at the last moment; a refusal keeps the new file for another try.
-    CheckReplaceable(real_, path_);
-    KeepAttributes(real_, fd_, path_);
+    CheckFile();
+    if (!ownHead_) {
+        KeepAttributes(real_, fd_, path_);
+    } else if (masterFd_ >= 0) {
+        struct stat m {};
+        if (::fstat(masterFd_, &m) == 0) LikeMaster(fd_, m.st_uid, m.st_gid, m.st_mode);
+    }
     if (const int err = HookSays(FileStep::Flush, path_)) Fail(Why(err));
     if (::fsync(fd_) != 0) Fail(Why(errno));
 }
@@ -688,9 +740,9 @@ void RemoveAbandonedCopies(const std::string& to) {
 
 }  // namespace
 
-void CopyFolderOnce(const std::string& from, const std::string& to,
+bool CopyFolderOnce(const std::string& from, const std::string& to,
                     const std::function<void(const std::string&)>& fill) {
-    if (FolderExists(to)) return;
+    if (FolderExists(to)) return false;
     if (!from.empty() && !FolderExists(from)) throw FileError::PathNotFound(from);
     if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + EscapeForMessage(from) + " to", to);
     RemoveAbandonedCopies(to);
@@ -754,11 +806,12 @@ void CopyFolderOnce(const std::string& from, const std::string& to,
         // Another copy put its whole copy there first: that one is used, this one goes.
         fs::remove_all(part, ec);
         ::close(fd);
-        return;
+        return false;
     }
     if (err) fail(Why(err));
     ::close(fd);
     SyncFolder(ParentOf(to));
+    return true;
 }
 
 bool WriteNewFile(const std::string& path, const std::string& content) {
@@ -1095,41 +1148,159 @@ SetLock::~SetLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void SetLock::Open() {
-    if (fd_ >= 0) return;
-    const std::string folder = ParentOf(first_);
-    if (!folder.empty() && !FolderExists(folder)) throw UnreachableFolder("Cannot write", first_);
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS))
-        fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) + " cannot be opened: " + Why(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) + " stands where its lock file should be.");
+namespace {
+
+// Whether the system's table of locks names a lock on a file of that inode number: the only
+// way to see a lock on a file that this user cannot open. A file of that number on any device
+// counts, so that a file system that names its devices otherwise errs on the side of waiting.
+// Nothing when the table cannot be read.
+std::optional<bool> LockedInTable(ino_t ino) {
+    std::FILE* table = std::fopen("/proc/locks", "re");
+    if (!table) return std::nullopt;
+    bool locked = false;
+    char line[512];
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the inode ends the field of two colons.
+    while (!locked && std::fgets(line, sizeof line, table)) {
+        char* save = nullptr;
+        for (char* field = strtok_r(line, " \t\n", &save); field && !locked; field = strtok_r(nullptr, " \t\n", &save)) {
+            char* a = std::strchr(field, ':');
+            char* b = a ? std::strchr(a + 1, ':') : nullptr;
+            if (!b || std::strchr(b + 1, ':') || b[1] < '0' || b[1] > '9') continue;
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long n = std::strtoull(b + 1, &end, 10);
+            locked = errno == 0 && *end == '\0' && n == static_cast<unsigned long long>(ino);
+        }
     }
-    fd_ = fd;
+    std::fclose(table);
+    return locked;
 }
 
-bool SetLock::TryTake() {
-    if (held_) return true;
-    Open();
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return false;
-        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+}  // namespace
+
+void SetLock::FitToMaster() const {
+    if (fd_ >= 0) LikeMaster(fd_, first_);
+}
+
+bool SetLock::Open(bool wait) {
+    const std::string folder = ParentOf(first_);
+    if (!folder.empty() && !FolderExists(folder)) throw UnreachableFolder("Cannot write", first_);
+    for (;;) {
+        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        // A lock works on a file open for reading: one that the user may not write will do.
+        if (fd < 0 && (errno == EACCES || errno == EROFS))
+            fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(fd);
+                throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) + " stands where its lock file should be.");
+            }
+            fd_ = fd;
+            return true;
+        }
+        if (errno != EACCES)
+            throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) + " cannot be opened: " + Why(errno));
+        switch (ReplaceUnopenable()) {
+            case Replaced::Taken: return true;
+            case Replaced::Again: break;
+            case Replaced::Busy:
+                if (!wait) return false;
+                Pause();
+                break;
+        }
     }
+}
+
+// A lock file that the user cannot even read (another user's, made under a strict umask) is
+// the program's own: once no running copy holds it, a new one, already held, takes its place.
+// Those who replace it do so one at a time, under the lock of the folder, and a copy that took
+// the old file's lock between the look and the replacement is waited for.
+SetLock::Replaced SetLock::ReplaceUnopenable() {
+    const std::string folder = ParentOf(first_).empty() ? std::string(".") : ParentOf(first_);
+    auto cannot = [&](const std::string& why) {
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) +
+                               " cannot be opened (" + Why(EACCES) + "), and " + why);
+    };
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) cannot("its folder cannot be read to replace it: " + Why(errno));
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{dir};
+    while (::flock(dir, LOCK_EX) != 0)
+        if (errno != EINTR) cannot("its folder cannot be locked to replace it: " + Why(errno));
+    // Another copy may have replaced it meanwhile.
+    const int again = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (again >= 0 || errno != EACCES) {
+        if (again >= 0) ::close(again);
+        return Replaced::Again;
+    }
+    struct stat old {};
+    if (::lstat(path_.c_str(), &old) != 0) return Replaced::Again;
+    if (!S_ISREG(old.st_mode))
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) + " stands where its lock file should be.");
+    const std::optional<bool> held = LockedInTable(old.st_ino);
+    if (!held)
+        cannot("the system's table of locks (/proc/locks) cannot be read to tell whether a running copy holds it.  "
+               "Its owner can remove it.");
+    if (*held) return Replaced::Busy;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = JoinPath(folder, HiddenName(path_, kTempSuffix));
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) cannot("no new lock file can be made: " + Why(errno));
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    LikeMaster(fd, first_);
+    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        ::close(fd);
+        cannot("it cannot be replaced: " + Why(err));
+    }
+    // The new file is the lock now: the next who replaces a lock of this folder need not wait.
+    ::close(closer.fd);
+    closer.fd = -1;
+    while (LockedInTable(old.st_ino).value_or(false)) Pause();
+    fd_ = fd;
     held_ = true;
+    return Replaced::Taken;
+}
+
+bool SetLock::Attempt(bool wait) {
+    while (!held_) {
+        if (fd_ < 0 && !Open(wait)) return false;
+        if (held_) break;  // taken by replacing a lock file that could not be opened
+        int rc;
+        do rc = ::flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            if (errno == EWOULDBLOCK) return false;
+            throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
+        }
+        // A lock taken on a file that another copy replaced meanwhile is no lock: the file now
+        // there is.
+        struct stat a {}, b {};
+        if (::fstat(fd_, &a) == 0 && ::lstat(path_.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
+            held_ = true;
+            break;
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+    FitToMaster();
     return true;
 }
 
-void SetLock::Take() {
-    if (held_) return;
-    Open();
-    while (::flock(fd_, LOCK_EX) != 0)
-        if (errno != EINTR) throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock cannot be taken: " + Why(errno));
-    held_ = true;
-}
+bool SetLock::TryTake() { return Attempt(false); }
+
+void SetLock::Take() { Attempt(true); }
 
 FileSet::~FileSet() {
     if (journalFd_ >= 0) ::close(journalFd_);
@@ -1164,7 +1335,7 @@ void FileSet::Commit() {
         record += FileName(f->path_) + '\0' + IdentityField(placedIds.back()) + '\0';
     }
     record_.reset();
-    record_ = std::make_unique<ReplacementFile>(SetFilePath(first, kRecordSuffix));
+    record_.reset(new ReplacementFile(SetFilePath(first, kRecordSuffix), kRecordHead, files_[0]->fd_));
     record_->Write(record);
     record_->Flush();
     {
@@ -1207,6 +1378,9 @@ void FileSet::Commit() {
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
         ::flock(fd, LOCK_EX | LOCK_NB);
+        // Whoever may write the master may finish or undo the step a kill leaves.
+        struct stat master {};
+        if (::fstat(files_[0]->fd_, &master) == 0) LikeMaster(fd, master.st_uid, master.st_gid, master.st_mode);
         int err = WriteAll(fd, text);
         if (!err && ::fsync(fd) != 0) err = errno;
         if (!err && ::rename(temp.c_str(), journal.c_str()) != 0) err = errno;
@@ -1264,8 +1438,10 @@ void FileSet::Commit() {
         throw FileError(e.Number(), e.Description() + more);
     }
 
-    // The new set is in place; what kept the earlier one goes.
+    // The new set is in place; what kept the earlier one goes. A lock file made before there
+    // was a master takes the new master's permissions.
     done_ = true;
+    (own ? own.get() : lock_)->FitToMaster();
     for (ReplacementFile* f : members) {
         f->temp_.clear();
         ::close(f->fd_);

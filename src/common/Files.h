@@ -158,12 +158,19 @@ public:
 private:
     friend class FileSet;
     friend bool WriteNewFile(const std::string&, const std::string&);
+    // A hidden file of the program's own beside a master, whose contents begin with ownHead:
+    // replaced whatever its write bit (a link there is not followed), it takes the
+    // permissions of the new master open on masterFd.
+    ReplacementFile(const std::string& path, const char* ownHead, int masterFd);
     [[noreturn]] void Fail(const std::string& why);
+    void CheckFile();
     void Flush();
     std::string path_;
     std::string real_;
     std::string temp_;
     int fd_ = -1;
+    const char* ownHead_ = nullptr;
+    int masterFd_ = -1;
 };
 
 // The rule for an existing file about to be replaced by a new one (path: the file itself,
@@ -182,8 +189,10 @@ void KeepAttributes(const std::string& from, int fd, const std::string& shownAs)
 
 // The lock of a set of files (a master and its part files): one running copy at a time works
 // on a set. It is the lock of a hidden file "." & name & ".lock" beside the set's first file;
-// that file stays. Take it before the set's files are looked at and hold it until the set is
-// in place: everything the step decides is then seen by no other copy half done.
+// that file stays, with the master's permissions. One that the user may not write is locked
+// open for reading; one that the user cannot open at all (another user's) is replaced once no
+// running copy holds it. Take it before the set's files are looked at and hold it until the
+// set is in place: everything the step decides is then seen by no other copy half done.
 class SetLock {
 public:
     explicit SetLock(const std::string& firstPath);
@@ -198,9 +207,15 @@ public:
     void Take();
     bool Held() const { return held_; }
     const std::string& FirstPath() const { return first_; }
+    // Gives the lock file the master's permissions (as far as the system allows), so that
+    // whoever may write the master may take the lock.
+    void FitToMaster() const;
 
 private:
-    void Open();
+    enum class Replaced { Taken, Busy, Again };
+    bool Attempt(bool wait);
+    bool Open(bool wait);
+    Replaced ReplaceUnopenable();
     std::string first_, path_;
     int fd_ = -1;
     bool held_ = false;
@@ -213,7 +228,9 @@ private:
 // or undone by RecoverFileSets. After Commit, or after any failure or kill, the files on
 // disk are wholly the earlier set or wholly the new one. The set also puts in place a record
 // of the files it placed (a hidden "." & name & ".placed" beside the first file), which
-// PlacedBySet reads: a later run removes only files that record names.
+// PlacedBySet reads: a later run removes only files that record names. The record and the
+// journal are the program's own: they take the first file's permissions, and the record is
+// replaced whatever its write bit, so that they never stop a user who may write the set.
 class FileSet {
 public:
     FileSet() = default;
@@ -316,8 +333,9 @@ void MakeFolder(const std::string& path);
 // fill (when given) adds to it, and only the whole copy is renamed into place: a reader never
 // sees part of it, and when another copy put its own there first, that one is used and this
 // one removed. Private copies of killed copies are removed. The copies are writable by their
-// owner. FileError on failure.
-void CopyFolderOnce(const std::string& from, const std::string& to,
+// owner. True when this call put the copy in place; false when `to` was there already (or
+// another copy put its own there first). FileError on failure.
+bool CopyFolderOnce(const std::string& from, const std::string& to,
                     const std::function<void(const std::string& copy)>& fill = {});
 
 // Writes a new file whole unless a file of that name exists, which is never replaced; true when

@@ -22,7 +22,9 @@ AutosaveLock::Outcome AutosaveLock::Take(const std::string& paramPath) {
     // The holder removes the file when it lets go: a lock taken on a file that has just been
     // removed is no lock, so the file must still be the one at the path once locked.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // A lock works on a file open for reading: one that another user made will do.
+        if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return Outcome::NoLock;
         int rc;
         do rc = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -41,33 +41,61 @@ std::vector<std::string> StalePartFiles(const std::string& masterPath, int keep)
 }
 
 namespace {
-// The first line of a text (without its line end) and its number of lines.
-std::pair<std::string_view, size_t> FirstLineAndCount(std::string_view text) {
-    const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
-    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (!text.empty() && text.back() != '\n') ++lines;
-    return {first, lines};
+// The first line of a file (without its line end), up to stopAfter bytes of it, and its
+// number of lines, read in blocks.
+struct Outline {
+    std::string first;
+    size_t lines = 0;
+};
+
+Outline ReadOutline(FileToRead& file, size_t stopAfter) {
+    Outline o;
+    std::string block(size_t(1) << 20, '\0');
+    bool inFirst = true;
+    char last = '\n';
+    for (size_t n; (n = file.Read(block.data(), block.size())) > 0;) {
+        const std::string_view got(block.data(), n);
+        if (inFirst) {
+            const size_t end = got.find_first_of("\r\n");
+            o.first.append(got.substr(0, std::min(end, stopAfter + 1 - std::min(o.first.size(), stopAfter + 1))));
+            inFirst = end == std::string_view::npos && o.first.size() <= stopAfter;
+        }
+        o.lines += static_cast<size_t>(std::count(got.begin(), got.end(), '\n'));
+        last = got.back();
+    }
+    if (last != '\n') ++o.lines;
+    return o;
 }
 }  // namespace
 
-bool ProvablyPartOf(const std::string& masterPath, const std::string& partPath, int k) {
-    std::error_code ec;
-    const auto masterSize = std::filesystem::file_size(masterPath, ec);
-    if (ec) return false;
-    const auto partSize = std::filesystem::file_size(partPath, ec);
-    if (ec || partSize > masterSize) return false;  // a part holds less than its master
-    std::string master, part;
+bool EarlierMaster::HasPart(const std::string& partPath, int k) {
+    if (!read_) {
+        read_ = true;
+        try {
+            FileToRead master(path_, kMaxMasterFileBytes, "a master");
+            size_ = master.Size();
+            const Outline o = ReadOutline(master, master.Size());
+            const int columns = static_cast<int>(std::count(o.first.begin(), o.first.end(), ',')) + 1;
+            if (NeedsParts(columns)) {
+                header_ = o.first;
+                for (std::string_view slice : CutLine(header_, columns)) slices_.emplace_back(slice);
+                lines_ = o.lines;
+                readable_ = true;
+            }
+        } catch (const FileError&) {
+            // No master to tell its parts by: nothing is taken for one of them.
+        }
+    }
+    if (!readable_ || k < 1 || k > static_cast<int>(slices_.size())) return false;
     try {
-        master = ReadWholeFile(masterPath);
-        part = ReadWholeFile(partPath);
+        FileToRead part(partPath, kMaxMasterFileBytes, "a part file of a master");
+        if (part.Size() > size_) return false;  // a part holds less than its master
+        const std::string& slice = slices_[static_cast<size_t>(k - 1)];
+        const Outline o = ReadOutline(part, slice.size());
+        return o.lines == lines_ && o.first == slice;
     } catch (const FileError&) {
         return false;
     }
-    const auto [header, rows] = FirstLineAndCount(master);
-    const int columns = static_cast<int>(std::count(header.begin(), header.end(), ',')) + 1;
-    if (!NeedsParts(columns) || k < 1 || k > PartCount(columns)) return false;
-    const auto [partHeader, partRows] = FirstLineAndCount(part);
-    return partRows == rows && partHeader == CutLine(header, columns)[static_cast<size_t>(k - 1)];
 }
 
 std::vector<std::string_view> CutLine(std::string_view line, int columnCount) {

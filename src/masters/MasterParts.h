@@ -30,10 +30,24 @@ std::vector<std::pair<int, std::string>> PartFilesBeside(const std::string& mast
 // The part files beside a master with numbers above keep (an earlier, wider master's), by name.
 std::vector<std::string> StalePartFiles(const std::string& masterPath, int keep);
 
-// True when the file at partPath is part k of the master now at masterPath by its content:
-// its first line is the slice k of the master's header and it has as many lines as the
-// master. For sets written before the program recorded what it placed, or copied elsewhere.
-bool ProvablyPartOf(const std::string& masterPath, const std::string& partPath, int k);
+// The master now at a path, as the part files beside it are told by their content: for sets
+// written before the program recorded what it placed, or copied elsewhere. The master is read
+// once, in blocks, the first time a part is asked about, however many parts are.
+class EarlierMaster {
+public:
+    explicit EarlierMaster(std::string masterPath) : path_(std::move(masterPath)) {}
+    // True when the file at partPath is part k of the master: its first line is the slice k of
+    // the master's header and it has as many lines as the master.
+    bool HasPart(const std::string& partPath, int k);
+
+private:
+    std::string path_;
+    bool read_ = false, readable_ = false;
+    std::uintmax_t size_ = 0;
+    size_t lines_ = 0;
+    std::string header_;
+    std::vector<std::string> slices_;
+};
 
 // The slices of one header or row line, cut at its own commas. Every part after the first
 // begins with the blank of its separator. A line with too few commas leaves later parts empty.

@@ -424,11 +424,13 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
 }
 
 namespace {
+// Names the master that is not written (a run can write another master before it).
 std::string InTheWay(const std::string& path, int k, const std::string& masterPath) {
-    return EscapeForMessage(path) + " stands where part " + std::to_string(k) + " of " +
-           EscapeForMessage(std::filesystem::path(masterPath).filename().string()) +
-           " goes, but it is not a part file VELK wrote for that master.  It is left as it is, and so is the earlier "
-           "master.  Move or rename the file, then write the master again.";
+    const std::string name = EscapeForMessage(std::filesystem::path(masterPath).filename().string());
+    return EscapeForMessage(path) + " stands where part " + std::to_string(k) + " of " + name +
+           " goes, but it is not a part file VELK wrote for that master.  It is left as it is, and " + name +
+           " is not written" + (FileExists(masterPath) ? ": the earlier one stays as it was" : "") +
+           ".  Move or rename the file, then write the master again.";
 }
 }  // namespace
 
@@ -444,8 +446,9 @@ bool MasterRun::PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile
         if (serial) set.Add(*serial);
         const std::string& path = master.Path();
         const int K = parts ? parts->Count() : 0;
+        EarlierMaster earlier(path);
         for (const auto& [k, part] : PartFilesBeside(path)) {
-            const bool ours = PlacedBySet(path, part) || ProvablyPartOf(path, part, k);
+            const bool ours = PlacedBySet(path, part) || earlier.HasPart(part, k);
             if (k <= K && !ours) throw FileError(0, InTheWay(part, k, path));
             if (k > K && ours) set.Remove(part);
         }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/Files.h"
+#include "common/Sha256.h"
 #include "entry/AutosaveLock.h"
 
 namespace fs = std::filesystem;
@@ -65,12 +66,36 @@ bool MarkJournalAt(const std::string& path, char phase) {
 std::string Why(int err) { return std::strerror(err); }
 
 // A Param folder holds project files and the autosave file; whatever else a user keeps there
-// moves too and is held in memory until it is in place, so a file beyond this is refused.
+// moves too, up to this size.
 constexpr std::uintmax_t kMaxMovedFileBytes = std::uintmax_t(256) << 20;
 constexpr const char* kMovedKind = "a file of a 'Param' folder";
 constexpr const char* kJournalKind = "the journal of a move of the 'Param' folder";
 
-std::string ReadMoved(const std::string& path) { return ReadWholeFile(path, kMaxMovedFileBytes, kMovedKind); }
+// Moved files go through memory a block at a time, however large they are.
+constexpr size_t kMoveBlockBytes = size_t(1) << 20;
+
+FileToRead OpenMoved(const std::string& path) { return FileToRead(path, kMaxMovedFileBytes, kMovedKind); }
+
+// Reads a moved file block by block into each (which may throw); returns what it read.
+template <class Each>
+ParamMoveRead ReadInBlocks(FileToRead& in, Each each) {
+    std::string block(kMoveBlockBytes, '\0');
+    Sha256 digest;
+    ParamMoveRead read;
+    for (size_t n; (n = in.Read(block.data(), block.size())) > 0;) {
+        const std::string_view got(block.data(), n);
+        digest.Add(got);
+        read.size += n;
+        each(got);
+    }
+    read.digest = digest.Finish();
+    return read;
+}
+
+ParamMoveRead ReadOf(const std::string& path) {
+    FileToRead in = OpenMoved(path);
+    return ReadInBlocks(in, [](std::string_view) {});
+}
 
 bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -186,7 +211,15 @@ bool IsFileOrLink(const std::string& path) {
 
 bool SameBytes(const std::string& a, const std::string& b) {
     try {
-        return IsFile(a) && IsFile(b) && ReadMoved(a) == ReadMoved(b);
+        if (!IsFile(a) || !IsFile(b)) return false;
+        FileToRead x = OpenMoved(a), y = OpenMoved(b);
+        if (x.Size() != y.Size()) return false;
+        std::string bx(kMoveBlockBytes, '\0'), by(kMoveBlockBytes, '\0');
+        for (;;) {
+            const size_t n = x.Read(bx.data(), bx.size()), m = y.Read(by.data(), by.size());
+            if (n != m || std::memcmp(bx.data(), by.data(), n) != 0) return false;
+            if (n < bx.size()) return true;
+        }
     } catch (const FileError&) {
         return false;
     }
@@ -205,9 +238,10 @@ void CheckTargetFile(const std::string& to) {
     if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) CheckReplaceable(to, to);
 }
 
-// Writes bytes as a new file, flushed to disk, with what the moved file from has besides its
-// bytes (owner, permissions, ACLs, extended attributes).
-void WriteCopy(const std::string& path, const std::string& shownAs, const std::string& bytes, const std::string& from) {
+// Copies the moved file from as a new file, flushed to disk, with what from has besides its
+// bytes (owner, permissions, ACLs, extended attributes); returns what it read of from.
+ParamMoveRead WriteCopy(const std::string& path, const std::string& shownAs, const std::string& from) {
+    FileToRead in = OpenMoved(from);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
@@ -219,9 +253,13 @@ void WriteCopy(const std::string& path, const std::string& shownAs, const std::s
         ::unlink(path.c_str());
         throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
     };
-    if (const int err = WriteAll(fd, bytes)) fail(err);
-    if (::fchmod(fd, 0644) != 0) fail(errno);
+    ParamMoveRead read;
     try {
+        read = ReadInBlocks(in, [&](std::string_view got) {
+            if (const int err = WriteAll(fd, got))
+                throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
+        });
+        if (::fchmod(fd, 0644) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(errno));
         KeepAttributes(from, fd, shownAs);
     } catch (const FileError&) {
         ::close(fd);
@@ -234,6 +272,7 @@ void WriteCopy(const std::string& path, const std::string& shownAs, const std::s
         ::unlink(path.c_str());
         throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
     }
+    return read;
 }
 
 // Lets go of a folder's autosave lock: the one this copy holds, or one that no running copy holds.
@@ -356,7 +395,7 @@ ParamMove::ParamMove(std::string source, std::string target, std::vector<std::st
         e.name = std::move(name);
         j_.entries.push_back(std::move(e));
     }
-    bytes_.resize(j_.entries.size());
+    read_.resize(j_.entries.size());
     kept_.assign(j_.entries.size(), false);
     journal_ = JoinPath(journalFolder_, kJournalPrefix + std::to_string(j_.pid) + kJournalSuffix);
 }
@@ -393,9 +432,8 @@ void ParamMove::Copy(size_t i) {
     const auto& e = j_.entries[i];
     const std::string from = JoinPath(j_.source, e.name), to = JoinPath(j_.target, e.name), copy = j_.CopyPath(e);
     if (!kept_[i]) CheckTargetFile(to);
-    bytes_[i] = ReadMoved(from);
-    WriteCopy(copy, to, bytes_[i], from);
-    if (ReadMoved(copy) != bytes_[i]) {
+    read_[i] = WriteCopy(copy, to, from);
+    if (ReadOf(copy) != read_[i]) {
         ::unlink(copy.c_str());
         throw FileError(0, "The copy of " + EscapeForMessage(from) + " is not whole.");
     }
@@ -411,7 +449,7 @@ void ParamMove::Place(size_t i) {
             // Kept under a hidden name (no listing takes it) until the move holds.
             Unlink(kept, "Cannot write");
             CheckTargetFile(to);
-            if (::link(to.c_str(), kept.c_str()) != 0) WriteWholeFile(kept, ReadMoved(to));
+            if (::link(to.c_str(), kept.c_str()) != 0) CopyFileInBlocks(to, kept, kMaxMovedFileBytes, kMovedKind);
             SyncFolder(j_.target);
             kept_[i] = true;
             Step("kept", i);
@@ -419,11 +457,15 @@ void ParamMove::Place(size_t i) {
     } else if (IsFileOrLink(to)) {
         throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": a file of that name came into the folder during the move.");
     }
-    if (!Exists(copy)) WriteCopy(copy, to, bytes_[i], from);  // put in place by an earlier try
+    // Put in place by an earlier try: copied again, from the file as it was read then.
+    if (!Exists(copy) && WriteCopy(copy, to, from) != read_[i]) {
+        ::unlink(copy.c_str());
+        throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": " + EscapeForMessage(from) + " changed during the move.");
+    }
     if (::rename(copy.c_str(), to.c_str()) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": " + Why(errno));
     SyncFolder(j_.target);
     Step("place", i);
-    if (ReadMoved(to) != bytes_[i]) throw FileError(0, "The copy of " + EscapeForMessage(from) + " at " + EscapeForMessage(to) + " is not whole.");
+    if (ReadOf(to) != read_[i]) throw FileError(0, "The copy of " + EscapeForMessage(from) + " at " + EscapeForMessage(to) + " is not whole.");
 }
 
 void ParamMove::Moved() {

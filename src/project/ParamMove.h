@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -6,6 +8,13 @@
 namespace velk {
 
 class AutosaveLock;
+
+// What a move read of a file: its size and digest, to check its copy by without holding it.
+struct ParamMoveRead {
+    std::uintmax_t size = 0;
+    std::array<std::uint8_t, 32> digest{};
+    bool operator==(const ParamMoveRead&) const = default;
+};
 
 // What a move of the Param folder writes down before it touches a file, so that the move a
 // killed copy left half done can be finished or undone.
@@ -72,7 +81,7 @@ private:
     std::string journalFolder_, journal_;
     AutosaveLock* sourceLock_;
     AutosaveLock* targetLock_;
-    std::vector<std::string> bytes_;
+    std::vector<ParamMoveRead> read_;
     std::vector<bool> kept_;
     int fd_ = -1;
 };

@@ -170,7 +170,8 @@ TEST(VelkTools, MakeTheExampleProjectWhenAskedForItBeforeTheWindowMadeIt) {
     FreshHome h;
     Result r = RunTool(kMaster, Quoted(h.example) + " --measures all", h.env);
     ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_NE(r.err.find("made the example project " + h.example), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("made the example project " + h.example + " and its data in " + h.data + "/Sample Data"),
+              std::string::npos) << r.err;
     // What the first start writes: the project in the Param folder and in the user's copy of
     // the data, whose primary directory is that copy.
     const std::string sample = h.data + "/Sample Data";
@@ -194,12 +195,17 @@ TEST(VelkTools, MakeTheExampleProjectWhenAskedForItBeforeTheWindowMadeIt) {
     EXPECT_EQ(ReadBytes(mine), changed);
 
     // Asked again once the Param folder's project is gone: that one is made again, and the
-    // user's copy of the data keeps its edited project file and its subjects.
+    // user's copy of the data keeps its edited project file and its subjects; the note says
+    // that only the project was made.
     const std::string edited = ReadBytes(sample + "/Example.prm") + "\"edited\"\r\n";
     WriteBytes(sample + "/Example.prm", edited);
     fs::remove(h.example);
     r = RunTool(kMaster, Quoted(h.example) + " --measures all", h.env);
     EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("made the example project " + h.example + ", as the window's first start does; its data "
+                         "folder " + sample + " was there already; its files are kept as they are"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("and its data in"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(h.example), ExampleProjectText(sample));
     EXPECT_EQ(ReadBytes(sample + "/Example.prm"), edited);
     EXPECT_EQ(ReadBytes(mine), changed);

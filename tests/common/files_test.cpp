@@ -18,6 +18,7 @@
 #include "common/QuotedRecords.h"
 #include "support/Attributes.h"
 #include "support/FailingDisk.h"
+#include "support/OtherUser.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -612,6 +613,62 @@ TEST(SetLock, OneRunningCopyAtATime) {
     EXPECT_TRUE(second.Held());
     ::waitpid(child, nullptr, 0);
     EXPECT_TRUE(fs::exists(dir / ".S.txt.lock"));
+    for (int fd : {in[0], out[0], out[1]}) ::close(fd);
+}
+
+// A lock file that the user cannot open (another user's, made under a strict umask; as an
+// ordinary user, one's own with no permission at all) is the program's own: while a running
+// copy holds it, it is left alone and the set is busy; once none does, it is replaced by one
+// that the user holds, with the master's permissions.
+TEST(SetLock, ALockFileThatCannotBeOpenedIsReplacedOnlyOnceNobodyHoldsIt) {
+    if (::access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
+    TempFolder dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);  // the other user writes here too
+    const std::string first = dir / "S.txt", lock = dir / ".S.txt.lock";
+    dir.Write("S.txt", "master");
+    ASSERT_EQ(::chmod(first.c_str(), 0666), 0);
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(in[1]);
+        SetLock held(first);
+        held.Take();
+        ::chmod(lock.c_str(), test::CanActAsColleagues() ? 0600 : 0);
+        char c = 'x';
+        (void)!::write(out[1], &c, 1);
+        (void)!::read(in[0], &c, 1);  // held until the test lets go
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(out[0], &c, 1), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    const ino_t old = st.st_ino;
+    // 1: taken, 0: busy, 2: a failure.
+    auto takeAsAnother = [&] {
+        return test::InChildAs(test::kColleagueA, test::kLabGroup, 022, [&] {
+            try {
+                SetLock other(first);
+                return other.TryTake() ? 1 : 0;
+            } catch (const FileError& e) {
+                std::cerr << e.Description() << "\n";
+                return 2;
+            }
+        });
+    };
+    EXPECT_EQ(takeAsAnother(), 0) << "a running copy holds it";
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, old) << "the held file stays";
+    ::close(in[1]);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(takeAsAnother(), 1);
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, old) << "replaced";
+    EXPECT_EQ(st.st_mode & 07777, 0666u) << "the master's permissions";
+    for (const std::string& n : test::FolderNames(dir.Path())) EXPECT_TRUE(n == "S.txt" || n == ".S.txt.lock") << n;
     for (int fd : {in[0], out[0], out[1]}) ::close(fd);
 }
 

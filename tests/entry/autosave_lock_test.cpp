@@ -8,6 +8,7 @@
 
 #include "entry/AutosaveLock.h"
 #include "support/FailingDisk.h"
+#include "support/OtherUser.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -63,6 +64,23 @@ TEST(AutosaveLock, AKilledCopyLeavesNoOwner) {
     EXPECT_TRUE(std::filesystem::exists(param / kAutosaveLockName));
     EXPECT_EQ(mine.Take(param.Path()), Outcome::Ours);
     for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
+}
+
+// In a Param folder that several users share, a lock file that another user made (which this
+// one may read but not write) still tells who owns the autosave.
+TEST(AutosaveLock, ALockFileTheUserMayNotWriteStillTellsTheOwner) {
+    TempFolder param;
+    ASSERT_EQ(::chmod(param.Path().c_str(), 0777), 0);
+    AutosaveLock holder;
+    ASSERT_EQ(holder.Take(param.Path()), Outcome::Ours);
+    ASSERT_EQ(::chmod((param / kAutosaveLockName).c_str(), 0444), 0);
+    auto takeAsAnother = [&] {
+        return test::InChildAs(test::kColleagueA, test::kLabGroup, 022,
+                               [&] { return static_cast<int>(AutosaveLock().Take(param.Path())); });
+    };
+    EXPECT_EQ(takeAsAnother(), static_cast<int>(Outcome::OtherCopy));
+    holder.Release();
+    EXPECT_EQ(takeAsAnother(), static_cast<int>(Outcome::Ours));
 }
 
 TEST(AutosaveLock, AFolderThatCannotBeWrittenHasNoLock) {

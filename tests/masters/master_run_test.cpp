@@ -923,6 +923,10 @@ TEST(MasterRun, FilesTheProgramNeverWroteAreNeverRemoved) {
             ASSERT_EQ(failures.size(), 1u) << c.why;
             EXPECT_NE(failures[0].find(t.dir / c.inTheWay), std::string::npos) << failures[0];
             EXPECT_NE(failures[0].find("not a part file VELK wrote"), std::string::npos) << failures[0];
+            // The master that is not written is named: a combined run follows a master written.
+            const std::string kept = std::string(c.combined ? "E2E Combined Master.txt" : "E2E Master.txt") +
+                                     " is not written" + (c.earlier ? ": the earlier one stays as it was." : ".");
+            EXPECT_NE(failures[0].find(kept), std::string::npos) << failures[0];
             EXPECT_EQ(after, before) << c.why << ": the earlier set stays";
             continue;
         }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <vector>
 #include <sys/resource.h>
@@ -24,6 +26,7 @@
 #include "masters/SerialMaster.h"
 #include "means/MasterLoader.h"
 #include "project/ProjectFile.h"
+#include "support/OtherUser.h"
 #include "support/TempFolder.h"
 #include "TestProjects.h"
 
@@ -575,6 +578,145 @@ TEST(VelkMasterTool, TheRecoveryOfAKilledRunLeavesFilesItDidNotPlace) {
     EXPECT_EQ(now, backup);
     EXPECT_EQ(ReadMasterFile(master), backup.at("W Master.txt"));
     EXPECT_EQ(w.Files(), backup) << "the killed run's temporary files are gone";
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the permissions of the files of the project's folder (not its subject files): the
+// visible ones or the hidden ones, as change says from their mode now.
+void ChangeModes(const WideProject& w, bool hidden, const std::function<mode_t(mode_t)>& change) {
+    for (const auto& e : std::filesystem::directory_iterator(w.dir.Path())) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && (name[0] == '.') == hidden && name != "Wide.prm")
+            ASSERT_EQ(::chmod(e.path().c_str(), change(ModeOf(e.path().string()))), 0) << name;
+    }
+}
+
+bool HasLockTable() { return ::access("/proc/locks", R_OK) == 0; }
+
+// velk-master over the wide project as a member of the lab's group (see OtherUser.h).
+test::ProgramRun RunToolAs(uid_t uid, mode_t mask, const WideProject& w, const std::string& env = "") {
+    std::vector<std::string> vars{"HOME=" + w.dir.Path()};
+    if (!env.empty()) vars.push_back(env);
+    return test::RunProgramAs(uid, test::kLabGroup, mask, {VELK_MASTER_TOOL, w.prm, "--measures", "all"}, vars);
+}
+
+}  // namespace
+
+// A lab's shared folder: a set that one member wrote, whose visible files the member then gave
+// the group, is written again by another member, whatever umask each works under. The hidden
+// files the program keeps beside the master (its lock, its record, the journal of a killed
+// run) never stop someone who may write the master; the record it writes takes the master's
+// permissions.
+TEST(VelkMasterTool, AnotherMemberOfTheFoldersGroupWritesTheSetAgain) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "two users of one group are needed: only root can act as another user";
+    if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
+    struct Case {
+        const char* why;
+        mode_t maskA, maskB;
+        bool killedRunOfA;
+    };
+    const Case cases[] = {
+        {"both under umask 022", 022, 022, false},
+        {"the first under umask 077", 077, 022, false},
+        {"a run of the first under umask 077 killed half way", 077, 077, true},
+    };
+    for (const Case& c : cases) {
+        WideProject w(50);
+        ASSERT_EQ(::chown(w.dir.Path().c_str(), static_cast<uid_t>(-1), test::kLabGroup), 0);
+        ASSERT_EQ(::chmod(w.dir.Path().c_str(), 02775), 0);  // new files take the folder's group
+        test::ProgramRun r = RunToolAs(test::kColleagueA, c.maskA, w);
+        ASSERT_EQ(r.exit, 0) << c.why << "\n" << r.output;
+        ChangeModes(w, false, [](mode_t m) { return m | 0660; });
+        const auto before = w.Files();
+        ASSERT_EQ(before.size(), 4u);
+        const std::string master = w.dir / "W Master.txt", journal = w.dir / ".W Master.txt.set";
+        if (c.killedRunOfA) {
+            r = RunToolAs(test::kColleagueA, c.maskA, w, "VELK_MASTER_KILL_AFTER_FILE=1");
+            ASSERT_EQ(r.exit, -1) << c.why << "\n" << r.output;
+            ASSERT_TRUE(std::filesystem::exists(journal)) << c.why;
+        }
+        r = RunToolAs(test::kColleagueB, c.maskB, w);
+        EXPECT_EQ(r.exit, 0) << c.why << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Permission denied"), std::string::npos) << c.why << "\n" << r.output;
+        EXPECT_EQ(w.Files(), before) << c.why;
+        struct stat st {};
+        ASSERT_EQ(::stat(master.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, test::kColleagueB) << c.why << ": the master is written anew";
+        EXPECT_FALSE(std::filesystem::exists(journal)) << c.why;
+        const std::string record = w.dir / ".W Master.txt.placed";
+        EXPECT_EQ(ModeOf(record), ModeOf(master) & 0666) << c.why;
+        ASSERT_EQ(::stat(record.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, test::kLabGroup) << c.why;
+        // And back: the first member writes it again over the second one's files.
+        r = RunToolAs(test::kColleagueA, c.maskA, w);
+        EXPECT_EQ(r.exit, 0) << c.why << "\n" << r.output;
+    }
+}
+
+// A --combine run whose combined master is stopped by a file of the user's at a part's name
+// says what it wrote and what it kept: the master and the serial-position master are the new
+// ones; the earlier combined set stays, and so does the user's file.
+TEST(VelkMasterTool, ACombinedMasterStoppedByAForeignPartSaysWhatWasWritten) {
+    WideProject w(50);
+    const std::string args = Quoted(w.prm) + " --measures all --combine 2 --serial-order ascending";
+    ASSERT_EQ(RunTool(args).status, 0);
+    const auto earlier = w.Files();
+    const std::string foreign = w.dir / "W Combined Master2.txt";
+    WriteBytes(foreign, "the user's own notes\r\n");
+    w.Widen(30);
+    const Result r = RunTool(args);
+    EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.output;
+    const std::string combined = w.dir / "W Combined Master.txt";
+    EXPECT_NE(r.output.find(foreign + " stands where part 2 of W Combined Master.txt goes"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("W Combined Master.txt is not written: the earlier one stays as it was"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("so is the earlier master"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the combined master " + combined + " was not completed.  Written before it: " +
+                            w.dir / "W Master.txt" + ", " + w.dir / "W Serial Position Master.txt" + "."),
+              std::string::npos)
+        << r.output;
+    const auto after = w.Files();
+    EXPECT_EQ(ReadBytes(foreign), "the user's own notes\r\n");
+    EXPECT_NE(after.at("W Master.txt"), earlier.at("W Master.txt")) << "the narrower master is written";
+    EXPECT_EQ(after.count("W Master3.txt"), 0u);
+    EXPECT_EQ(Only(after, "W Combined Master.txt"), Only(earlier, "W Combined Master.txt"));
+    EXPECT_EQ(after.at("W Combined Master3.txt"), earlier.at("W Combined Master3.txt"));
+}
+
+// A set restored from a read-only archive, then made writable again by its visible files only,
+// is written again: the program's own hidden files are replaced whatever their write bit. As an
+// ordinary user, hidden files that the user cannot even open (as if another user's, made under
+// a strict umask) do not stop the run either.
+TEST(VelkMasterTool, ASetRestoredReadOnlyIsWrittenAgainOnceItsVisibleFilesAreWritable) {
+    struct Case {
+        const char* why;
+        mode_t hidden;  // the mode the hidden files are left with
+    };
+    const Case cases[] = {{"read-only hidden files", 0444}, {"hidden files nobody may open", 0}};
+    for (const Case& c : cases) {
+        if (c.hidden == 0 && !HasLockTable()) {
+            std::cout << "[  SKIPPED ] " << c.why << ": the system's table of locks (/proc/locks) cannot be read here\n";
+            continue;
+        }
+        WideProject w(50);
+        const std::string args = Quoted(w.prm) + " --measures all";
+        ASSERT_EQ(RunTool(args).status, 0);
+        ChangeModes(w, false, [](mode_t m) { return m & ~mode_t(0222); });
+        ChangeModes(w, true, [&](mode_t) { return c.hidden; });
+        ChangeModes(w, false, [](mode_t m) { return m | S_IWUSR; });
+        const auto before = w.Files();
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 0) << c.why << "\n" << r.output;
+        EXPECT_EQ(w.Files(), before) << c.why;
+        EXPECT_EQ(ModeOf(w.dir / ".W Master.txt.placed"), ModeOf(w.dir / "W Master.txt") & 0666) << c.why;
+    }
 }
 
 // A message that is short and shows no control character whatever the file held.

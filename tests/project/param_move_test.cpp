@@ -1,6 +1,7 @@
 // Moving the Param folder's files: a copy killed at any moment of a move leaves a journal
 // that the next start finishes or undoes, byte for byte, hidden files included.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,6 +286,62 @@ TEST(ParamMove, ReplacesOnlyWhatMayBeReplacedAndKeepsWhatTheMovedFileHas) {
         EXPECT_EQ(Contents(m.target), m.targetBefore);
         EXPECT_EQ(Contents(m.source), m.sourceBefore);
     }
+}
+
+// The peak of this process's memory (kB) since the last reset; -1 when it cannot be read.
+long PeakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+bool ResetPeakMemory() {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5" << std::flush;
+    return static_cast<bool>(reset);
+}
+
+// A moved file goes through memory a block at a time: the move's peak memory stays far below
+// the file's size, and the copy is the file, byte for byte, across the blocks' edges.
+TEST(ParamMove, AFileMovesThroughMemoryABlockAtATime) {
+    if (!ResetPeakMemory() || PeakMemoryKb() < 0)
+        GTEST_SKIP() << "the peak memory of a process cannot be reset or read here (/proc/self)";
+    Move m(Scenario{"", true, false});
+    const std::string big = m.source + "/Big.dat";
+    const off_t size = off_t(48) << 20, block = off_t(1) << 20;
+    const std::vector<std::pair<off_t, char>> marks{{0, 'a'}, {block - 1, 'b'}, {block, 'c'}, {size / 2 + 7, 'd'}, {size - 1, 'e'}};
+    {
+        const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        for (const auto& [at, c] : marks) ASSERT_EQ(::pwrite(fd, &c, 1, at), 1);
+        ::close(fd);
+    }
+    m.names.push_back("Big.dat");
+    ASSERT_TRUE(ResetPeakMemory());
+    const long before = PeakMemoryKb();
+    EXPECT_TRUE(m.Run([](const std::string&) {}));
+    const long grown = PeakMemoryKb() - before;
+    EXPECT_LT(grown, 16 * 1024) << "kB more at the peak of moving a file of " << (size >> 20) << " MiB";
+    const std::string moved = m.target + "/Big.dat";
+    ASSERT_EQ(fs::file_size(moved), static_cast<uintmax_t>(size));
+    EXPECT_FALSE(fs::exists(big));
+    const int fd = ::open(moved.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string bytes(static_cast<size_t>(block), '\0');
+    size_t next = 0;
+    for (off_t at = 0; at < size; at += block) {
+        ASSERT_EQ(::pread(fd, bytes.data(), bytes.size(), at), block);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const bool marked = next < marks.size() && marks[next].first == at + static_cast<off_t>(i);
+            ASSERT_EQ(bytes[i], marked ? marks[next].second : '\0') << "byte " << at + static_cast<off_t>(i);
+            next += marked;
+        }
+    }
+    ::close(fd);
+    EXPECT_EQ(next, marks.size());
 }
 
 // A move that ended (finished, or undone after a failure) and was told, whose journal then could

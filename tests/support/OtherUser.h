@@ -1,0 +1,83 @@
+#pragma once
+// Code and programs run as a colleague would run them in a lab's shared folder: as another user
+// of the folder's group, under a umask of their own. Only root can become another user; the
+// ids need no entry in the system's list of users, so no test depends on the users a machine
+// has. As an ordinary user they run as that user, under the umask given.
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velk::test {
+
+// Numbers that no system gives its own users or groups.
+inline constexpr uid_t kColleagueA = 47301, kColleagueB = 47302;
+inline constexpr gid_t kLabGroup = 47300;
+
+inline bool CanActAsColleagues() { return ::geteuid() == 0; }
+
+// In a child process: as uid in the group gid alone (when root), under mask, runs f, whose
+// result is the child's exit status; -1 when the child did not exit by itself.
+inline int InChildAs(uid_t uid, gid_t gid, mode_t mask, const std::function<int()>& f) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (CanActAsColleagues() &&
+            (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            ::_exit(120);
+        ::umask(mask);
+        ::_exit(f());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct ProgramRun {
+    int exit = -1;  // -1 when it did not exit by itself
+    std::string output;  // standard output and error
+};
+
+// Runs the program (argv[0] its path) as InChildAs does, with the environment's variables
+// env ("NAME=value") added.
+inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env = {}) {
+    int out[2];
+    ProgramRun r;
+    if (::pipe(out) != 0) return r;
+    const pid_t child = ::fork();
+    if (child < 0) return r;
+    if (child == 0) {
+        ::close(out[0]);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        if (CanActAsColleagues() &&
+            (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            ::_exit(120);
+        ::umask(mask);
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+        if (n > 0) r.output.append(buf, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace velk::test
