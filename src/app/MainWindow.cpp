@@ -431,7 +431,7 @@ void MainWindow::RecreateParamFolder() {
             return;
         } catch (const FileError& e) {
             int number = e.Number() == 0 ? -1 : e.Number();
-            if (ShowFailure(Dlg(), number, Q(e.Description())) != 1 || number == kErrReadPastEnd) {
+            if (ShowFailure(Dlg(), number, Q(e.Description())) != 1 || IsRefusedFile(number)) {
                 // The user can still choose a folder.
                 ShowParamLoc();
                 return;

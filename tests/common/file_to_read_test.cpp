@@ -156,7 +156,7 @@ TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
                 reader.read(dir, path);
                 EXPECT_TRUE(h == Hostile::DeviceLink && reader.linksIgnored) << why << ": read";
             } catch (const FileError& e) {
-                EXPECT_EQ(e.Number(), kErrReadPastEnd) << why << ": " << e.Description();
+                EXPECT_TRUE(IsRefusedFile(e.Number())) << why << ": " << e.Description();
                 EXPECT_NE(e.Description().find(Says(h, reader.kind, reader.limit)), std::string::npos)
                     << why << ": " << e.Description();
                 EXPECT_LT(e.Description().size(), 400u) << why;
@@ -185,7 +185,9 @@ TEST(FileToRead, ReadsAPlainFileInPiecesAndStopsAtItsLimit) {
         grown.ReadRest();
         ADD_FAILURE() << "read past the limit";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.Description(), "A.txt: the file grew above 10 bytes while it was read; a test file is never that large");
+        EXPECT_EQ(e.Number(), kErrFileTooLarge);
+        EXPECT_EQ(e.Description(),
+                  "A.txt is too large: it grew above 10 bytes while it was read, and a test file may be at most 10 bytes.");
     }
 
     // Missing: a missing folder is 76, the file itself missing is described; OpenIfThere

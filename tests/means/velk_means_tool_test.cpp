@@ -216,7 +216,7 @@ TEST(VelkMeansTool, MastersThatAreNoFilesAreRefusedAtOnce) {
     MeansProject p;
     std::filesystem::remove(p.master);
     for (const test::Hostile h : test::kHostileKinds) {
-        const std::string why = test::Name(h), says = "Example Master.txt: " + test::Says(h, "a master", 1073741824);
+        const std::string why = test::Name(h), says = "Example Master.txt" + test::Says(h, "a master", 1073741824);
         std::filesystem::remove_all(p.master);
         test::Make(h, p.master);
         const Result r = test::RunCommand("timeout -s KILL 60 \"" + std::string(VELK_MEANS_TOOL) + "\" " +

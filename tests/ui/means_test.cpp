@@ -416,8 +416,8 @@ private slots:
                  (QStringList{kBadFormat + "\nABC Master.txt: this is a pipe, not a master",
                               kBadFormat + "\nABC Combined Master.txt: this is a device, not a master",
                               kBadFormat + "\nABC Serial Position Master.txt: this is a folder, not a master",
-                              kBadFormat + "\nABC Master.txt: the file is 3221225472 bytes; a master is never above "
-                                           "1073741824 bytes"}));
+                              "ABC Master.txt is too large: it is 3221225472 bytes, and a master may be at most "
+                              "1073741824 bytes (1 GiB)."}));
         QCOMPARE(OpenDialogs(), 5);
         QVERIFY(!Examine()->isVisible());
         QCOMPARE(St().loaded.SubjectCount, 0);
