@@ -41,8 +41,9 @@ size_t AppendEscapedUtf8(std::string& out, std::string_view text, size_t maxChar
             else if (cp == '\n') out += "\\n";
             else if (cp < 0x20 || cp == 0x7F) out += std::string("\\x") + kHex[cp >> 4] + kHex[cp & 15];
             else if (IsInvisibleMark(cp)) {
-                out += "\\u";
-                for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+                const bool wide = cp > 0xFFFF;  // "\U" and eight digits beyond the first plane
+                out += wide ? "\\U" : "\\u";
+                for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
             } else {
                 out.append(text.data() + i, n);
             }

@@ -10,7 +10,7 @@ namespace velk {
 // A piece of a file's text fit for a message: between double quotes, at most
 // kQuotedFieldChars characters; control characters, bytes that are not UTF-8 and invisible
 // marks (a byte order mark, direction overrides) written as escapes (\0, \t, \r, \n, \xNN,
-// \uXXXX), so a field can neither cut the message short nor hide in it. A longer text is cut,
+// \uXXXX, \UXXXXXXXX), so a field can neither cut the message short nor hide in it. A longer text is cut,
 // and the words after the quotes say so and how long it was.
 inline constexpr size_t kQuotedFieldChars = 40;
 std::string QuoteField(std::string_view text);
