@@ -226,10 +226,11 @@ I16 CountMasterColumns(const std::string& path) {
     for (;;) {
         const size_t got = in.Read(piece.data(), piece.size());
         const size_t end = std::string_view(piece.data(), got).find_first_of("\r\n");
+        const size_t before = line.size();
         line.append(piece.data(), end == std::string_view::npos ? got : end + 1);
+        RefuseNulByte(line, before, line.size(), path);  // a file of zeros has no line end to stop at
         if (end != std::string_view::npos || got < piece.size()) break;
     }
-    RefuseNulByte(line, 0, line.size(), path);
     return CountMasterColumns(std::string_view(line), path);
 }
 
