@@ -380,8 +380,15 @@ void MainWindow::Start() {
     state_.entry.NextBlank = 0;
 
     helpFile_ = Q(JoinPath(ProgramFolder().toStdString(), "VELK2.hlp"));
-    state_.shell.ParamPath = ReadParamPathSetting().toStdString();
+    QString refusal;
+    state_.shell.ParamPath = ReadParamPathSetting(&refusal).toStdString();
     show();
+    // A settings file that is no plain file of its size is neither read nor replaced: the
+    // program goes on as on a first start.
+    if (!refusal.isEmpty())
+        Dlg().Say(QStringLiteral("VELK did not read its settings: ") + refusal +
+                      QStringLiteral(".  VELK goes on as if it had none, and will not replace that file."),
+                  Buttons::Ok, Icon::Exclamation, kTitle);
     // A move of the Param folder that a kill broke off is finished or undone before the folder is looked at.
     RecoverInterruptedMoves(*this);
 

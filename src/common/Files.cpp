@@ -209,6 +209,12 @@ std::string FileToRead::ReadRest() {
     return content;
 }
 
+void CheckSettingsFile(const std::string& path) {
+    FileToRead::Options options;
+    options.opening = "The settings file";
+    FileToRead::OpenIfThere(path, kMaxSettingsFileBytes, "a settings file", options);
+}
+
 std::string ReadWholeFile(const std::string& path, std::uintmax_t limit, const char* kind) {
     return FileToRead(path, limit, kind).ReadRest();
 }

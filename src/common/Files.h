@@ -95,6 +95,12 @@ private:
     const char* kind_ = "";
 };
 
+// The settings file, looked at as FileToRead looks at a file before the settings library
+// reads it (whole, and opened blocking, so a pipe there would hang it): nothing when no file
+// is there or when it is a plain file within kMaxSettingsFileBytes; otherwise the FileError
+// that says what it is.
+void CheckSettingsFile(const std::string& path);
+
 // Whole file as bytes, through FileToRead (limit and kind as there). FileError 76 only when
 // a folder of the path is missing; a missing file in an existing folder, a permission denied
 // or a file in the way is described with the path.
