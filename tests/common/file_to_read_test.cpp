@@ -107,6 +107,9 @@ std::vector<Reader> Readers() {
              ReadMasterRowsForGroups(path, 1, ids, levels);
          },
          "a master", kMaxMasterFileBytes},
+        {"settings file", [](const TempFolder& d) { return d / "Jorvin's VELK.ini"; },
+         [](const TempFolder&, const std::string& path) { CheckSettingsFile(path); }, "a settings file",
+         kMaxSettingsFileBytes},
         {"help file", [](const TempFolder& d) { return d / "VELK2.hlp"; },
          [](const TempFolder&, const std::string& path) { HelpFile::Load(path); }, "a help file", kMaxHelpFileBytes},
         {"journal of a set of masters", [](const TempFolder& d) { return d / ".Example Master.txt.set"; },
@@ -165,6 +168,26 @@ TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
         }
     }
     ::alarm(0);
+}
+
+// The settings file is taken up to its limit and refused one byte above it, saying so; no
+// file there is no settings yet.
+TEST(FileToRead, TheSettingsFileIsCheckedAtItsLimit) {
+    TempFolder dir;
+    const std::string path = dir / "Jorvin's VELK.ini";
+    EXPECT_NO_THROW(CheckSettingsFile(path));
+    test::WriteBytes(path, "");
+    fs::resize_file(path, kMaxSettingsFileBytes);
+    EXPECT_NO_THROW(CheckSettingsFile(path));
+    fs::resize_file(path, kMaxSettingsFileBytes + 1);
+    try {
+        CheckSettingsFile(path);
+        ADD_FAILURE() << "taken";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Number(), kErrFileTooLarge);
+        EXPECT_EQ(e.Description(), "Jorvin's VELK.ini is too large: it is 1048577 bytes, and a settings file may be at "
+                                   "most 1048576 bytes (1 MiB).");
+    }
 }
 
 TEST(FileToRead, ReadsAPlainFileInPiecesAndStopsAtItsLimit) {
