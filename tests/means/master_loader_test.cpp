@@ -11,6 +11,7 @@
 
 #include "common/FileError.h"
 #include "common/Files.h"
+#include "masters/NominalGroups.h"
 #include "means/MasterLoader.h"
 #include "means/MasterText.h"
 
@@ -324,7 +325,12 @@ TEST(MasterLoader, ANulByteIsRefusedByItsLine) {
         const std::string says =
             "N Master.txt, line " + std::to_string(c.line) + ": it holds a NUL byte (a zero byte), which no master holds";
         std::vector<std::function<void()>> readers = {[&] { ReadMasterFile(path); }, [&] { CountMasterRows(path); },
-                                                      [&] { LoadMasterFile(path); }};
+                                                      [&] { LoadMasterFile(path); },
+                                                      [&] {  // velk-master's group order
+                                                          std::vector<std::string> ids;
+                                                          std::vector<int> levels;
+                                                          ReadMasterRowsForGroups(path, 1, ids, levels);
+                                                      }};
         if (c.line == 1) readers.push_back([&] { CountMasterColumns(path); });
         for (const auto& read : readers) {
             try {
