@@ -31,6 +31,10 @@ int ShowFailure(Dialogs& dialogs, int number, const QString& description) {
             dialogs.Say(text, Buttons::Ok, Icon::Exclamation);
             return 1;
         }
+        case kErrFileTooLarge:
+            // The description names the file, its size and the limit; there is nothing to retry.
+            dialogs.Say(description, Buttons::Ok, Icon::Exclamation);
+            return 1;
         case kErrDialogCancelled:
             return 0;
         default: {

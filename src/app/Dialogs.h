@@ -49,7 +49,8 @@ public:
 
 // The error box shared by the main window and the Param folder dialog: 62 the format
 // message with the description (the file and what is wrong) on a line under it (OK), 76
-// the path message and any other number its description (Retry and Cancel), 32755 nothing. Returns 1 to go on or repeat, 0 when cancelled.
+// the path message and any other number its description (Retry and Cancel), a file too large
+// its description alone (OK), 32755 nothing. Returns 1 to go on or repeat, 0 when cancelled.
 int ShowFailure(Dialogs& dialogs, int number, const QString& description);
 
 // A filter list "Label|pattern|Label|pattern" in Qt's form "Label (pattern);;Label (pattern)".

@@ -380,8 +380,15 @@ void MainWindow::Start() {
     state_.entry.NextBlank = 0;
 
     helpFile_ = Q(JoinPath(ProgramFolder().toStdString(), "VELK2.hlp"));
-    state_.shell.ParamPath = ReadParamPathSetting().toStdString();
+    QString refusal;
+    state_.shell.ParamPath = ReadParamPathSetting(&refusal).toStdString();
     show();
+    // A settings file that is no plain file of its size is neither read nor replaced: the
+    // program goes on as on a first start.
+    if (!refusal.isEmpty())
+        Dlg().Say(QStringLiteral("VELK did not read its settings: ") + refusal +
+                      QStringLiteral(".  VELK goes on as if it had none, and will not replace that file."),
+                  Buttons::Ok, Icon::Exclamation, kTitle);
     // A move of the Param folder that a kill broke off is finished or undone before the folder is looked at.
     RecoverInterruptedMoves(*this);
 
@@ -431,7 +438,7 @@ void MainWindow::RecreateParamFolder() {
             return;
         } catch (const FileError& e) {
             int number = e.Number() == 0 ? -1 : e.Number();
-            if (ShowFailure(Dlg(), number, Q(e.Description())) != 1 || number == kErrReadPastEnd) {
+            if (ShowFailure(Dlg(), number, Q(e.Description())) != 1 || IsRefusedFile(number)) {
                 // The user can still choose a folder.
                 ShowParamLoc();
                 return;

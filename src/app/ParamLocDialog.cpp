@@ -246,7 +246,7 @@ bool ParamLocDialog::Attempt(const std::function<void()>& step) {
         } catch (const FileError& e) {
             // The format message offers no retry: the step is given up.
             int number = e.Number() == 0 ? -1 : e.Number();
-            if (ShowFailure(shell_.Dlg(), number, Q(e.Description())) != 1 || number == kErrReadPastEnd) return false;
+            if (ShowFailure(shell_.Dlg(), number, Q(e.Description())) != 1 || IsRefusedFile(number)) return false;
         } catch (const fs::filesystem_error& e) {
             if (ShowFailure(shell_.Dlg(), -1, QString::fromLocal8Bit(e.what())) != 1) return false;
         }

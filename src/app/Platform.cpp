@@ -17,16 +17,48 @@
 #include <cmath>
 #include <functional>
 
+#include "app/Widgets.h"
+#include "common/FileError.h"
+#include "common/Files.h"
+
 namespace velk {
 
 namespace {
-QSettings Store() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Jorvin's VELK"),
-                     QStringLiteral("Jorvin's VELK"));
+QString& SettingsFolderOverride() {
+    static QString folder;
+    return folder;
 }
+
+// Why the settings file may not be read or replaced ("" when it may), naming it.
+QString SettingsRefusal() {
+    const QString path = SettingsFilePath();
+    try {
+        CheckSettingsFile(S8(path));
+        return QString();
+    } catch (const FileError& e) {
+        QString why = Q(e.Description());
+        if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+        return QStringLiteral("the settings file '%1' is refused: %2").arg(Q(EscapeForMessage(S8(path))), why);
+    }
+}
+
+// Only the one file, checked first: the settings library opens it blocking and reads it whole.
+QSettings Store() { return QSettings(SettingsFilePath(), QSettings::IniFormat); }
 }  // namespace
 
-QString ReadParamPathSetting() {
+QString SettingsFilePath() {
+    const QString folder = SettingsFolderOverride().isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               : SettingsFolderOverride();
+    return folder + QStringLiteral("/Jorvin's VELK/Jorvin's VELK.ini");
+}
+
+void SetSettingsFolder(const QString& folder) { SettingsFolderOverride() = folder; }
+
+QString ReadParamPathSetting(QString* refusal) {
+    const QString refused = SettingsRefusal();
+    if (refusal) *refusal = refused;
+    if (!refused.isEmpty()) return QString();
     QSettings s = Store();
     return s.value(QStringLiteral("Startup/ParamPath$"), QString()).toString();
 }
@@ -47,6 +79,10 @@ bool Written(QSettings& s, QString* why) {
 // to what it was: the program shares one copy of the settings, which must not show a value
 // that never reached the file.
 bool ChangeStartup(const std::function<void(QSettings&)>& change, QString* why) {
+    if (const QString refused = SettingsRefusal(); !refused.isEmpty()) {
+        if (why) *why = refused;
+        return false;
+    }
     QSettings s = Store();
     const QString section = QStringLiteral("Startup");
     QList<std::pair<QString, QVariant>> before;
@@ -75,6 +111,7 @@ bool ReplaceStartupSection(const QString& path, QString* why) {
 }
 
 void DeleteStartupSection() {
+    if (!SettingsRefusal().isEmpty()) return;
     QSettings s = Store();
     s.remove(QStringLiteral("Startup"));
     s.sync();

@@ -9,9 +9,19 @@ class QLabel;
 
 namespace velk {
 
-// The settings store: application "Jorvin's VELK", section "Startup", key "ParamPath$".
-QString ReadParamPathSetting();
-// Writes the key; false, with why naming the settings file, when the write did not reach it.
+// The settings store: application "Jorvin's VELK", section "Startup", key "ParamPath$", in
+// the one file SettingsFilePath names. That file is looked at as every file the program reads
+// before it is read or written (CheckSettingsFile): a pipe, a device, a folder or a file
+// above kMaxSettingsFileBytes there is neither read nor replaced.
+QString SettingsFilePath();
+// The folder that holds the settings' folder: the user's configuration folder unless tests
+// point it elsewhere.
+void SetSettingsFolder(const QString& folder);
+// The key, "" when it is missing; also "" when the settings file is refused, and then
+// refusal (when given) says why, naming the file.
+QString ReadParamPathSetting(QString* refusal = nullptr);
+// Writes the key; false, with why naming the settings file, when the write did not reach it
+// (a settings file that is refused is not replaced).
 bool WriteParamPathSetting(const QString& path, QString* why = nullptr);
 // The section "Startup" deleted and the key written again, in one write of the settings file;
 // false, with why, when it did not reach the file (the settings then stay as they were).

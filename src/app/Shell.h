@@ -40,7 +40,7 @@ public:
     // message (62) there is nothing to repeat.
     bool RetryAfter(const FileError& e) {
         Trap(e);
-        return e.Number() != kErrReadPastEnd && State().shell.Proceed == 1;
+        return !IsRefusedFile(e.Number()) && State().shell.Proceed == 1;
     }
     // Runs one step until it succeeds (true) or the user gives up in the error dialog
     // (false, Proceed left for the caller to act on).

@@ -4,6 +4,7 @@
 // ticked when it is left out. The master is checked, loaded and averaged by the same core
 // procedures as the screen; the two panes are printed side by side, one line per shown
 // row (the header first), cells separated by tabs, each text without its blanks around it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -11,9 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cli/Example.h"
 #include "cli/ToolMessages.h"
 #include "common/FileError.h"
+#include "common/Files.h"
 #include "means/MasterLoader.h"
 #include "means/MeanPanes.h"
 #include "means/MeansCalculator.h"
@@ -127,7 +131,10 @@ int main(int argc, char** argv) {
         for (int i = 1; i <= numVars; ++i) ticked[static_cast<size_t>(i)] = by[static_cast<size_t>(i - 1)] == '1';
     }
 
-    // The file choice, then the counting passes, the load and the panes, as Examine Means.
+    // A file that is not there is missing, whatever its name would say of it; then the file
+    // choice, the counting passes, the load and the panes, as Examine Means.
+    if (struct stat st {}; ::stat(masterPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        Refuse(FailureText(OpenFailure("The master", masterPath, errno)));
     const MasterChoice choice = CheckMasterChoice(masterPath, params.Abbr);
     if (choice != MasterChoice::Accepted) Refuse(ChoiceRefusal(choice, masterPath, params.Abbr));
     LoadedMaster master;

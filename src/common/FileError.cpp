@@ -1,5 +1,7 @@
 #include "common/FileError.h"
 
+#include <utility>
+
 #include "common/Text.h"
 
 namespace velk {
@@ -39,8 +41,9 @@ size_t AppendEscapedUtf8(std::string& out, std::string_view text, size_t maxChar
             else if (cp == '\n') out += "\\n";
             else if (cp < 0x20 || cp == 0x7F) out += std::string("\\x") + kHex[cp >> 4] + kHex[cp & 15];
             else if (IsInvisibleMark(cp)) {
-                out += "\\u";
-                for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+                const bool wide = cp > 0xFFFF;  // "\U" and eight digits beyond the first plane
+                out += wide ? "\\U" : "\\u";
+                for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
             } else {
                 out.append(text.data() + i, n);
             }
@@ -97,6 +100,19 @@ FileError FileError::BadFormat(const std::string& file, const std::string& why) 
 FileError FileError::BadFormatAt(const std::string& file, long line, const std::string& why) {
     if (line < 1) return BadFormat(file, why);
     return FileError(kErrReadPastEnd, NameOf(file) + ", line " + std::to_string(line) + ": " + why);
+}
+
+FileError FileError::TooLarge(const std::string& file, std::uintmax_t size, const std::string& kind,
+                              std::uintmax_t limit) {
+    // The limit also in the unit it was chosen in ("1 GiB"), when it is a whole number of one.
+    std::string unit;
+    for (const auto& [shift, name] : {std::pair{30, " GiB"}, std::pair{20, " MiB"}, std::pair{10, " KiB"}})
+        if (unit.empty() && limit >= (std::uintmax_t(1) << shift) && limit % (std::uintmax_t(1) << shift) == 0)
+            unit = " (" + std::to_string(limit >> shift) + name + ")";
+    const std::string what = size > limit ? "it is " + std::to_string(size) + " bytes"
+                                          : "it grew above " + std::to_string(limit) + " bytes while it was read";
+    return FileError(kErrFileTooLarge, NameOf(file) + " is too large: " + what + ", and " + kind + " may be at most " +
+                                           std::to_string(limit) + " bytes" + unit + ".");
 }
 
 FileError FileError::PathNotFound(const std::string& path) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -9,7 +10,7 @@ namespace velk {
 // A piece of a file's text fit for a message: between double quotes, at most
 // kQuotedFieldChars characters; control characters, bytes that are not UTF-8 and invisible
 // marks (a byte order mark, direction overrides) written as escapes (\0, \t, \r, \n, \xNN,
-// \uXXXX), so a field can neither cut the message short nor hide in it. A longer text is cut,
+// \uXXXX, \UXXXXXXXX), so a field can neither cut the message short nor hide in it. A longer text is cut,
 // and the words after the quotes say so and how long it was.
 inline constexpr size_t kQuotedFieldChars = 40;
 std::string QuoteField(std::string_view text);
@@ -27,7 +28,12 @@ enum : int {
     kErrReadPastEnd = 62,   // "not a valid file format"
     kErrPathNotFound = 76,
     kErrDialogCancelled = 32755,
+    kErrFileTooLarge = 32756,  // a file above the limit of its kind: said so, with the limit
 };
+
+// A file refused for what it is (62, or too large): a retry reads the same refusal, so the
+// user is asked for another file instead.
+inline bool IsRefusedFile(int number) { return number == kErrReadPastEnd || number == kErrFileTooLarge; }
 
 // A failed file, folder or dialog operation. Number 0 means "show the description".
 class FileError : public std::runtime_error {
@@ -41,6 +47,10 @@ public:
     // "Example Sub#7.dat, line 12: item 70 is outside 1..66"; line 0 leaves the line out.
     static FileError BadFormat(const std::string& file, const std::string& why);
     static FileError BadFormatAt(const std::string& file, long line, const std::string& why);
+    // A file above the limit of its kind (kErrFileTooLarge): its name, its size (or that it
+    // grew past the limit while it was read, size 0), and how large such a file may be.
+    static FileError TooLarge(const std::string& file, std::uintmax_t size, const std::string& kind,
+                              std::uintmax_t limit);
     static FileError PathNotFound(const std::string& path);
     static FileError Overflow(const std::string& where = "");
     static FileError Cancelled();

@@ -124,16 +124,11 @@ void FileToRead::Check() {
         throw FileError(0, "Cannot read " + EscapeForMessage(label_) + ": " + std::strerror(err));
     }
     const auto size = static_cast<std::uintmax_t>(st.st_size);
-    std::string why;
-    if (!S_ISREG(st.st_mode))
-        why = NotPlain(st.st_mode, kind_);
-    else if (size > limit_)
-        why = "the file is " + std::to_string(size) + " bytes; " + kind_ + " is never above " +
-              std::to_string(limit_) + " bytes";
-    if (!why.empty()) {
+    if (!S_ISREG(st.st_mode) || size > limit_) {
         ::close(fd_);
         fd_ = -1;
-        throw FileError::BadFormat(label_, why);
+        if (!S_ISREG(st.st_mode)) throw FileError::BadFormat(label_, NotPlain(st.st_mode, kind_));
+        throw FileError::TooLarge(label_, size, kind_, limit_);
     }
     size_ = size;
 }
@@ -192,9 +187,7 @@ size_t FileToRead::Read(char* into, size_t n) {
         done += static_cast<size_t>(r);
         got_ += static_cast<std::uintmax_t>(r);
     }
-    if (got_ > limit_)
-        throw FileError::BadFormat(label_, "the file grew above " + std::to_string(limit_) +
-                                               " bytes while it was read; " + kind_ + " is never that large");
+    if (got_ > limit_) throw FileError::TooLarge(label_, 0, kind_, limit_);
     return done;
 }
 
@@ -216,6 +209,12 @@ std::string FileToRead::ReadRest() {
     std::string content;
     content.resize(ReadRest(content));
     return content;
+}
+
+void CheckSettingsFile(const std::string& path) {
+    FileToRead::Options options;
+    options.opening = "The settings file";
+    FileToRead::OpenIfThere(path, kMaxSettingsFileBytes, "a settings file", options);
 }
 
 std::string ReadWholeFile(const std::string& path, std::uintmax_t limit, const char* kind) {

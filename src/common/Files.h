@@ -38,19 +38,21 @@ FileError UnreachableFolder(const std::string& action, const std::string& path);
 // of at most 32767 subjects in up to 10 levels (a few MB at the very most). A master of a
 // thousand subjects and a thousand measures is about 10 MB: a hundred times that is still
 // far from the limit of masters. A journal names the files of one step; the help file is a
-// few kilobytes.
+// few kilobytes, and so is the settings file (one section of one key).
 inline constexpr std::uintmax_t kMaxProjectFileBytes = std::uintmax_t(1) << 20;
 inline constexpr std::uintmax_t kMaxSubjectFileBytes = std::uintmax_t(16) << 20;
 inline constexpr std::uintmax_t kMaxOrderFileBytes = std::uintmax_t(32) << 20;
 inline constexpr std::uintmax_t kMaxMasterFileBytes = std::uintmax_t(1) << 30;
 inline constexpr std::uintmax_t kMaxJournalBytes = std::uintmax_t(16) << 20;
 inline constexpr std::uintmax_t kMaxHelpFileBytes = std::uintmax_t(16) << 20;
+inline constexpr std::uintmax_t kMaxSettingsFileBytes = std::uintmax_t(1) << 20;
 
 // A file open for reading, opened the one way every reader of the program opens one: without
 // blocking (a pipe with no writer must not hang the reader), then fstat: a folder, a pipe, a
-// device or a socket is refused naming what it is, and a file above limit by its size, before
-// a byte is read (62, naming the file by its label, else its path). Reads never go past limit:
-// a file that grows beyond it while it is read is refused too. kind names the kind of file
+// device or a socket is refused naming what it is (62), and a file above limit as too large,
+// with the limit (FileError::TooLarge), before a byte is read, each naming the file by its
+// label, else its path. Reads never go past limit: a file that grows beyond it while it is
+// read is refused as too large too. kind names the kind of file
 // in these messages ("a subject file"); opening names it in an open failure (OpenFailure).
 class FileToRead {
 public:
@@ -92,6 +94,12 @@ private:
     std::string label_;
     const char* kind_ = "";
 };
+
+// The settings file, looked at as FileToRead looks at a file before the settings library
+// reads it (whole, and opened blocking, so a pipe there would hang it): nothing when no file
+// is there or when it is a plain file within kMaxSettingsFileBytes; otherwise the FileError
+// that says what it is.
+void CheckSettingsFile(const std::string& path);
 
 // Whole file as bytes, through FileToRead (limit and kind as there). FileError 76 only when
 // a folder of the path is missing; a missing file in an existing folder, a permission denied

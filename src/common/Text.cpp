@@ -1,5 +1,9 @@
 #include "common/Text.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace velk {
 
 namespace {
@@ -92,9 +96,49 @@ bool IsValidNameText(const std::string& text) {
     return true;
 }
 
+namespace {
+
+// Every format character (general category Cf, Unicode 15.1), the C1 controls and the line
+// and paragraph separators, and the characters of other categories that show nothing: the
+// grapheme joiner, the Hangul fillers, the variation selectors and the Khmer inherent vowels.
+// In order, none overlapping.
+constexpr std::pair<char32_t, char32_t> kInvisibleRanges[] = {
+    {0x0080, 0x009F},    // C1 controls
+    {0x00AD, 0x00AD},    // soft hyphen
+    {0x034F, 0x034F},    // combining grapheme joiner
+    {0x0600, 0x0605},    // Arabic number signs
+    {0x061C, 0x061C},    // Arabic letter mark
+    {0x06DD, 0x06DD},    // Arabic end of ayah
+    {0x070F, 0x070F},    // Syriac abbreviation mark
+    {0x0890, 0x0891},    // Arabic pound and piastre marks above
+    {0x08E2, 0x08E2},    // Arabic disputed end of ayah
+    {0x115F, 0x1160},    // Hangul choseong and jungseong fillers
+    {0x17B4, 0x17B5},    // Khmer inherent vowels
+    {0x180B, 0x180F},    // Mongolian variation selectors and vowel separator
+    {0x200B, 0x200F},    // zero widths, joiners, direction marks
+    {0x2028, 0x202E},    // line and paragraph separators, embeddings, overrides
+    {0x2060, 0x206F},    // word joiner, invisible operators, isolates, deprecated format characters
+    {0x3164, 0x3164},    // Hangul filler
+    {0xFE00, 0xFE0F},    // variation selectors
+    {0xFEFF, 0xFEFF},    // byte order mark
+    {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
+    {0xFFF9, 0xFFFB},    // interlinear annotation
+    {0x110BD, 0x110BD},  // Kaithi number sign
+    {0x110CD, 0x110CD},  // Kaithi number sign above
+    {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
+    {0x1BCA0, 0x1BCA3},  // shorthand format controls
+    {0x1D173, 0x1D17A},  // musical symbol format controls
+    {0xE0000, 0xE007F},  // tags
+    {0xE0100, 0xE01EF},  // variation selectors supplement
+};
+
+}  // namespace
+
 bool IsInvisibleMark(char32_t cp) {
-    return (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
-           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
+    // The first range that ends at or after cp holds it, or none does.
+    const auto* r = std::lower_bound(std::begin(kInvisibleRanges), std::end(kInvisibleRanges), cp,
+                                     [](const std::pair<char32_t, char32_t>& range, char32_t c) { return range.second < c; });
+    return r != std::end(kInvisibleRanges) && r->first <= cp;
 }
 
 bool HasInvisibleMark(const std::string& text) {

@@ -29,8 +29,10 @@ size_t ShownCharCount(const std::string& text);
 // the five codes that encoding leaves unassigned), and UTF-8 or Windows-1252.
 bool IsValidNameText(const std::string& text);
 
-// Marks that show nothing or turn the text around them: C1 controls, the soft hyphen, zero
-// widths, direction marks, embeddings, overrides and isolates, word joiners, the byte order mark.
+// Marks that show nothing or turn the text around them: every format character (direction
+// marks, embeddings, overrides and isolates, zero widths, word joiners, the byte order mark,
+// tags, the soft hyphen, ...), C1 controls, line and paragraph separators, and the invisible
+// characters of other kinds (the grapheme joiner, Hangul fillers, variation selectors).
 bool IsInvisibleMark(char32_t cp);
 // Whether the text, read as the screens read it (UTF-8, else Windows-1252), holds such a mark.
 bool HasInvisibleMark(const std::string& text);

@@ -76,7 +76,7 @@ std::string SubjectIdFault(const std::string& id) {
 std::string IdRefusalMessage(IdVerdict verdict, const std::string& id) {
     if (verdict == IdVerdict::Invisible)
         return "Invalid Format.  The subject identifier " + QuoteField(id) +
-               " holds an invisible or direction mark (shown here as \\u and its code), which would hide in it "
+               " holds an invisible or direction mark (shown here as \\u or \\U and its code), which would hide in it "
                "or turn around the text after it in a master.";
     if (verdict == IdVerdict::Unsafe)
         return "Invalid Format.  The subject identifier becomes part of a file name and of a master: it cannot "

@@ -102,7 +102,7 @@ bool MasterRun::Failed(const FileError& e) {
     s_.shell.ErrorNumber = static_cast<I16>(e.Number());
     s_.shell.ErrorDescription = e.Description();
     bool retry = hooks_.trap ? hooks_.trap(e) : false;
-    if (e.Number() == kErrReadPastEnd) retry = false;
+    if (IsRefusedFile(e.Number())) retry = false;
     if (!retry) s_.shell.Proceed = 0;
     return retry;
 }

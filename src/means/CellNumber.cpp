@@ -44,8 +44,7 @@ bool MasterCellWide(std::string_view cell, ExactInteger& digits, int& fraction) 
         const char* q = p + 1;
         bool minus = false;
         if (q < end && (*q == '-' || *q == '+')) minus = *q++ == '-';
-        for (; isDigit(q); ++q)
-            if (exponent < 100'000'000) exponent = exponent * 10 + (*q - '0');
+        exponent = cellnumber::ReadExponentDigits(q, end);
         if (minus) exponent = -exponent;
     }
     if (kept.empty()) return true;  // zero, whatever its exponent

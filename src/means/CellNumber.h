@@ -42,6 +42,17 @@ inline uint64_t LowBytes(unsigned n) {
     return ((1ULL << (n * 4)) << (n * 4)) - 1;
 }
 
+// The digits of an exponent at q, read whole, leading zeros and all. A value that passes
+// kExponentCap stays there: no cell is that many characters long, so an exponent beyond it
+// still puts the value far beyond every bound, however many zeros the cell holds before it.
+inline constexpr int64_t kExponentCap = 100'000'000'000'000'000;
+inline int64_t ReadExponentDigits(const char*& q, const char* end) {
+    int64_t exponent = 0;
+    for (; q < end && static_cast<unsigned>(*q - '0') < 10u; ++q)
+        if (exponent < kExponentCap) exponent = exponent * 10 + (*q - '0');
+    return exponent;
+}
+
 }  // namespace cellnumber
 
 // The leading number of a master cell (blanks skipped, 0 when the cell begins with no
@@ -67,17 +78,18 @@ inline CellDecimal MasterCellDecimal(std::string_view cell) {
     CellDecimal c;
     bool any = false;
     int significant = 0;
+    int64_t fraction = 0;  // wider than the result: a cell may hold a billion zeros after its point
     auto take = [&](char ch, bool afterPoint) {
         any = true;
         const int digit = ch - '0';
         if (c.digits == 0 && digit == 0) {
-            if (afterPoint) ++c.fraction;
+            if (afterPoint) ++fraction;
             return;
         }
         if (significant < kMaxCellDigits) {
             c.digits = c.digits * 10 + digit;
             ++significant;
-            if (afterPoint) ++c.fraction;
+            if (afterPoint) ++fraction;
         } else if (!afterPoint || digit != 0) {
             c.exact = false;  // a zero after the point past the last kept digit changes nothing
         }
@@ -92,21 +104,16 @@ inline CellDecimal MasterCellDecimal(std::string_view cell) {
         const char* q = p + 1;
         bool minus = false;
         if (q < end && (*q == '-' || *q == '+')) minus = *q++ == '-';
-        if (q < end && static_cast<unsigned>(*q - '0') < 10u) {
-            long exponent = 0;
-            while (q < end && static_cast<unsigned>(*q - '0') < 10u) {
-                if (exponent < 1000000) exponent = exponent * 10 + (*q - '0');
-                ++q;
-            }
-            c.fraction += static_cast<int>(minus ? exponent : -exponent);
-        }
+        const int64_t exponent = cellnumber::ReadExponentDigits(q, end);
+        fraction += minus ? exponent : -exponent;
     }
     if (c.digits == 0) return CellDecimal{0, 0, c.exact};
     while (c.digits % 10 == 0) {
         c.digits /= 10;
-        --c.fraction;
+        --fraction;
     }
-    if (c.fraction > kMaxCellFraction || c.fraction < -kMaxCellPower) c.exact = false;
+    if (fraction > kMaxCellFraction || fraction < -kMaxCellPower) return CellDecimal{0, 0, false};
+    c.fraction = static_cast<int>(fraction);
     if (negative) c.digits = -c.digits;
     return c;
 }

@@ -145,6 +145,17 @@ size_t FindCommas(const char* text, size_t begin, size_t end, std::vector<uint32
     return n;
 }
 
+// A master is text: a NUL byte is in none. A file of zeros (left by a crash, a disk fault or
+// a copy cut short) would otherwise pass for one line of one huge field. text[from, to) is
+// looked at; the line named is counted in text from its start.
+void RefuseNulByte(std::string_view text, size_t from, size_t to, const std::string& path, long linesBefore = 0) {
+    const void* nul = std::memchr(text.data() + from, '\0', to - from);
+    if (nul == nullptr) return;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+    throw FileError::BadFormatAt(FileNameOf(path), linesBefore + CountLineEnds(text.substr(0, at)) + 1,
+                                 "it holds a NUL byte (a zero byte), which no master holds");
+}
+
 }  // namespace
 
 MasterChoice CheckMasterChoice(const std::string& fullPath, const std::string& abbr) {
@@ -189,7 +200,20 @@ std::string MasterChoiceMessage(MasterChoice choice) {
 std::string ReadMasterFile(const std::string& path) {
     FileToRead in = OpenMaster(path);
     CheckLoadable(in.Size(), path);  // refused before a huge file is read
-    std::string content = in.ReadRest();
+    // Read in blocks, each looked at for a NUL byte as it comes: a file of zeros is refused
+    // at its first block, not once a gigabyte of it is in memory.
+    static constexpr size_t kBlock = size_t(8) << 20;
+    std::string content;
+    content.reserve(static_cast<size_t>(in.Size()) + kBlock);
+    size_t got = 0;
+    for (;;) {
+        content.resize(got + kBlock);
+        const size_t n = in.Read(content.data() + got, kBlock);
+        RefuseNulByte(content, got, got + n, path);
+        got += n;
+        if (n < kBlock) break;
+    }
+    content.resize(got);
     CheckLoadable(content.size(), path);
     return content;
 }
@@ -202,7 +226,9 @@ I16 CountMasterColumns(const std::string& path) {
     for (;;) {
         const size_t got = in.Read(piece.data(), piece.size());
         const size_t end = std::string_view(piece.data(), got).find_first_of("\r\n");
+        const size_t before = line.size();
         line.append(piece.data(), end == std::string_view::npos ? got : end + 1);
+        RefuseNulByte(line, before, line.size(), path);  // a file of zeros has no line end to stop at
         if (end != std::string_view::npos || got < piece.size()) break;
     }
     return CountMasterColumns(std::string_view(line), path);
@@ -239,6 +265,7 @@ I16 CountMasterRows(const std::string& path) {
         std::string_view part(chunk.data(), got);
         // A CR LF split between two reads: its CR was counted with the read before.
         if (endedInCr && part.front() == '\n') part.remove_prefix(1);
+        RefuseNulByte(part, 0, part.size(), path, lineEnds);
         endedInCr = chunk[got - 1] == '\r';
         size_t filled = EndOfLastFilledLine(part);
         if (filled > 0) lineEndsBeforeLastFilled = lineEnds + CountLineEnds(part.substr(0, filled));

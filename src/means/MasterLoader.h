@@ -24,7 +24,9 @@ std::string PartFileMaster(const std::string& path);
 std::string MasterChoiceMessage(MasterChoice choice);
 
 // A master's whole text, read once for the counting passes and the load. A missing file or
-// folder is 76; a file too large for the table is refused before it is read. Here and in the
+// folder is 76; a file too large for the table is refused before it is read, and a file that
+// holds a NUL byte as soon as the block holding it is read (62, naming its line); the path
+// forms below refuse it likewise. The text forms take a text read here. Here and in the
 // path forms below, a set of master files that a killed run left half in place in the
 // master's folder is first finished or undone (a failure to do so names the master).
 std::string ReadMasterFile(const std::string& path);

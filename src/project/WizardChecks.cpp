@@ -19,7 +19,7 @@ namespace velk {
 namespace wizmsg {
 std::string HiddenMark(const std::string& what, const std::string& name) {
     return "The " + what + " " + QuoteField(name) +
-           " holds an invisible or direction mark (shown here as \\u and its code), which would hide in it or turn "
+           " holds an invisible or direction mark (shown here as \\u or \\U and its code), which would hide in it or turn "
            "around the text after it.  Please re-enter.";
 }
 std::string UnsafeName(const char* unsafeMessage, const std::string& what, const std::string& name) {

@@ -114,6 +114,7 @@ TEST(VelkTools, AWrongArgumentIsShownCutAndEscaped) {
     }
     // A master's name refused by velk-means is escaped too (shown whole: a path is found by all of it).
     const std::string odd = "Odd\x1B[2J\tMaster";
+    for (const char* end : {"2.txt", ".csv"}) WriteBytes(p.dir / (odd + end), "Sub ID's, Net\r\ns1,  1\r\n");
     const Case refusals[] = {
         {kMeans, prm + " " + Quoted(p.dir / (odd + "2.txt")), p.dir / "Odd\\x1B[2J\\tMaster2.txt is a part file"},
         {kMeans, prm + " " + Quoted(p.dir / (odd + ".csv")), p.dir / "Odd\\x1B[2J\\tMaster.csv is not a master"},

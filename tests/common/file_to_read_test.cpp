@@ -107,6 +107,9 @@ std::vector<Reader> Readers() {
              ReadMasterRowsForGroups(path, 1, ids, levels);
          },
          "a master", kMaxMasterFileBytes},
+        {"settings file", [](const TempFolder& d) { return d / "Jorvin's VELK.ini"; },
+         [](const TempFolder&, const std::string& path) { CheckSettingsFile(path); }, "a settings file",
+         kMaxSettingsFileBytes},
         {"help file", [](const TempFolder& d) { return d / "VELK2.hlp"; },
          [](const TempFolder&, const std::string& path) { HelpFile::Load(path); }, "a help file", kMaxHelpFileBytes},
         {"journal of a set of masters", [](const TempFolder& d) { return d / ".Example Master.txt.set"; },
@@ -156,7 +159,7 @@ TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
                 reader.read(dir, path);
                 EXPECT_TRUE(h == Hostile::DeviceLink && reader.linksIgnored) << why << ": read";
             } catch (const FileError& e) {
-                EXPECT_EQ(e.Number(), kErrReadPastEnd) << why << ": " << e.Description();
+                EXPECT_TRUE(IsRefusedFile(e.Number())) << why << ": " << e.Description();
                 EXPECT_NE(e.Description().find(Says(h, reader.kind, reader.limit)), std::string::npos)
                     << why << ": " << e.Description();
                 EXPECT_LT(e.Description().size(), 400u) << why;
@@ -165,6 +168,26 @@ TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
         }
     }
     ::alarm(0);
+}
+
+// The settings file is taken up to its limit and refused one byte above it, saying so; no
+// file there is no settings yet.
+TEST(FileToRead, TheSettingsFileIsCheckedAtItsLimit) {
+    TempFolder dir;
+    const std::string path = dir / "Jorvin's VELK.ini";
+    EXPECT_NO_THROW(CheckSettingsFile(path));
+    test::WriteBytes(path, "");
+    fs::resize_file(path, kMaxSettingsFileBytes);
+    EXPECT_NO_THROW(CheckSettingsFile(path));
+    fs::resize_file(path, kMaxSettingsFileBytes + 1);
+    try {
+        CheckSettingsFile(path);
+        ADD_FAILURE() << "taken";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Number(), kErrFileTooLarge);
+        EXPECT_EQ(e.Description(), "Jorvin's VELK.ini is too large: it is 1048577 bytes, and a settings file may be at "
+                                   "most 1048576 bytes (1 MiB).");
+    }
 }
 
 TEST(FileToRead, ReadsAPlainFileInPiecesAndStopsAtItsLimit) {
@@ -185,7 +208,9 @@ TEST(FileToRead, ReadsAPlainFileInPiecesAndStopsAtItsLimit) {
         grown.ReadRest();
         ADD_FAILURE() << "read past the limit";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.Description(), "A.txt: the file grew above 10 bytes while it was read; a test file is never that large");
+        EXPECT_EQ(e.Number(), kErrFileTooLarge);
+        EXPECT_EQ(e.Description(),
+                  "A.txt is too large: it grew above 10 bytes while it was read, and a test file may be at most 10 bytes.");
     }
 
     // Missing: a missing folder is 76, the file itself missing is described; OpenIfThere

@@ -84,9 +84,9 @@ TEST(ReadFileUpTo, RefusesBeforeReadingWhatNoFileOfItsKindIs) {
     ASSERT_EQ(::mkfifo((dir / "Pipe.prm").c_str(), 0644), 0);
     const Case cases[] = {
         {"a sparse 100 MB file", SparseFile(dir, "Huge.prm", off_t(100) << 20),
-         "Huge.prm: the file is 104857600 bytes; a project file is never above 1048576 bytes"},
+         "Huge.prm is too large: it is 104857600 bytes, and a project file may be at most 1048576 bytes (1 MiB)."},
         {"one byte over the limit", SparseFile(dir, "Over.prm", off_t(kMaxProjectFileBytes) + 1),
-         "Over.prm: the file is 1048577 bytes; a project file is never above 1048576 bytes"},
+         "Over.prm is too large: it is 1048577 bytes, and a project file may be at most 1048576 bytes (1 MiB)."},
         {"a folder given as the file", dir / "Folder.prm", "Folder.prm: this is a folder, not a project file"},
         {"a pipe would wait for ever", dir / "Pipe.prm", "Pipe.prm: this is a pipe, not a project file"},
     };
@@ -96,7 +96,8 @@ TEST(ReadFileUpTo, RefusesBeforeReadingWhatNoFileOfItsKindIs) {
             ReadFileUpTo(c.path, kMaxProjectFileBytes, "a project file");
             ADD_FAILURE() << c.why << ": read";
         } catch (const FileError& e) {
-            EXPECT_EQ(e.Number(), kErrReadPastEnd) << c.why;
+            EXPECT_EQ(e.Number(), c.says.find("too large") != std::string::npos ? kErrFileTooLarge : kErrReadPastEnd)
+                << c.why;
             EXPECT_EQ(e.Description(), c.says) << c.why;
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.why;

@@ -6,6 +6,7 @@
 
 #include "entry/EntryRules.h"
 #include "entry/ProjectTables.h"
+#include "support/HiddenMarks.h"
 
 namespace velk {
 namespace {
@@ -85,7 +86,22 @@ TEST(IdRule, LengthAfterTrimmingAndFileNameSafety) {
     EXPECT_NE(IdRefusalMessage(IdVerdict::Unsafe).find("a comma"), std::string::npos);
     EXPECT_EQ(IdRefusalMessage(IdVerdict::Invisible, "ab\u202Ecd"),
               "Invalid Format.  The subject identifier \"ab\\u202Ecd\" holds an invisible or direction mark (shown "
-              "here as \\u and its code), which would hide in it or turn around the text after it in a master.");
+              "here as \\u or \\U and its code), which would hide in it or turn around the text after it in a master.");
+}
+
+// Every character that shows nothing or turns the text around it, typed or read back, is
+// refused and shown by its code; its visible neighbours are ids like any other.
+TEST(IdRule, EveryHiddenMarkIsRefusedTypedOrRead) {
+    for (const test::HiddenMark& m : test::HiddenMarks()) {
+        const std::string id = "S" + m.text + "1";
+        EXPECT_EQ(IdRule(" " + id + " ").verdict, IdVerdict::Invisible) << m.name;
+        EXPECT_EQ(CheckSubjectId(id), IdVerdict::Invisible) << m.name;
+        EXPECT_EQ(SubjectIdFault(id), "the subject id \"S" + m.shown + "1\" holds an invisible or direction mark") << m.name;
+    }
+    for (const std::string& visible : test::VisibleNeighbours()) {
+        EXPECT_EQ(IdRule("S" + visible).verdict, IdVerdict::Accepted) << visible;
+        EXPECT_EQ(SubjectIdFault("S" + visible), "") << visible;
+    }
 }
 
 TEST(IdRule, AnIdReadFromAFileIsHeldToTheSameRules) {

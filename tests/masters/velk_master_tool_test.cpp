@@ -760,7 +760,7 @@ TEST(HostileFiles, EveryReaderAndTheDriverSayWhatIsWrongInAFewWords) {
     };
     const Case cases[] = {
         {"a 100 MB project file", Kind::Project, "", hundredMB,
-         "the file is 104857600 bytes; a project file is never above 1048576 bytes"},
+         "is too large: it is 104857600 bytes, and a project file may be at most 1048576 bytes (1 MiB)."},
         {"a variable name of 200,000 characters", Kind::Project,
          replaced("\"Experimenter\"", "\"" + std::string(200000, 'x') + ",\""), 0,
          "the variable name \"" + std::string(40, 'x') + "\" (cut: the first 40 of 200001 characters) holds a comma"},
@@ -771,7 +771,8 @@ TEST(HostileFiles, EveryReaderAndTheDriverSayWhatIsWrongInAFewWords) {
          "the number of items \"\\uFEFF66\" is not a number"},
         {"a folder given as the project file", Kind::Project, "/", 0, "this is a folder, not a project file"},
         {"a 100 MB subject file", Kind::Subject, "", hundredMB,
-         "Example Sub#101.dat: the file is 104857600 bytes; a subject file is never above 16777216 bytes"},
+         "Example Sub#101.dat is too large: it is 104857600 bytes, and a subject file may be at most 16777216 bytes "
+         "(16 MiB)."},
         {"a level of -1", Kind::Subject, head + "\"Experimenter\",-1\r\n", 0,
          "Example Sub#101.dat, line 2: level -1 is outside 1..2"},
         {"a level of 9", Kind::Subject, head + "\"Experimenter\",9\r\n", 0,
@@ -782,12 +783,13 @@ TEST(HostileFiles, EveryReaderAndTheDriverSayWhatIsWrongInAFewWords) {
          head + "\"Experimenter\",1\r\n\"Interval\",1\r\n1," + std::string(100000, 'z') + ",1,0\r\n", 0,
          "line 4: item \"" + std::string(40, 'z') + "\" (cut: the first 40 of 100000 characters) is not a number"},
         {"a 100 MB order file", Kind::SerialOrder, "", hundredMB,
-         "Order.dat: the file is 104857600 bytes; an order file is never above 33554432 bytes"},
+         "Order.dat is too large: it is 104857600 bytes, and an order file may be at most 33554432 bytes (32 MiB)."},
         {"a position of 100,000 letters", Kind::SerialOrder, std::string(100000, 'q') + "\r\n2\r\n", 0,
          "row 1 holds \"" + std::string(40, 'q') + "\" (cut: the first 40 of 100000 characters), which is not a number"},
         {"a folder given as the order file", Kind::SerialOrder, "/", 0, "Order.dat: this is a folder, not an order file"},
         {"a 100 MB autosave file", Kind::Autosave, "", hundredMB,
-         "The autosaved protocol: the file is 104857600 bytes; an autosave file is never above 16777216 bytes"},
+         "The autosaved protocol is too large: it is 104857600 bytes, and an autosave file may be at most 16777216 "
+         "bytes (16 MiB)."},
         {"a project name with a NUL and 100 more letters", Kind::Autosave,
          std::string("\"Exa\0mple", 9) + std::string(100, 'n') + ".prm\"\r\n", 0,
          "\"Exa\\0mple" + std::string(32, 'n') + "\" (cut: the first 40 of 112 characters) is not a project file name"},
@@ -869,7 +871,8 @@ TEST(HostileFiles, TheGroupOrderRefusesAMasterThatIsNoFileAtOnce) {
         {"a pipe with no writer", "Example Master.txt: this is a pipe, not a master"},
         {"a link to /dev/zero", "Example Master.txt: this is a device, not a master"},
         {"a folder", "Example Master.txt: this is a folder, not a master"},
-        {"a sparse 3 GB file", "Example Master.txt: the file is 3221225472 bytes; a master is never above 1073741824 bytes"},
+        {"a sparse 3 GB file",
+         "Example Master.txt is too large: it is 3221225472 bytes, and a master may be at most 1073741824 bytes (1 GiB)."},
     };
     sigset_t chld, before;
     sigemptyset(&chld);

@@ -120,5 +120,49 @@ TEST(MasterCellDecimal, ExactOrRefused) {
     EXPECT_TRUE(d.digits == -402 && d.fraction == 1);
 }
 
+// An exponent is read whole, however long it is and however many zeros stand before the
+// cell's first digit: a value beyond the bounds is never read as a small one, and leading
+// zeros in the exponent change nothing.
+TEST(MasterCellNumbers, ExponentsAreReadWhole) {
+    const std::string million(1000000, '0');
+    struct Case {
+        std::string why, cell;
+        bool exact;        // MasterCellDecimal sums it within 128 bits
+        bool taken;        // MasterCellWide takes it
+        int64_t digits;    // the value when taken: digits x 10^-fraction
+        int fraction;
+    };
+    const Case cases[] = {
+        {"10^9000000 after a million zeros", "." + million + "1e10000001", false, false, 0, 0},
+        {"1 after a million zeros", "." + million + "1e1000001", true, true, 1, 0},
+        {"an exponent led by zeros", "1e0000000000000005", true, true, 1, -5},
+        {"the largest value, its exponent led by zeros", " 1e" + std::string(40, '0') + "308", false, true, 1, -308},
+        {"just beyond it", " 1e" + std::string(40, '0') + "309", false, false, 0, 0},
+        {"an exponent of 25 digits", "1e9999999999999999999999999", false, false, 0, 0},
+        {"a million zeros taken back by the exponent", "-1" + million + "e-1000000", false, true, -1, 0},
+        {"a huge negative exponent: a digit far below the finest", "7e-9999999999999999999999999", false, false, 0, 0},
+        {"zero, whatever its exponent", "0e9999999999999999999999999", true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const CellDecimal d = MasterCellDecimal(c.cell);
+        EXPECT_EQ(d.exact, c.exact) << c.why;
+        if (c.exact) EXPECT_TRUE(d.digits == c.digits && d.fraction == (c.digits == 0 ? 0 : c.fraction)) << c.why;
+        ExactInteger digits;
+        int fraction = 0;
+        EXPECT_EQ(MasterCellWide(c.cell, digits, fraction), c.taken) << c.why;
+        if (c.taken) {
+            EXPECT_EQ(digits, ExactInteger(Int128(c.digits))) << c.why;
+            if (c.digits != 0) EXPECT_EQ(fraction, c.fraction) << c.why;
+        }
+    }
+    // 10^900000000 written with a hundred million zeros before its digit: the zeros may not
+    // make up for an exponent read short.
+    const std::string wide = "." + std::string(99999999, '0') + "1e1000000000";
+    ExactInteger digits;
+    int fraction = 0;
+    EXPECT_FALSE(MasterCellDecimal(wide).exact);
+    EXPECT_FALSE(MasterCellWide(wide, digits, fraction));
+}
+
 }  // namespace
 }  // namespace velk

@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/FileError.h"
+#include "common/Files.h"
+#include "masters/NominalGroups.h"
 #include "means/MasterLoader.h"
 #include "means/MasterText.h"
 
 namespace velk {
 namespace {
 
+using testing::LoadMasterFile;
 using testing::LoadMasterText;
 using testing::TempFolder;
 
@@ -289,6 +295,71 @@ TEST(MasterLoader, FailuresCarryTheDialogsNumbers) {
     std::string wide = folder.Write("W Master.txt", wideText);
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(wide); }), kErrOverflow);
     EXPECT_EQ(ErrorNumberOf([&] { CountMasterColumns(wideText, wide); }), kErrOverflow);
+}
+
+// A master holding a NUL byte is refused by every reader of a master's file, naming the line
+// of the first one; a master of nothing but zeros at the size limit is refused at its first
+// block, without reading the rest.
+TEST(MasterLoader, ANulByteIsRefusedByItsLine) {
+    TempFolder folder;
+    const std::string nul(1, '\0');
+    constexpr size_t kPiece = 1 << 20;  // the row count reads in pieces of this size
+    std::string afterAPiece = "A, B\r\n";
+    while (afterAPiece.size() < kPiece - 1) afterAPiece += "s,  1\r";
+    afterAPiece.resize(kPiece - 1);
+    afterAPiece += "\r\n" + nul + "t,  1\r\n";  // a CR LF cut between two reads, then the NUL
+    const long linesBefore = static_cast<long>(std::count(afterAPiece.begin(), afterAPiece.begin() + kPiece, '\r'));
+    struct Case {
+        std::string why, text;
+        long line;
+    };
+    const Case cases[] = {
+        {"in the header", "Sub ID's," + nul + " Net\r\ns1,  1\r\n", 1},
+        {"a whole row of it", "Sub ID's, Net\r\ns1,  1\r\n" + std::string(40, '\0') + "\r\ns3,  2\r\n", 3},
+        {"after bare CRs and LFs", "Sub ID's, Net\rs1,  1\ns2,  2\r\ns3, 1" + nul + "\r\n", 4},
+        {"as the last byte, after the rows", "Sub ID's, Net\r\ns1,  1\r\n" + nul, 3},
+        {"after a line end cut between two reads", afterAPiece, linesBefore + 1},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.Write("N Master.txt", c.text);
+        const std::string says =
+            "N Master.txt, line " + std::to_string(c.line) + ": it holds a NUL byte (a zero byte), which no master holds";
+        std::vector<std::function<void()>> readers = {[&] { ReadMasterFile(path); }, [&] { CountMasterRows(path); },
+                                                      [&] { LoadMasterFile(path); },
+                                                      [&] {  // velk-master's group order
+                                                          std::vector<std::string> ids;
+                                                          std::vector<int> levels;
+                                                          ReadMasterRowsForGroups(path, 1, ids, levels);
+                                                      }};
+        if (c.line == 1) readers.push_back([&] { CountMasterColumns(path); });
+        for (const auto& read : readers) {
+            try {
+                read();
+                ADD_FAILURE() << c.why << ": read";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Number(), kErrReadPastEnd) << c.why;
+                EXPECT_EQ(e.Description(), says) << c.why;
+            }
+        }
+    }
+
+    const std::string zeros = folder / "Z Master.txt";
+    {
+        std::FILE* f = std::fopen(zeros.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    std::filesystem::resize_file(zeros, kMaxMasterFileBytes);
+    for (const auto& read : std::vector<std::function<void()>>{[&] { ReadMasterFile(zeros); },
+                                                                [&] { CountMasterRows(zeros); },
+                                                                [&] { CountMasterColumns(zeros); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Description(), "Z Master.txt, line 1: it holds a NUL byte (a zero byte), which no master holds");
+        }
+    }
 }
 
 TEST(MasterLoader, RefusesRowsItCannotFillAndKeepsThePreviousTable) {

@@ -118,8 +118,8 @@ TEST(MeanPanes, ALevelThatCannotBeNamedIsShownEscapedWithItsLine) {
     const std::string head = "Sub ID's, V1, V2, Net\r\ns1,  1,  1,  4\r\n";
     const Case cases[] = {
         {head + "s2,  -1,  1,  4\r\n", "The level \"-1\" of the variable V1 on line 3 of this master cannot be shown by name."},
-        {head + "s2,  1,  1,  4\r\ns3,  1,  " + std::string("x\0y", 3) + std::string(50, 'z') + ",  4\r\n",
-         "The level \"x\\0y" + std::string(37, 'z') + "\" (cut: the first 40 of 53 characters) of the variable V2 on line 4 "
+        {head + "s2,  1,  1,  4\r\ns3,  1,  x\x01y" + std::string(50, 'z') + ",  4\r\n",
+         "The level \"x\\x01y" + std::string(37, 'z') + "\" (cut: the first 40 of 53 characters) of the variable V2 on line 4 "
          "of this master cannot be shown by name."},
     };
     for (const Case& c : cases) {

@@ -196,7 +196,8 @@ TEST(MeansCalculator, RefusesCellsBeyondWhatTheMeansTake) {
     VariableTable vars;
     const std::string digits101 = " 1" + std::string(100, '0') + "1";
     for (const std::string& bad : {std::string(" 1e309"), std::string("-1e400"), std::string(" 1e-351"),
-                                    std::string(" 12e-351"), digits101, std::string(" 1e99999999999999999999")}) {
+                                    std::string(" 12e-351"), digits101, std::string(" 1e99999999999999999999"),
+                                    " ." + std::string(1000000, '0') + "1e10000001", std::string(" 1e000000000000000309")}) {
         LoadedMaster m = LoadMasterText("Sub ID's, M1, M2, M3\r\ns1,  1,  2,  3\r\ns2,  4,  5," + bad +
                                         "\r\ns3,  6,  1e999,  7\r\n");
         MeansTables t;
@@ -209,21 +210,22 @@ TEST(MeansCalculator, RefusesCellsBeyondWhatTheMeansTake) {
         }
         EXPECT_EQ(t.ShownRows, 0);
     }
-    // What a message quotes is cut and shows control characters.
-    LoadedMaster m = LoadMasterText("Sub ID's, M\r\ns, 1e400" + std::string(1, '\0') + "\x1b" + std::string(500, '7') + "\r\n");
+    // What a message quotes is cut and shows control characters (a NUL byte the loader refuses).
+    LoadedMaster m = LoadMasterText("Sub ID's, M\r\ns, 1e400\x01\x1b" + std::string(500, '7') + "\r\n");
     try {
         MeansTables t;
         CalculateMeans(m, params, vars, WhichBoxes{}, t);
         ADD_FAILURE();
     } catch (const FileError& e) {
-        EXPECT_NE(e.Description().find("holds \"1e400\\0\\x1B" + std::string(33, '7') +
+        EXPECT_NE(e.Description().find("holds \"1e400\\x01\\x1B" + std::string(33, '7') +
                                           "\" (cut: the first 40 of 507 characters),"), std::string::npos)
             << e.Description();
     }
     // The bounds themselves are taken, and so are long texts of few significant digits.
     for (const std::string& good : {std::string(" 1e308"), std::string(" 1e-350"), " 1" + std::string(99, '0'),
                                     " 0" + std::string(5000, '0') + "7", " 7." + std::string(5000, '0'),
-                                    std::string(" 0e99999")}) {
+                                    std::string(" 0e99999"), std::string(" 1e0000000000000000000000308"),
+                                    " ." + std::string(1000000, '0') + "1e1000001"}) {
         MeansTables t;
         EXPECT_NO_THROW(CalculateMeans(LoadMasterText("Sub ID's, M\r\ns," + good + "\r\n"), params, vars,
                                        WhichBoxes{}, t))

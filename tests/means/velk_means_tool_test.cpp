@@ -118,6 +118,42 @@ TEST(VelkMeansTool, DamagedMastersAreRefusedOrReadAsWritten) {
     }
 }
 
+// Cells whose exponent is long or whose value hides behind a million zeros: a value beyond
+// the bound is refused by its line and column, never summed as a small one.
+TEST(VelkMeansTool, ExponentCellsAreReadWhole) {
+    MeansProject p;
+    const std::string head = "Sub ID's, Experimenter, Interval, Net(Test 1)\r\n";
+    const std::string zeros(1000000, '0');
+    struct Case {
+        std::string why, cell;
+        int exit;
+        std::string says;  // the Qib row's mean, or what standard error says
+    };
+    const Case cases[] = {
+        {"10^9000000 after a million zeros", "." + zeros + "1e10000001", 1,
+         "Line 2, column 4 of this master (Net(Test 1)) holds \".0000000"},
+        {"10^309 with an exponent led by zeros", "1e0000000000000000000309", 1,
+         "Line 2, column 4 of this master (Net(Test 1)) holds \"1e0000000000000000000309\""},
+        {"an exponent of 30 digits", "1e" + std::string(30, '9'), 1, "Line 2, column 4 of this master"},
+        {"an exponent led by zeros", "1e0000000000000005", 0, "50000"},
+        {"1 after a million zeros", "." + zeros + "1e1000001", 0, ".5"},
+        {"a million zeros taken back", "3" + zeros + "e-1000000", 0, "1.5"},
+    };
+    for (const Case& c : cases) {
+        p.dir.Write("Example Master.txt", head + "q1,  1,  1, " + c.cell + "\r\nq2,  1,  1,  0\r\nv1,  2,  1,  5\r\n");
+        const Result r = RunMeans(Quoted(p.prm) + " " + Quoted(p.master) + " --by 10");
+        EXPECT_EQ(r.exit, c.exit) << c.why << "\n" << r.err;
+        if (c.exit == 0) {
+            EXPECT_EQ(r.out, "Sub ID's\tExperimenter\tInterval\tNet(Test 1)\nAll\tQib\tXXXXXXX\t" + c.says +
+                                 "\nAll\tVrel\tXXXXXXX\t5\n")
+                << c.why;
+        } else {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << c.why << "\n" << r.err;
+            EXPECT_EQ(r.out, "") << c.why;
+        }
+    }
+}
+
 // The mean columns of velk-means' rows after its header.
 std::vector<std::vector<std::string>> PrintedMeans(const std::string& out, size_t measures) {
     std::vector<std::vector<std::string>> rows;
@@ -197,6 +233,10 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Bad Master.txt"), 1,
          "Line 2 of this master (q1) gives the level \"7\" for the variable Experimenter"},
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Gone Master.txt"), 1, "Example Gone Master.txt is missing."},
+        // A file that is not there is missing before its name is judged.
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master1.txt"), 1, "Example Master1.txt is missing."},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Gone notes.txt"), 1, "Gone notes.txt is missing."},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Gone/Other Master.txt"), 1, "Path not found"},
         {Quoted(p.dir / "none.prm") + " " + Quoted(p.master), 1, "cannot read the project"},
         {Quoted(p.prm) + " " + Quoted(p.master) + " --by 1", 2, "one 0 or 1 for each of the project's 2 variables"},
         {Quoted(p.prm) + " " + Quoted(p.master) + " --by 12", 2, "one 0 or 1"},
@@ -216,7 +256,7 @@ TEST(VelkMeansTool, MastersThatAreNoFilesAreRefusedAtOnce) {
     MeansProject p;
     std::filesystem::remove(p.master);
     for (const test::Hostile h : test::kHostileKinds) {
-        const std::string why = test::Name(h), says = "Example Master.txt: " + test::Says(h, "a master", 1073741824);
+        const std::string why = test::Name(h), says = "Example Master.txt" + test::Says(h, "a master", 1073741824);
         std::filesystem::remove_all(p.master);
         test::Make(h, p.master);
         const Result r = test::RunCommand("timeout -s KILL 60 \"" + std::string(VELK_MEANS_TOOL) + "\" " +
@@ -224,6 +264,27 @@ TEST(VelkMeansTool, MastersThatAreNoFilesAreRefusedAtOnce) {
         EXPECT_EQ(r.exit, 1) << why << "\n" << r.err;
         EXPECT_NE(r.err.find(says), std::string::npos) << why << "\n" << r.err;
         EXPECT_EQ(r.out, "") << why;
+    }
+}
+
+// A master holding a NUL byte is refused at once by its line: one in a row, and a master of
+// nothing but zeros at the size limit (which once took minutes and gigabytes). The tool runs
+// under a time limit, so a reader that goes through the gigabyte fails the test.
+TEST(VelkMeansTool, AMasterHoldingANulByteIsRefusedAtOnce) {
+    MeansProject p;
+    p.dir.Write("Example Master.txt", "Sub ID's, Experimenter, Interval, Net(Test 1)\r\nq1,  1,  1,  64\r\nq2,  1,  1," +
+                                          std::string(1, '\0') + "64\r\n");
+    const std::string zeros = p.dir / "Example Zero Master.txt";
+    p.dir.Write("Example Zero Master.txt", "");
+    std::filesystem::resize_file(zeros, kMaxMasterFileBytes);
+    struct Case { std::string master, says; };
+    for (const Case& c : {Case{p.master, "Example Master.txt, line 3: it holds a NUL byte"},
+                          Case{zeros, "Example Zero Master.txt, line 1: it holds a NUL byte"}}) {
+        const Result r = test::RunCommand("timeout -s KILL 60 \"" + std::string(VELK_MEANS_TOOL) + "\" " +
+                                          Quoted(p.prm) + " " + Quoted(c.master));
+        EXPECT_EQ(r.exit, 1) << c.master << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
     }
 }
 

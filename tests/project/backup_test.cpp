@@ -169,7 +169,8 @@ TEST(Backup, CopiesGoInBlocksAndAStrayGiantIsRefusedAtOnce) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << from;
         ASSERT_EQ(f.failures.size(), 1u) << from;
         EXPECT_EQ(f.failures[0].Description(),
-                  "RS Sub#9.dat: the file is 3221225472 bytes; a subject file is never above 16777216 bytes");
+                  "RS Sub#9.dat is too large: it is 3221225472 bytes, and a subject file may be at most 16777216 bytes "
+                  "(16 MiB).");
         ::unlink(giant.c_str());
     }
     ::alarm(0);

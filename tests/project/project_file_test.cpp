@@ -10,6 +10,7 @@
 #include "common/Files.h"
 #include "project/ProjectFile.h"
 #include "support/Attributes.h"
+#include "support/HiddenMarks.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -481,12 +482,11 @@ TEST(ProjectFile, NamesWithAHiddenMarkAreDamagedNamingTheirLine) {
     struct Mark {
         std::string text, shown;  // shown: "" when the name is read
     };
-    const std::vector<Mark> marks = {
-        {"\u202E", "\\u202E"}, {"\u202A", "\\u202A"}, {"\u200F", "\\u200F"}, {"\u200B", "\\u200B"},
-        {"\u2066", "\\u2066"}, {"\uFEFF", "\\uFEFF"}, {"\u00AD", "\\u00AD"}, {"\u0085", "\\u0085"},
+    std::vector<Mark> marks = {
         {"\xAD", "\\u00AD"},  // a soft hyphen as Windows-1252 text shows it
-        {"\u2010\u00AE\u00E9", ""},
     };
+    for (const test::HiddenMark& m : test::HiddenMarks()) marks.push_back({m.text, m.shown});
+    for (const std::string& visible : test::VisibleNeighbours()) marks.push_back({visible, ""});
     struct Kind {
         const char* name;
         std::function<Damage(const std::string&)> file;

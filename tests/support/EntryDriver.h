@@ -7,6 +7,7 @@
 //   d.StartSubject("S1", {2});           // Enter Subjects: the id, then one level per variable
 //   d.Recall(3, 1); d.Recall(1, 2);      // item and minute (and rating) typed into the entry box
 //   d.Click("cmdDone");                  // next test
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
@@ -44,8 +45,11 @@ public:
     void TypeEnter(const QString& box, const QString& text) {
         QLineEdit* e = f.Require<QLineEdit>(box);
         e->clear();
-        // Keys reach only Latin-1; other characters come as a paste would bring them.
-        if (QString::fromLatin1(text.toLatin1()) == text) QTest::keyClicks(e, text);
+        // Keys reach only printable Latin-1; other characters come as a paste would bring them.
+        const bool keys = std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() >= 0xA0) && c.unicode() <= 0xFF;
+        });
+        if (keys) QTest::keyClicks(e, text);
         else e->insert(text);
         QTest::keyClick(e, Qt::Key_Return);
     }

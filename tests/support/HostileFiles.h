@@ -33,15 +33,16 @@ inline void Make(Hostile h, const std::string& path) {
     }
 }
 
-// What the refusal says, for a file of that kind and limit.
+// What the refusal says after the file's name, for a file of that kind and limit: ": this is
+// a pipe, not a master", " is too large: it is 3221225472 bytes, and a master may be at most ...".
 inline std::string Says(Hostile h, const std::string& kind, std::uintmax_t limit) {
     switch (h) {
-        case Hostile::Pipe: return "this is a pipe, not " + kind;
-        case Hostile::DeviceLink: return "this is a device, not " + kind;
-        case Hostile::Folder: return "this is a folder, not " + kind;
+        case Hostile::Pipe: return ": this is a pipe, not " + kind;
+        case Hostile::DeviceLink: return ": this is a device, not " + kind;
+        case Hostile::Folder: return ": this is a folder, not " + kind;
         case Hostile::Sparse: break;
     }
-    return "the file is " + std::to_string(kThreeGigabytes) + " bytes; " + kind + " is never above " +
+    return " is too large: it is " + std::to_string(kThreeGigabytes) + " bytes, and " + kind + " may be at most " +
            std::to_string(limit) + " bytes";
 }
 

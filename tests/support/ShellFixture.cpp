@@ -19,6 +19,7 @@ ShellFixture::ShellFixture(ShellOptions options) {
     QDir().mkpath(shippedSample);
     QDir().mkpath(config);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    SetSettingsFolder(config);
     SetProgramFolder(program);
     SetUserDataFolder(userData);
     SetActivationEvents(false);

@@ -10,7 +10,8 @@
 //   the program's folder `program` (root/Program, with the "Sample Data" that comes with the
 //   program, `shippedSample`; SetProgramFolder points there), the user's data folder
 //   `userData` (root/UserData, where the example's `sampleData` is copied; SetUserDataFolder
-//   points there) and the settings store (root/config, through QSettings::setPath).
+//   points there) and the settings store (root/config, through SetSettingsFolder and
+//   QSettings::setPath; the settings file is SettingsFilePath()).
 // - `dlg` is the ScriptedDialogs the window uses: queue answers and files before acting,
 //   read dlg.Messages() / dlg.Calls() afterwards; an unscripted question lands in
 //   dlg.Unexpected().

@@ -1,5 +1,6 @@
 // The subject-information steps driven as a user would: the id step, the level steps with
 // Next, Back, OK and Enter, the duplicate-subject question and the hand-over to the grid.
+#include <algorithm>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 
 #include "app/Grid.h"
 #include "entry/ui/EntryScreens.h"
+#include "support/HiddenMarks.h"
 #include "support/ShellFixture.h"
 
 using namespace velk;
@@ -50,8 +52,11 @@ struct Screen {
     QString Focus() { return f.win->focusWidget() ? f.win->focusWidget()->objectName() : QString(); }
     void Type(const QString& box, const QString& text) {
         Box(box)->clear();
-        // Keys reach only Latin-1; other characters come as a paste would bring them.
-        if (QString::fromLatin1(text.toLatin1()) == text) QTest::keyClicks(Box(box), text);
+        // Keys reach only printable Latin-1; other characters come as a paste would bring them.
+        const bool keys = std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() >= 0xA0) && c.unicode() <= 0xFF;
+        });
+        if (keys) QTest::keyClicks(Box(box), text);
         else Box(box)->insert(text);
     }
     void TypeEnter(const QString& box, const QString& text) {
@@ -152,6 +157,8 @@ void EntrySubInfoTest::idRule_data() {
                                           << QStringLiteral("\"S1\\u202Eab\" holds an invisible or direction mark");
     QTest::newRow("a zero width") << QString::fromUtf8("\u200BS1") << QStringLiteral("\\u200BS1");
     QTest::newRow("a byte order mark") << QString::fromUtf8("S\uFEFF1") << QStringLiteral("S\\uFEFF1");
+    for (const test::HiddenMark& m : test::HiddenMarks())
+        QTest::newRow(m.name) << QString::fromStdString("S" + m.text + "1") << QString::fromStdString("S" + m.shown + "1");
 }
 
 void EntrySubInfoTest::idRule() {

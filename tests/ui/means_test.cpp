@@ -361,6 +361,34 @@ private slots:
         QCOMPARE(Column(DV(), 1).mid(1), (QStringList{"4", "6", "(None)"}));
     }
 
+    // A cell of 10^9000000 written after a million zeros: Calculate names its line and column
+    // instead of showing a small mean; one that is 1 after as many zeros is summed as 1.
+    void exponentCellsAreReadWhole() {
+        OpenProject();
+        const QByteArray zeros(1000000, '0');
+        const QByteArray head = "Sub ID's, Group, Age, Net(Test 1)\r\n";
+        Examine({Write("ABC Master.txt", head + "S1,  1,  1, ." + zeros + "1e10000001\r\nS2,  1,  2,  0\r\n")});
+        QVERIFY(Examine()->isVisible());
+        Click("cmdAverageOver");
+        Tick(2, false);
+        dlg->AnswerNext(Answer::Cancel);
+        Click("cmdCalculate");
+        QCOMPARE(dlg->Messages().size(), 1);
+        QVERIFY2(dlg->Messages()[0].startsWith("Line 2, column 4 of this master (Net(Test 1)) holds \".0000"),
+                 qPrintable(dlg->Messages()[0].left(200)));
+        QCOMPARE(Column(DV(), 1).size(), 3);  // the subjects' rows, no means
+
+        dlg->Clear();
+        Click("cmdCancelMeans");
+        dlg->FileNext(Write("ABC Master.txt", head + "S1,  1,  1, ." + zeros + "1e1000001\r\nS2,  1,  2,  0\r\n"));
+        Click("cmdDiffMast");
+        Click("cmdAverageOver");
+        Tick(2, false);
+        Click("cmdCalculate");
+        QCOMPARE(Column(DV(), 1).mid(1), (QStringList{".5", "(None)"}));
+        QVERIFY(dlg->Messages().isEmpty());
+    }
+
     // Masters that once showed wrong means with success: an id with a comma is refused by
     // its line and no panes are shown; bare CRs end lines, so every subject keeps its row.
     void damagedMastersShowNoWrongMeans() {
@@ -416,8 +444,8 @@ private slots:
                  (QStringList{kBadFormat + "\nABC Master.txt: this is a pipe, not a master",
                               kBadFormat + "\nABC Combined Master.txt: this is a device, not a master",
                               kBadFormat + "\nABC Serial Position Master.txt: this is a folder, not a master",
-                              kBadFormat + "\nABC Master.txt: the file is 3221225472 bytes; a master is never above "
-                                           "1073741824 bytes"}));
+                              "ABC Master.txt is too large: it is 3221225472 bytes, and a master may be at most "
+                              "1073741824 bytes (1 GiB)."}));
         QCOMPARE(OpenDialogs(), 5);
         QVERIFY(!Examine()->isVisible());
         QCOMPARE(St().loaded.SubjectCount, 0);

@@ -9,12 +9,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTreeView>
 #include <QtTest>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,8 +54,7 @@ QMap<QString, QByteArray> Contents(const QString& folder) {
 
 // The folder of the settings file (made when missing).
 QString SettingsFolder() {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Jorvin's VELK", "Jorvin's VELK");
-    const QString folder = QFileInfo(s.fileName()).path();
+    const QString folder = QFileInfo(SettingsFilePath()).path();
     QDir().mkpath(folder);
     return folder;
 }
@@ -126,6 +125,8 @@ private slots:
     void moveThatFailsKeepsTheOldFolder_data();
     void moveThatFailsKeepsTheOldFolder();
     void settingsThatCannotBeWrittenAreReported();
+    void settingsFileThatIsNoFileIsNeitherReadNorReplaced_data();
+    void settingsFileThatIsNoFileIsNeitherReadNorReplaced();
     void refind_data();
     void refind();
     void refindWithoutParamCreatesOne();
@@ -605,6 +606,62 @@ void ShellParamLocTest::settingsThatCannotBeWrittenAreReported() {
     d->cmdSetPath_Click();
     QCOMPARE(f.dlg.Messages(), QStringList{kRegistered});
     QCOMPARE(ReadParamPathSetting(), f.param);
+}
+
+// What stands where the settings file should be: a pipe with no writer (a read would wait for
+// ever), a link to /dev/zero (endless), a sparse file of gigabytes (read whole) and a folder.
+// Start-up says so and goes on as on a first start; registering a folder does not replace it.
+void ShellParamLocTest::settingsFileThatIsNoFileIsNeitherReadNorReplaced_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a pipe with no writer") << "pipe" << "Jorvin's VELK.ini: this is a pipe, not a settings file";
+    QTest::newRow("a link to /dev/zero") << "device" << "Jorvin's VELK.ini: this is a device, not a settings file";
+    QTest::newRow("a sparse 3 GB file") << "sparse"
+                                        << "Jorvin's VELK.ini is too large: it is 3221225472 bytes, and a settings "
+                                           "file may be at most 1048576 bytes (1 MiB)";
+    QTest::newRow("a folder") << "folder" << "Jorvin's VELK.ini: this is a folder, not a settings file";
+}
+
+void ShellParamLocTest::settingsFileThatIsNoFileIsNeitherReadNorReplaced() {
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    ::alarm(60);  // a start-up that waits on the pipe ends the test instead of stalling it
+    ShellFixture f({.registerParam = false, .createParam = true, .start = false});
+    const QString file = SettingsFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    const QByteArray path = file.toLocal8Bit();
+    if (kind == "pipe") QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+    if (kind == "device") QVERIFY(QFile::link("/dev/zero", file));
+    if (kind == "sparse") {
+        ShellFixture::WriteFile(file, "");
+        QVERIFY(QFile::resize(file, qint64(3) << 30));
+    }
+    if (kind == "folder") QVERIFY(QDir().mkpath(file));
+    struct stat before {};
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+
+    f.win->Start();
+    QCOMPARE(f.dlg.Messages(), QStringList{"VELK did not read its settings: the settings file '" + file +
+                                           "' is refused: " + says +
+                                           ".  VELK goes on as if it had none, and will not replace that file."});
+    QCOMPARE(f.dlg.Calls()[0].message.icon, Icon::Exclamation);
+    ParamLocDialog* d = f.win->ParamLoc();
+    QVERIFY2(d, "no first-start dialog");
+    QCOMPARE(d->LoadMode(), ParamLocDialog::Mode::FirstRun);
+
+    f.dlg.Clear();
+    d->OpenFolder(f.root.path());
+    d->cmdSetPath_Click();
+    QCOMPARE(f.dlg.Messages(), QStringList{kCannotSave + file + "' is refused: " + says +
+                                           ".  The registered location stays as it was."});
+    QVERIFY(d->isVisible());
+    QVERIFY(f.State().shell.ParamPath.empty());
+    struct stat after {};
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_size, before.st_size);
+    ::alarm(0);
 }
 
 void ShellParamLocTest::refind_data() {

@@ -23,6 +23,7 @@
 #include "project/ProjectFile.h"
 #include "project/ui/ParamScreen.h"
 #include "project/WizardChecks.h"
+#include "support/HiddenMarks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ShellFixture.h"
 
@@ -1194,21 +1195,14 @@ void WizardTest::namesWithHiddenMarksAreRefused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("mark");  // UTF-8: a byte order mark read first would be dropped
     QTest::addColumn<QString>("shown");  // as the refusal shows it; empty: accepted
-    const struct {
-        const char* name;
-        const char* mark;
-        const char* shown;
-    } marks[] = {
-        {"right-to-left override", "\u202E", "\\u202E"}, {"left-to-right embedding", "\u202A", "\\u202A"},
-        {"right-to-left mark", "\u200F", "\\u200F"},     {"zero width space", "\u200B", "\\u200B"},
-        {"left-to-right isolate", "\u2066", "\\u2066"},  {"byte order mark", "\uFEFF", "\\uFEFF"},
-        {"soft hyphen", "\u00AD", "\\u00AD"},            {"control of the upper half", "\u0085", "\\u0085"},
-        {"visible neighbours", "\u2010\u00AE\u00E9", ""},
-    };
-    for (const char* kind : {"title", "prefix", "variable", "level"})
-        for (const auto& m : marks)
+    for (const char* kind : {"title", "prefix", "variable", "level"}) {
+        for (const test::HiddenMark& m : test::HiddenMarks())
             QTest::newRow((std::string(kind) + ", " + m.name).c_str())
-                << QString::fromLatin1(kind) << QByteArray(m.mark) << QString::fromLatin1(m.shown);
+                << QString::fromLatin1(kind) << QByteArray::fromStdString(m.text) << QString::fromStdString(m.shown);
+        for (const std::string& visible : test::VisibleNeighbours())
+            QTest::newRow((std::string(kind) + ", visible " + visible).c_str())
+                << QString::fromLatin1(kind) << QByteArray::fromStdString(visible) << QString();
+    }
 }
 
 void WizardTest::namesWithHiddenMarksAreRefused() {
@@ -1250,7 +1244,7 @@ void WizardTest::namesWithHiddenMarksAreRefused() {
         // Shown escaped: the mark itself never reaches the message.
         QCOMPARE(w.dlg.Messages(),
                  QStringList{Q("The " + what + " \"Ab") + shown +
-                             QStringLiteral("cd\" holds an invisible or direction mark (shown here as \\u and its code), "
+                             QStringLiteral("cd\" holds an invisible or direction mark (shown here as \\u or \\U and its code), "
                                             "which would hide in it or turn around the text after it.  Please re-enter.")});
         QCOMPARE(w.Box(box)->text(), name);
         QCOMPARE(w.FocusName(), box);

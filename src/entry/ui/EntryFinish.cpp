@@ -366,7 +366,7 @@ void EntryScreens::Recover() {
                 break;
             } catch (const FileError& err) {
                 shell_.Trap(err);
-                if (sh.Proceed != 1 || err.Number() == kErrReadPastEnd) {
+                if (sh.Proceed != 1 || IsRefusedFile(err.Number())) {
                     failed = true;
                     break;
                 }

@@ -588,7 +588,7 @@ MasterRunHooks CreateMasterScreen::RunHooks() {
     };
     h.trap = [this](const FileError& e) {
         shell_.Trap(e);
-        if (e.Number() == kErrReadPastEnd || s_.shell.Proceed != 1) return false;
+        if (IsRefusedFile(e.Number()) || s_.shell.Proceed != 1) return false;
         shell_.SetBusy(true);
         return true;
     };
@@ -608,7 +608,7 @@ bool CreateMasterScreen::RunStep(const std::function<void()>& step) {
         } catch (const std::exception& e) {
             shell_.Trap(FileError(0, e.what()));
         }
-        if (number == kErrReadPastEnd || sh.Proceed != 1) return false;
+        if (IsRefusedFile(number) || sh.Proceed != 1) return false;
         shell_.SetBusy(true);
     }
 }

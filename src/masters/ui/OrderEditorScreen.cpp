@@ -172,7 +172,7 @@ OrderEditor OrderEditorScreen::Editor() {
     };
     hooks.trap = [this](const FileError& e) {
         shell_.Trap(e);
-        return e.Number() != kErrReadPastEnd && s_.shell.Proceed == 1;
+        return !IsRefusedFile(e.Number()) && s_.shell.Proceed == 1;
     };
     return OrderEditor(s_, view_, std::move(hooks), *random_);
 }

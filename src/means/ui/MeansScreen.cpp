@@ -190,7 +190,7 @@ MeansScreen::Step MeansScreen::Attempt(const std::function<void()>& step) {
             return Step::Done;
         } catch (const FileError& e) {
             shell_.Trap(e);
-            if (e.Number() == kErrReadPastEnd) return Step::ChooseAgain;
+            if (IsRefusedFile(e.Number())) return Step::ChooseAgain;
         } catch (const std::bad_alloc&) {
             shell_.Trap(FileError(0, "There is not enough memory for this master."));
         }

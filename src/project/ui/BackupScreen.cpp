@@ -105,7 +105,7 @@ void BackupScreen::Build() {
 bool BackupScreen::RetryStep(const FileError& e) {
     shell_.Trap(e);
     // After the format message there is nothing to repeat.
-    if (e.Number() == kErrReadPastEnd || shell_.State().shell.Proceed != 1) return false;
+    if (IsRefusedFile(e.Number()) || shell_.State().shell.Proceed != 1) return false;
     shell_.SetBusy(true);
     return true;
 }
