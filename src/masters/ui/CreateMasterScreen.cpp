@@ -42,9 +42,9 @@ void SetPoints(QWidget* w, double points, bool bold = false) {
 
 // Captions, headings and one-line labels stay on one line; instructions wrap.
 QLabel* MasterLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h,
-                    double points = 0, bool centred = false) {
+                    double points = 0, bool centred = false, bool wraps = false) {
     QLabel* label = MakeLabel(parent, name, text, l, t, w, h);
-    label->setWordWrap(points == 0 && h >= 495);
+    label->setWordWrap(wraps || (points == 0 && h >= 495));
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (points > 0) SetPoints(label, points);
     // A line that does not wrap widens its label rather than lose its last fraction of a pixel.
@@ -234,10 +234,9 @@ void CreateMasterScreen::BuildNominal() {
     txtPerGroup_ = MakeBox(w, "txtPerGroup", 3000, 2520, 495, 285);
     txtPerGroup_->installEventFilter(this);
     // Two lines at the interface font, down to the list.
-    QLabel* sep = MasterLabel(w, "lblMasterSep",
+    MasterLabel(w, "lblMasterSep",
               QStringLiteral("To keep the groups separated by a variable, please select the variable name below:"),
-              480, 3000, 5535, 465);
-    sep->setWordWrap(true);
+              480, 3000, 5535, 465, 0, false, true);
     lstVarName_ = new QListWidget(w);
     lstVarName_->setObjectName(QStringLiteral("lstVarName"));
     PlaceTwips(lstVarName_, 480, 3480, 5535, 840);

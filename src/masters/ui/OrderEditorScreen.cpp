@@ -75,6 +75,7 @@ void OrderEditorScreen::Build() {
 
     grdOrder_ = new Grid(f);
     grdOrder_->setObjectName(QStringLiteral("grdOrder"));
+    grdOrder_->CutAtWholeCharacters();
     PlaceTwips(grdOrder_, 325, 1080, 2655, 3615);
     grdOrder_->SetTextSource([this](int r, int c) { return Q(view_.grid.Text(r, c)); });
     connect(grdOrder_, &Grid::RowColChange, this, [this] { Pull(); });
@@ -118,6 +119,9 @@ void OrderEditorScreen::Build() {
     connect(ok, &QPushButton::clicked, this, [this] { cmdGoSerial_Click(); });
     connect(cancel, &QPushButton::clicked, this, [this] { cmdCancelOrder_Click(); });
 
+    buttons_ = {cmdAscend_, reset, load, save, cmdCutPaste_, cmdInsSpace_, cmdDelSpace_, cmdAsIs_, ok, cancel};
+    for (QPushButton* b : buttons_) b->setProperty("velkLeftTwips", PixelsToTwips(b->x()));
+
     // Right-click help; the frame, the heading, the grid and cmdAscend take theirs from the mode.
     help_ = {{lblSerOrder_, 503}, {cmdInsSpace_, 501}, {cmdDelSpace_, 502}, {reset, 506}, {load, 507},
              {save, 508},         {cmdCutPaste_, 509}, {ok, 511},          {cmdAsIs_, 514}, {cancel, 585}};
@@ -155,6 +159,43 @@ void OrderEditorScreen::SetColumnWidths() {
         int width = std::max(widths[c], grdOrder_->WidthToShow(col, grdOrder_->TextMatrix(0, col), true));
         if (!view_.SerialMode() && col > 0) width = std::max(width, grdOrder_->WidthToShow(col, QStringLiteral("XXXXXXX"), false));
         grdOrder_->SetColWidth(col, width);
+    }
+    if (!view_.SerialMode()) {
+        // The As Is and New Order columns as wide as the widest id, as far as the room beside the
+        // buttons goes; an id wider still is cut after its last whole character.
+        int ids = 0;
+        for (int r = 1; r < grdOrder_->Rows(); ++r) ids = std::max(ids, grdOrder_->WidthToShow(2, grdOrder_->TextMatrix(r, 2), false));
+        const QWidget* screen = frame_->parentWidget();
+        const int room = (screen ? screen->width() : frame_->width()) - Twips(120 + 300 + 60 + 2055 + 120 + 120) -
+                         2 * grdOrder_->frameWidth() - grdOrder_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdOrder_) -
+                         Twips(grdOrder_->ColWidth(0)) - Twips(grdOrder_->ColWidth(1));
+        const int most = std::max(grdOrder_->ColWidth(2), PixelsToTwips(room / 2) - 15);
+        for (int col : {2, 3}) grdOrder_->SetColWidth(col, std::max(grdOrder_->ColWidth(col), std::min(ids, most)));
+    }
+    FitGrid();
+}
+
+// The grid as wide as its columns, its frame and a vertical scroll bar: every column, the New
+// Order column the user fills above all, is in view without scrolling sideways. The buttons stand
+// to its right, and the frame widens (towards the left first) when they would pass its edge.
+void OrderEditorScreen::FitGrid() {
+    QFrame* f = frame_;
+    auto* screen = f->parentWidget();
+    PlaceTwips(f, 600, 120, 6015, 5775);
+    int need = 2 * grdOrder_->frameWidth() + grdOrder_->verticalHeader()->width() +
+               grdOrder_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdOrder_);
+    for (int c = 0; c < grdOrder_->horizontalHeader()->count(); ++c) need += grdOrder_->horizontalHeader()->sectionSize(c);
+    if (need > grdOrder_->width()) grdOrder_->resize(need, grdOrder_->height());
+    const int shift = std::max(0, grdOrder_->geometry().right() + 1 + Twips(60) - Twips(3360));
+    int right = 0;
+    for (QPushButton* b : buttons_) {
+        b->move(Twips(b->property("velkLeftTwips").toInt()) + shift, b->y());
+        right = std::max(right, b->geometry().right() + 1);
+    }
+    const int width = std::max(f->width(), right + Twips(120));
+    if (width > f->width()) {
+        const int left = screen ? std::max(0, std::min(f->x(), screen->width() - width - Twips(120))) : f->x();
+        f->setGeometry(left, f->y(), width, f->height());
     }
 }
 
@@ -205,6 +246,7 @@ void OrderEditorScreen::Push(bool followCursor) {
     cmdAsIs_->setVisible(v.asIsShown);
     if (v.asIsShown) cmdAsIs_->raise();
     PlaceTwips(grdOrder_, v.gridLeft, 1080, v.gridWidth, v.gridHeight);
+    FitGrid();
     MoveTwips(lblProjectName_, 360, 5400);
 
     OrderGrid& g = view_.grid;
