@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPaintEngine>
 #include <QScreen>
@@ -236,6 +237,8 @@ QStringList ColumnsOutOfView(Grid* g) {
 
 // The captions of root and everything under it that do not fit their controls.
 QStringList Cut(QWidget* root) {
+    // The screen as it is drawn: the layout requests its texts posted are carried out first.
+    QCoreApplication::sendPostedEvents();
     QStringList cut;
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
@@ -576,6 +579,25 @@ void TextsFitTest::screensWithTheLongestNames() {
         cut << Cut(f.Require(QStringLiteral("FraSaveMaster")));
         order->hide();
     }
+
+    // Enter Subjects: each level step names its variable and levels; the grid screen lists them.
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdMastCancel")), Qt::LeftButton);
+    f.Menu(QStringLiteral("mnuEnter"))->trigger();
+    auto typeEnter = [&](const char* box, const QString& text) {
+        auto* e = f.Require<QLineEdit>(QString::fromLatin1(box));
+        e->clear();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    typeEnter("txtSub", QStringLiteral("Subject Number 09-AB"));
+    for (int v = 1; v <= 10; ++v) {
+        QVERIFY(f.Require(QStringLiteral("fraSubInfo"))->isVisible());
+        cut << Cut(f.Require(QStringLiteral("fraSubInfo")));
+        typeEnter("txtInfo", QString::number(1 + v % 10));
+    }
+    QVERIFY(f.Require(QStringLiteral("fraInput"))->isVisible());
+    cut << Cut(f.Require(QStringLiteral("fraInput")));
+
     cut.removeDuplicates();
     // Each on a line of its own: the failure message holds only the first few.
     for (const QString& line : cut) qInfo().noquote() << line;
