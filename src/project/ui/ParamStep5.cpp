@@ -256,9 +256,9 @@ void ParamScreen::VarEnter() {
     LayOutLevels();
 }
 
-// The name and the levels stand as laid out while each fits its label on one line. A longer
-// name wraps and the levels move down under it; levels that do not fit their column stand in one
-// column, each wrapped and as tall as its text, in a pane that scrolls up and down.
+// The name and the levels stand as laid out while each fits its label on one line. Otherwise the
+// name wraps and the levels stand under it in one column, each wrapped and as tall as its text,
+// in a pane that scrolls up and down.
 void ParamScreen::LayOutLevels() {
     QFrame* f = FraPrmScr[5];
     const int nameHeight = std::max(Twips(255), static_cast<int>(std::ceil(
@@ -284,8 +284,13 @@ void ParamScreen::LayOutLevels() {
         return;
     }
     lblVarName->setGeometry(Twips(240), Twips(1320), Twips(5655), nameHeight);
+    // Beside the instructions, in the left column down to the frame's foot; without them, as wide
+    // as the name, down to the buttons.
     const int top = lblVarName->geometry().bottom() + 1 + Twips(105);
-    scrVarLevels->setGeometry(Twips(240), top, Twips(2775), f->height() - top - Twips(60));
+    if (lblInstrVar->isHidden())
+        scrVarLevels->setGeometry(Twips(240), top, Twips(5655), cmdReview->y() - Twips(60) - top);
+    else
+        scrVarLevels->setGeometry(Twips(240), top, Twips(2775), f->height() - top - Twips(60));
     const int width = scrVarLevels->width() - scrVarLevels->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrVarLevels);
     int y = 0;
     for (int k = 1; k <= 10; ++k) {
