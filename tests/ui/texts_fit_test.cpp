@@ -504,8 +504,8 @@ void TextsFitTest::levelNamesOfExamineMeans() {
 }
 
 // The longest names the wizard takes, on every screen that shows them, at the screens' own
-// sizes: ten variables of 60-character names with ten levels of 60-character names each,
-// a 20-character prefix and 20-character subject ids.
+// sizes: a 60-character title, ten variables of 60-character names with ten levels of
+// 60-character names each, a 20-character prefix and 20-character subject ids.
 void TextsFitTest::screensWithTheLongestNames() {
     auto sixty = [](const QString& start) {
         QString text = start + QStringLiteral(" of an experimental condition assigned by random draw");
@@ -529,7 +529,7 @@ void TextsFitTest::screensWithTheLongestNames() {
         for (int v = 1; v <= 10; ++v) rows[s] += ",  " + QByteArray::number(1 + s % 2);
         rows[s] += ",  " + QByteArray::number(s + 3) + "\r\n";
     }
-    const QString title = QStringLiteral("Long Names");
+    const QString title = sixty(QStringLiteral("Recall of long names")).left(kMaxTitleChars);
     QVERIFY(f.OpenProject(f.WriteProject(title, fields)));
     QCOMPARE(Q(f.win->State().vars.LevelName(10, 10)).size(), kMaxNameChars);
     const QString primary = f.PrimaryFor(title);

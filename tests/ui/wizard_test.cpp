@@ -1278,14 +1278,15 @@ void WizardTest::namesWithHiddenMarksAreRefused() {
 QTEST_MAIN(WizardTest)
 #include "wizard_test.moc"
 
-// The entry box takes names up to the longest every screen shows whole. Levels of such names
-// stand in one column that scrolls, and the level the keys select comes into view.
+// The title and name boxes take texts up to the longest every screen shows whole. Levels of
+// such names stand in one column that scrolls, and the level the keys select comes into view.
 void WizardTest::longestNamesInTheEditor() {
     Wizard w;
-    w.ToStep5();
-    w.Click(QStringLiteral("optMrkyes"));
     const QString name = QStringLiteral("Condition assigned to each participant by a random draw at intake");
-    QVERIFY(name.size() > kMaxNameChars);
+    QVERIFY(name.size() > kMaxNameChars && name.size() > kMaxTitleChars);
+    w.ToStep5(name);
+    QCOMPARE(Q(w.S().params.Title()), name.left(kMaxTitleChars));
+    w.Click(QStringLiteral("optMrkyes"));
     w.TypeEnter(QStringLiteral("txtVariable"), name);
     QCOMPARE(Q(w.S().vars.VarName(1)), name.left(kMaxNameChars));
     for (int l = 1; l <= 10; ++l) w.TypeEnter(QStringLiteral("txtVariable"), QStringLiteral("%1 ").arg(l) + name);

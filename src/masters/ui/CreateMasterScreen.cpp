@@ -127,7 +127,8 @@ void CreateMasterScreen::Build() {
     MasterLabel(f, "lblMasterDest", QStringLiteral("Destination:"), 480, 4950, 1425, 375, 12);
     txtMasterDest_ = MakeBox(f, "txtMasterDest", 1920, 5040, 4455, 285);
     txtMasterDest_->setEnabled(false);
-    lblProjectName_ = MasterLabel(f, "lblProjectName_1", QString(), 600, 5520, 3135, 375);
+    // Three lines of a long title, beside the buttons down to the frame's foot.
+    lblProjectName_ = MasterLabel(f, "lblProjectName_1", QString(), 600, 5520, 3135, 675, 0, false, true);
 
     MasterLabel(f, "lblCombine", QStringLiteral("Combined Master"), 3360, 1560, 2775, 375, 13.5);
     MasterLabel(f, "lblCombine1",

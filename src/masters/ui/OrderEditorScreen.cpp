@@ -103,10 +103,8 @@ void OrderEditorScreen::Build() {
                              360, 4740, 2295, 660);
     txtSerOrder_ = MakeBox(f, "txtSerOrder", 2640, 5040, 495, 375);
     txtSerOrder_->installEventFilter(this);
-    // Under the buttons too, so that a long title shows whole.
-    lblProjectName_ = MakeLabel(f, "lblProjectName_2", QString(), 360, 5400, 5055, 255);
-    lblProjectName_->setWordWrap(false);
-    lblProjectName_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Under the buttons too, and two lines down to the frame's foot, so that a long title shows whole.
+    lblProjectName_ = MakeLabel(f, "lblProjectName_2", QString(), 360, 5370, 5295, 390);
 
     connect(cmdAscend_, &QPushButton::clicked, this, [this] { cmdAscend_Click(); });
     connect(reset, &QPushButton::clicked, this, [this] { cmdResetOrder_Click(); });
@@ -247,7 +245,7 @@ void OrderEditorScreen::Push(bool followCursor) {
     if (v.asIsShown) cmdAsIs_->raise();
     PlaceTwips(grdOrder_, v.gridLeft, 1080, v.gridWidth, v.gridHeight);
     FitGrid();
-    MoveTwips(lblProjectName_, 360, 5400);
+    MoveTwips(lblProjectName_, 360, 5370);
 
     OrderGrid& g = view_.grid;
     grdOrder_->SetRows(g.Rows());

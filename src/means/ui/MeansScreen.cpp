@@ -93,7 +93,8 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     cmdReLoad = Button(fraExamine, "cmdReLoad", QStringLiteral("Reload Original"), 1920, 5280, 1335, 495);
     cmdAverageOver = Button(fraExamine, "cmdAverageOver", QStringLiteral("Calculate Means..."), 3480, 5280, 1575, 495);
     cmdCancelMeans = Button(fraExamine, "cmdCancelMeans", QStringLiteral("Cancel"), 5280, 5280, 1335, 495);
-    lblProjectName_3 = Label(fraExamine, "lblProjectName_3", QString(), 360, 5880, 3135, 255);
+    // As wide as the row of buttons above it, for a long title.
+    lblProjectName_3 = Label(fraExamine, "lblProjectName_3", QString(), 360, 5880, 6255, 255);
 
     fraWhich = MakeOverlay(fraExamine, "fraWhich", 1080, 960, 5055, 4095);
     fraWhich->setFrameStyle(QFrame::Panel | QFrame::Raised);
