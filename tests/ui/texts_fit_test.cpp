@@ -577,6 +577,11 @@ void TextsFitTest::screensWithTheLongestNames() {
         QWidget* order = f.Require(QStringLiteral("fraOrder"));
         order->show();
         cut << Cut(f.Require(QStringLiteral("FraSaveMaster")));
+        // The ids of the group order are drawn whole, not cut after their last whole character.
+        auto* grid = f.Require<Grid>(QStringLiteral("grdOrder"));
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (QString(prep) == QLatin1String("PrepCombOrder") && grid->TextMatrix(r, 2).startsWith(QLatin1String("Subject")))
+                QCOMPARE(grid->ShownText(r, 2), grid->TextMatrix(r, 2));
         order->hide();
     }
 
