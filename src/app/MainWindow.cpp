@@ -262,7 +262,8 @@ void MainWindow::BuildMainScreen() {
     bold.setPointSize(12);
     lblCurrProj_->setFont(bold);
     lblCurrProj_->setAlignment(Qt::AlignCenter);
-    lblProject_ = MakeLabel(fraData_, "lblProject", QStringLiteral("(none)"), 120, 600, 1935, 495);
+    // Three lines of a long title, down to the box's foot.
+    lblProject_ = MakeLabel(fraData_, "lblProject", QStringLiteral("(none)"), 120, 600, 1935, 675);
     lblProject_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     cmdOpen_ = MakeButton(workArea_, "cmdOpen", QStringLiteral("Open Existing Project"), 120, 5640, 2175, 375);

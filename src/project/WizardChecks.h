@@ -86,6 +86,13 @@ std::string TitleFromBox(const std::string& box);
 inline constexpr size_t kMaxFileNameBytes = 255;
 inline constexpr size_t kMaxTitleBytes = kMaxFileNameBytes - 11;
 
+// The longest variable or level name the wizard takes, in characters: every screen that shows
+// a name is laid out to show one of this length whole.
+inline constexpr int kMaxNameChars = 60;
+// The longest title the wizard takes, in characters, for the same reason: the screens name the
+// open project.
+inline constexpr int kMaxTitleChars = 60;
+
 // Safe forms of the texts that go into quoted fields and file names.
 // No double quote, no control character, and UTF-8 or Windows-1252 text (IsValidNameText).
 bool IsSafeQuotedText(const std::string& text);

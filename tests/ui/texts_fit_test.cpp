@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPaintEngine>
 #include <QScreen>
 #include <QScrollBar>
@@ -22,6 +24,7 @@
 #include "app/Grid.h"
 #include "app/ParamLocDialog.h"
 #include "app/Widgets.h"
+#include "project/WizardChecks.h"
 #include "support/EntryDriver.h"
 #include "support/ShellFixture.h"
 
@@ -137,8 +140,105 @@ bool BreaksAnArrow(const QFont& font, const QString& text, int width) {
     return false;
 }
 
+// Where the text of a label, button or check box stands inside it; empty for a widget with no text.
+QRect TextRect(QWidget* w) {
+    const QFont font = w->font();
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return {};
+        const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        QSize need;
+        if (l->wordWrap()) {
+            const QRectF r = QFontMetricsF(font).boundingRect(QRectF(0, 0, room.width(), 100000), Qt::TextWordWrap, l->text());
+            need = QSize(std::min(room.width(), int(std::ceil(r.width()))), int(std::ceil(r.height())));
+        } else {
+            need = QSize(Widest(font, l->text()), int(std::ceil(QFontMetricsF(font).height() * (l->text().count('\n') + 1))));
+        }
+        // A text no taller than its label stands where the label puts it; a taller one runs
+        // from the top (and past the label, which the fit check reports).
+        const Qt::Alignment align = need.height() <= room.height() ? l->alignment() : (l->alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+        return QStyle::alignedRect(l->layoutDirection(), align, need, room);
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (b->text().isEmpty()) return {};
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+            const int lead = b->style()->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, &opt, b) +
+                             b->style()->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, &opt, b);
+            return QRect(0, 0, std::min(b->width(), lead + WidestLinePixels(font, b->text())), b->height());
+        }
+        return b->rect();
+    }
+    return {};
+}
+
+// A text that passes the edge of a frame it stands in is cut there, however wide its own
+// label: each visible text lies within every widget it stands in, up to root (in a pane that
+// scrolls up and down, within its width). Two labels of a frame never lie over each other.
+QStringList OutsideOrOverlapping(QWidget* root) {
+    QStringList cut;
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    QList<QPair<QWidget*, QRect>> shown;  // the texts' parts in view, in root's coordinates
+    for (QWidget* w : all) {
+        if (!w->isVisible() || w->objectName().isEmpty() || qobject_cast<Grid*>(w->parentWidget())) continue;
+        const QRect text = TextRect(w);
+        if (text.isEmpty()) continue;
+        QRect inView(w->mapTo(root, text.topLeft()), text.size());
+        QRect in = text;  // in the coordinates of the widget reached
+        for (QWidget* child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+            in.translate(child->pos());
+            const bool scrolls = qobject_cast<QAbstractScrollArea*>(p->parentWidget()) &&
+                                 static_cast<QAbstractScrollArea*>(p->parentWidget())->viewport() == p;
+            if (p == root || root->isAncestorOf(p))
+                inView &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+            const bool outside = scrolls ? in.left() < 0 || in.right() > p->width() - 1 : !p->rect().contains(in);
+            // Beyond a pane that scrolls up and down, the part of the text in its view goes on.
+            if (scrolls) in &= QRect(0, 0, p->width(), p->height());
+            if (!outside && in.isEmpty()) break;
+            if (outside) {
+                cut << Where(w) + QStringLiteral(": cut by the edge of ") + (p->objectName().isEmpty() ? QStringLiteral("its window") : p->objectName()) +
+                           QStringLiteral(": ") + (qobject_cast<QLabel*>(w) ? static_cast<QLabel*>(w)->text() : static_cast<QAbstractButton*>(w)->text());
+                break;
+            }
+            if (p == root || p->isWindow()) break;
+        }
+        if (!inView.isEmpty()) shown << qMakePair(w, inView);
+    }
+    // (Labels of one frame: a frame laid over another hides what it covers.)
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        for (qsizetype j = i + 1; j < shown.size(); ++j)
+            if (shown[i].second.intersects(shown[j].second) && qobject_cast<QLabel*>(shown[i].first) &&
+                qobject_cast<QLabel*>(shown[j].first) && shown[i].first->parentWidget() == shown[j].first->parentWidget())
+                cut << Where(shown[i].first) + QStringLiteral(" and ") + Where(shown[j].first) + QStringLiteral(": texts over each other");
+    return cut;
+}
+
+// The columns of a grid the user types or moves entries into are in view at the grid's own
+// size, without scrolling sideways. (The panes of a master show as many columns as it has.)
+QStringList ColumnsOutOfView(Grid* g) {
+    QStringList cut;
+    if (!g->isVisible() || g->objectName() == QLatin1String("grdIV") || g->objectName() == QLatin1String("grdDV")) return cut;
+    const int left = g->horizontalScrollBar()->value();
+    g->horizontalScrollBar()->setValue(0);
+    for (int c = 1; c < g->Cols(); ++c) {
+        const int right = g->columnViewportPosition(c - 1) + g->columnWidth(c - 1);
+        if (right > g->viewport()->width())
+            cut << Where(g) + QStringLiteral(" column %1 (%2): %3 of %4 pixels in view")
+                                  .arg(c)
+                                  .arg(g->TextMatrix(0, c).trimmed())
+                                  .arg(std::max(0, g->viewport()->width() - g->columnViewportPosition(c - 1)))
+                                  .arg(g->columnWidth(c - 1));
+    }
+    g->horizontalScrollBar()->setValue(left);
+    return cut;
+}
+
 // The captions of root and everything under it that do not fit their controls.
 QStringList Cut(QWidget* root) {
+    // The screen as it is drawn: the layout requests its texts posted are carried out first.
+    QCoreApplication::sendPostedEvents();
     QStringList cut;
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
@@ -178,6 +278,7 @@ QStringList Cut(QWidget* root) {
                 if (!Fits(font, b->text(), QRect(0, 0, room, b->height()), wraps)) cut << Where(b) + ": " + b->text();
             }
         } else if (auto* g = qobject_cast<Grid*>(w)) {
+            cut << ColumnsOutOfView(g);
             // Drawn through the grid's own headers, delegate and style: a text cut by the least
             // fraction of a pixel comes out elided, and every text is drawn whole.
             if (!g->isVisible()) continue;
@@ -197,6 +298,7 @@ QStringList Cut(QWidget* root) {
                 }
         }
     }
+    cut << OutsideOrOverlapping(root);
     return cut;
 }
 
@@ -209,6 +311,7 @@ private slots:
     void screensFilledWithAProjectOfTenVariables();
     void textsSetAfterBuilding();
     void levelNamesOfExamineMeans();
+    void screensWithTheLongestNames();
 };
 
 void TextsFitTest::everyScreenShowsItsCaptionsWhole() {
@@ -398,6 +501,113 @@ void TextsFitTest::levelNamesOfExamineMeans() {
     cut << Cut(examine);
     cut.removeDuplicates();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+}
+
+// The longest names the wizard takes, on every screen that shows them, at the screens' own
+// sizes: a 60-character title, ten variables of 60-character names with ten levels of
+// 60-character names each, a 20-character prefix and 20-character subject ids.
+void TextsFitTest::screensWithTheLongestNames() {
+    auto sixty = [](const QString& start) {
+        QString text = start + QStringLiteral(" of an experimental condition assigned by random draw");
+        text.truncate(kMaxNameChars);
+        return text;
+    };
+    ShellFixture f;
+    ProjectFields fields;
+    fields.abbr = QStringLiteral("Condition Experiment");
+    QCOMPARE(fields.abbr.size(), 20);
+    QByteArray header = "Sub ID's", rows[4];
+    for (int v = 1; v <= 10; ++v) {
+        QStringList variable{sixty(QStringLiteral("Variable %1").arg(v))};
+        for (int l = 1; l <= 10; ++l) variable << sixty(QStringLiteral("Level %1").arg(l));
+        fields.variables << variable;
+        header += ", " + variable[0].toUtf8();
+    }
+    for (int s = 0; s < 4; ++s) {
+        rows[s] = QStringLiteral("Subject Number %1-AB").arg(s + 1, 2, 10, QLatin1Char('0')).toUtf8();
+        QCOMPARE(rows[s].size(), 20);
+        for (int v = 1; v <= 10; ++v) rows[s] += ",  " + QByteArray::number(1 + s % 2);
+        rows[s] += ",  " + QByteArray::number(s + 3) + "\r\n";
+    }
+    const QString title = sixty(QStringLiteral("Recall of long names")).left(kMaxTitleChars);
+    QVERIFY(f.OpenProject(f.WriteProject(title, fields)));
+    QCOMPARE(Q(f.win->State().vars.LevelName(10, 10)).size(), kMaxNameChars);
+    const QString primary = f.PrimaryFor(title);
+    const QString path = primary + QStringLiteral("/Condition Experiment Master.txt");
+    ShellFixture::WriteFile(path, header + ", Net(Test 1)\r\n" + rows[0] + rows[1] + rows[2] + rows[3]);
+    for (int s = 0; s < 4; ++s)
+        ShellFixture::WriteFile(primary + QStringLiteral("/Sdata/Condition Experiment Sub#") + QString::fromUtf8(rows[s].left(20)) + ".dat");
+    QStringList cut;
+
+    // The variables editor as View Parameters shows it, each variable in turn.
+    f.win->CallCommand(QStringLiteral("mnuView_Click"));
+    for (int step = 1; step < 5; ++step) QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdNext1")), Qt::LeftButton);
+    for (int v = 1; v <= 10; ++v) {
+        QVERIFY(f.Require(QStringLiteral("lblVarLevel_10"))->isVisible());
+        cut << Cut(f.Require(QStringLiteral("fraParam")));
+        QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdReview")), Qt::LeftButton);
+    }
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancel1")), Qt::LeftButton);
+
+    // Which Means?
+    f.dlg.FileNext(path);
+    f.Menu(QStringLiteral("mnuExamine"))->trigger();
+    QWidget* examine = f.Require(QStringLiteral("fraExamine"));
+    QVERIFY(examine->isVisible());
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdAverageOver")), Qt::LeftButton);
+    QVERIFY(f.Require(QStringLiteral("fraWhich"))->isVisible());
+    cut << Cut(examine);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancel6")), Qt::LeftButton);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancelMeans")), Qt::LeftButton);
+
+    // Create Master(s), its nominal group details and the group order of the loaded master.
+    QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
+    QVERIFY(f.Require(QStringLiteral("FraSaveMaster"))->isVisible());
+    cut << Cut(f.win.get());
+    f.Require<QCheckBox>(QStringLiteral("chkCombine"))->setChecked(true);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCreateMaster")), Qt::LeftButton);
+    QVERIFY(f.Require(QStringLiteral("FraNomDet"))->isVisible());
+    cut << Cut(f.Require(QStringLiteral("FraSaveMaster")));
+    f.Require<QListWidget>(QStringLiteral("lstVarName"))->setCurrentRow(10);
+    QCOMPARE(f.win->State().groups.SeparatingVariable, I16(10));
+    f.win->State().groups.SubjectsPerGroup = 2;
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdNomCancel")), Qt::LeftButton);
+    for (const char* prep : {"PrepItemOrder", "PrepCombOrder"}) {
+        QVERIFY(f.win->CallCommand(QString::fromLatin1(prep)));
+        QWidget* order = f.Require(QStringLiteral("fraOrder"));
+        order->show();
+        cut << Cut(f.Require(QStringLiteral("FraSaveMaster")));
+        // The ids of the group order are drawn whole, not cut after their last whole character.
+        auto* grid = f.Require<Grid>(QStringLiteral("grdOrder"));
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (QString(prep) == QLatin1String("PrepCombOrder") && grid->TextMatrix(r, 2).startsWith(QLatin1String("Subject")))
+                QCOMPARE(grid->ShownText(r, 2), grid->TextMatrix(r, 2));
+        order->hide();
+    }
+
+    // Enter Subjects: each level step names its variable and levels; the grid screen lists them.
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdMastCancel")), Qt::LeftButton);
+    f.Menu(QStringLiteral("mnuEnter"))->trigger();
+    auto typeEnter = [&](const char* box, const QString& text) {
+        auto* e = f.Require<QLineEdit>(QString::fromLatin1(box));
+        e->clear();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    typeEnter("txtSub", QStringLiteral("Subject Number 09-AB"));
+    for (int v = 1; v <= 10; ++v) {
+        QVERIFY(f.Require(QStringLiteral("fraSubInfo"))->isVisible());
+        cut << Cut(f.Require(QStringLiteral("fraSubInfo")));
+        typeEnter("txtInfo", QString::number(1 + v % 10));
+    }
+    QVERIFY(f.Require(QStringLiteral("fraInput"))->isVisible());
+    cut << Cut(f.Require(QStringLiteral("fraInput")));
+
+    cut.removeDuplicates();
+    // Each on a line of its own: the failure message holds only the first few.
+    for (const QString& line : cut) qInfo().noquote() << line;
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
 }
 
 QTEST_MAIN(TextsFitTest)

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -402,6 +403,7 @@ private slots:
     void overwriteKeepsOldFileUntilDone();
     void namesWithHiddenMarksAreRefused_data();
     void namesWithHiddenMarksAreRefused();
+    void longestNamesInTheEditor();
 };
 
 void WizardTest::wholeProjectIsWrittenAndReadBack() {
@@ -1269,3 +1271,38 @@ void WizardTest::namesWithHiddenMarksAreRefused() {
 
 QTEST_MAIN(WizardTest)
 #include "wizard_test.moc"
+
+// The title and name boxes take texts up to the longest every screen shows whole. Levels of
+// such names stand in one column that scrolls, and the level the keys select comes into view.
+void WizardTest::longestNamesInTheEditor() {
+    Wizard w;
+    const QString name = QStringLiteral("Condition assigned to each participant by a random draw at intake");
+    QVERIFY(name.size() > kMaxNameChars && name.size() > kMaxTitleChars);
+    w.ToStep5(name);
+    QCOMPARE(Q(w.S().params.Title()), name.left(kMaxTitleChars));
+    w.Click(QStringLiteral("optMrkyes"));
+    w.TypeEnter(QStringLiteral("txtVariable"), name);
+    QCOMPARE(Q(w.S().vars.VarName(1)), name.left(kMaxNameChars));
+    for (int l = 1; l <= 10; ++l) w.TypeEnter(QStringLiteral("txtVariable"), QStringLiteral("%1 ").arg(l) + name);
+    QCOMPARE(w.S().vars.NumLevels(1), I16(10));
+    QCOMPARE(Q(w.S().vars.LevelName(1, 10)).size(), kMaxNameChars);
+    auto* pane = w.f.Require<QScrollArea>(QStringLiteral("scrVarLevels"));
+    QVERIFY(pane->isVisible());
+    QWidget* view = pane->viewport();
+    auto inView = [&](int k) {
+        const QRect r(w.Level(k)->mapTo(view, QPoint(0, 0)), w.Level(k)->size());
+        return view->rect().contains(r);
+    };
+    for (int k = 10; k > 0; --k) {
+        QCOMPARE(w.Highlighted(), k);
+        QVERIFY2(inView(k), qPrintable(QStringLiteral("level %1").arg(k)));
+        w.Key(QStringLiteral("txtVariable"), Qt::Key_Up);
+    }
+    QCOMPARE(w.Highlighted(), 0);
+    QVERIFY(!inView(10));
+    // Short names again: the levels stand in their two columns, the pane gone.
+    w.Answer(Answer::Yes);
+    w.Click(QStringLiteral("optMrkno"));
+    QCOMPARE(w.dlg.Unexpected(), QStringList());
+    QVERIFY(!pane->isVisible());
+}

@@ -14,6 +14,7 @@
 
 #include "app/Grid.h"
 #include "app/Platform.h"
+#include "app/ScrollingLabel.h"
 #include "app/Widgets.h"
 #include "common/Numbers.h"
 #include "entry/GridEdits.h"
@@ -73,7 +74,7 @@ void EntryScreens::BringItUp() {
     const bool many = s.params.NumVars >= 8;
     fraHelp->setVisible(!many);
     PlaceTwips(fraInformation, 3240, 1440, 3495, many ? 3255 : 2535);
-    PlaceTwips(lblThisOne, 120, 240, 3255, many ? 2895 : 2175);
+    PlaceTwips(PaneOf(lblThisOne), 120, 240, 3255, many ? 2895 : 2175);
 }
 
 void EntryScreens::SetGrid() {

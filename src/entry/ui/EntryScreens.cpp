@@ -14,6 +14,7 @@
 
 #include "app/Grid.h"
 #include "app/Platform.h"
+#include "app/ScrollingLabel.h"
 #include "app/Widgets.h"
 
 namespace velk {
@@ -109,7 +110,7 @@ void EntryScreens::BuildSubInfo() {
                           1080, 3360, 4335, 495);
 
     fraVariables = MakeFrame(f, "fraVariables", 600, 1200, 5655, 3495);
-    lblVars = MakeLabel(fraVariables, "lblVars", QString(), 120, 240, 5415, 2535);
+    lblVars = MakeScrollingLabel(fraVariables, "lblVars", QString(), 120, 240, 5415, 2535);
     lblVarLev = MakeLabel(fraVariables, "lblVarLev", QStringLiteral("Please enter variable level here -------------->"),
                           720, 2880, 3975, 375);
     txtInfo = MakeBox(fraVariables, "txtInfo", 4680, 2880, 615, 375);
@@ -169,7 +170,7 @@ void EntryScreens::BuildInput() {
     cmdminmin = MakeButton(framinbump, "cmdminmin", QStringLiteral("-"), 720, 240, 495, 435);
 
     fraInformation = MakeCaptionFrame(f, "fraInformation", QStringLiteral("Subject Information"), 3240, 1440, 3495, 2535);
-    lblThisOne = MakeLabel(fraInformation, "lblThisOne", QString(), 120, 240, 3255, 2175);
+    lblThisOne = MakeScrollingLabel(fraInformation, "lblThisOne", QString(), 120, 240, 3255, 2175);
 
     fraHelp = MakeFrame(f, "fraHelp", 3240, 4080, 3495, 615);
     fraHelp->setFrameShape(QFrame::StyledPanel);

@@ -42,9 +42,9 @@ void SetPoints(QWidget* w, double points, bool bold = false) {
 
 // Captions, headings and one-line labels stay on one line; instructions wrap.
 QLabel* MasterLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h,
-                    double points = 0, bool centred = false) {
+                    double points = 0, bool centred = false, bool wraps = false) {
     QLabel* label = MakeLabel(parent, name, text, l, t, w, h);
-    label->setWordWrap(points == 0 && h >= 495);
+    label->setWordWrap(wraps || (points == 0 && h >= 495));
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (points > 0) SetPoints(label, points);
     // A line that does not wrap widens its label rather than lose its last fraction of a pixel.
@@ -127,7 +127,8 @@ void CreateMasterScreen::Build() {
     MasterLabel(f, "lblMasterDest", QStringLiteral("Destination:"), 480, 4950, 1425, 375, 12);
     txtMasterDest_ = MakeBox(f, "txtMasterDest", 1920, 5040, 4455, 285);
     txtMasterDest_->setEnabled(false);
-    lblProjectName_ = MasterLabel(f, "lblProjectName_1", QString(), 600, 5520, 3135, 375);
+    // Three lines of a long title, beside the buttons down to the frame's foot.
+    lblProjectName_ = MasterLabel(f, "lblProjectName_1", QString(), 600, 5520, 3135, 675, 0, false, true);
 
     MasterLabel(f, "lblCombine", QStringLiteral("Combined Master"), 3360, 1560, 2775, 375, 13.5);
     MasterLabel(f, "lblCombine1",
@@ -234,10 +235,9 @@ void CreateMasterScreen::BuildNominal() {
     txtPerGroup_ = MakeBox(w, "txtPerGroup", 3000, 2520, 495, 285);
     txtPerGroup_->installEventFilter(this);
     // Two lines at the interface font, down to the list.
-    QLabel* sep = MasterLabel(w, "lblMasterSep",
+    MasterLabel(w, "lblMasterSep",
               QStringLiteral("To keep the groups separated by a variable, please select the variable name below:"),
-              480, 3000, 5535, 465);
-    sep->setWordWrap(true);
+              480, 3000, 5535, 465, 0, false, true);
     lstVarName_ = new QListWidget(w);
     lstVarName_->setObjectName(QStringLiteral("lstVarName"));
     PlaceTwips(lstVarName_, 480, 3480, 5535, 840);

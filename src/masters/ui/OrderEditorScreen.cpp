@@ -75,6 +75,7 @@ void OrderEditorScreen::Build() {
 
     grdOrder_ = new Grid(f);
     grdOrder_->setObjectName(QStringLiteral("grdOrder"));
+    grdOrder_->CutAtWholeCharacters();
     PlaceTwips(grdOrder_, 325, 1080, 2655, 3615);
     grdOrder_->SetTextSource([this](int r, int c) { return Q(view_.grid.Text(r, c)); });
     connect(grdOrder_, &Grid::RowColChange, this, [this] { Pull(); });
@@ -102,10 +103,8 @@ void OrderEditorScreen::Build() {
                              360, 4740, 2295, 660);
     txtSerOrder_ = MakeBox(f, "txtSerOrder", 2640, 5040, 495, 375);
     txtSerOrder_->installEventFilter(this);
-    // Under the buttons too, so that a long title shows whole.
-    lblProjectName_ = MakeLabel(f, "lblProjectName_2", QString(), 360, 5400, 5055, 255);
-    lblProjectName_->setWordWrap(false);
-    lblProjectName_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Under the buttons too, and two lines down to the frame's foot, so that a long title shows whole.
+    lblProjectName_ = MakeLabel(f, "lblProjectName_2", QString(), 360, 5370, 5295, 390);
 
     connect(cmdAscend_, &QPushButton::clicked, this, [this] { cmdAscend_Click(); });
     connect(reset, &QPushButton::clicked, this, [this] { cmdResetOrder_Click(); });
@@ -117,6 +116,9 @@ void OrderEditorScreen::Build() {
     connect(cmdAsIs_, &QPushButton::clicked, this, [this] { cmdAsIs_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { cmdGoSerial_Click(); });
     connect(cancel, &QPushButton::clicked, this, [this] { cmdCancelOrder_Click(); });
+
+    buttons_ = {cmdAscend_, reset, load, save, cmdCutPaste_, cmdInsSpace_, cmdDelSpace_, cmdAsIs_, ok, cancel};
+    for (QPushButton* b : buttons_) b->setProperty("velkPlace", b->geometry());
 
     // Right-click help; the frame, the heading, the grid and cmdAscend take theirs from the mode.
     help_ = {{lblSerOrder_, 503}, {cmdInsSpace_, 501}, {cmdDelSpace_, 502}, {reset, 506}, {load, 507},
@@ -156,6 +158,64 @@ void OrderEditorScreen::SetColumnWidths() {
         if (!view_.SerialMode() && col > 0) width = std::max(width, grdOrder_->WidthToShow(col, QStringLiteral("XXXXXXX"), false));
         grdOrder_->SetColWidth(col, width);
     }
+    if (!view_.SerialMode()) {
+        // The As Is and New Order columns as wide as the widest id, as far as the screen's width
+        // goes; an id wider still is cut after its last whole character.
+        int ids = 0;
+        for (int r = 1; r < grdOrder_->Rows(); ++r) ids = std::max(ids, grdOrder_->WidthToShow(2, grdOrder_->TextMatrix(r, 2), false));
+        const QWidget* screen = frame_->parentWidget();
+        const int room = (screen ? screen->width() : frame_->width()) - 4 * Twips(120) - 2 * grdOrder_->frameWidth() -
+                         grdOrder_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdOrder_) -
+                         Twips(grdOrder_->ColWidth(0)) - Twips(grdOrder_->ColWidth(1));
+        const int most = std::max(grdOrder_->ColWidth(2), PixelsToTwips(room / 2) - 15);
+        for (int col : {2, 3}) grdOrder_->SetColWidth(col, std::max(grdOrder_->ColWidth(col), std::min(ids, most)));
+    }
+    FitGrid();
+}
+
+// The grid as wide as its columns, its frame and a vertical scroll bar: every column, the New
+// Order column the user fills above all, is in view without scrolling sideways. The buttons stand
+// to its right, and the frame widens (towards the left first) when they would pass its edge; when
+// the screen is too narrow for both (ids of many characters), the frame takes the screen's width
+// and the buttons stand under the grid, three to a row.
+void OrderEditorScreen::FitGrid() {
+    QFrame* f = frame_;
+    auto* screen = f->parentWidget();
+    PlaceTwips(f, 600, 120, 6015, 5775);
+    MoveTwips(lblOrder_, 720, 360);
+    for (QPushButton* b : buttons_) b->setGeometry(b->property("velkPlace").toRect());
+    int need = 2 * grdOrder_->frameWidth() + grdOrder_->verticalHeader()->width() +
+               grdOrder_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdOrder_);
+    for (int c = 0; c < grdOrder_->horizontalHeader()->count(); ++c) need += grdOrder_->horizontalHeader()->sectionSize(c);
+    if (need > grdOrder_->width()) grdOrder_->resize(need, grdOrder_->height());
+    const int shift = std::max(0, grdOrder_->geometry().right() + 1 + Twips(60) - Twips(3360));
+    int right = 0;
+    for (QPushButton* b : buttons_) {
+        b->move(b->x() + shift, b->y());
+        right = std::max(right, b->geometry().right() + 1);
+    }
+    const int most = screen ? screen->width() - 2 * Twips(120) : f->width();
+    const int width = std::max(f->width(), right + Twips(120));
+    if (width <= most) {
+        if (width > f->width()) {
+            const int left = screen ? std::max(0, std::min(f->x(), screen->width() - width - Twips(120))) : f->x();
+            f->setGeometry(left, f->y(), width, f->height());
+        }
+        return;
+    }
+    f->setGeometry(Twips(120), f->y(), most, f->height());
+    QList<QPushButton*> shown;
+    for (QPushButton* b : buttons_)
+        if (!b->isHidden()) shown << b;
+    const int gap = Twips(90), inner = most - 2 * Twips(120);
+    const int rows = static_cast<int>((shown.size() + 2) / 3), height = Twips(495);
+    const int buttonWidth = (inner - 2 * gap) / 3;
+    const int top = Twips(5370) - gap - rows * height - (rows - 1) * gap;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        shown[i]->setGeometry(Twips(120) + static_cast<int>(i % 3) * (buttonWidth + gap), top + static_cast<int>(i / 3) * (height + gap),
+                              buttonWidth, height);
+    grdOrder_->setGeometry(Twips(120) + (inner - need) / 2, Twips(1080), need, top - gap - Twips(1080));
+    lblOrder_->move((most - lblOrder_->width()) / 2, lblOrder_->y());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -205,7 +265,8 @@ void OrderEditorScreen::Push(bool followCursor) {
     cmdAsIs_->setVisible(v.asIsShown);
     if (v.asIsShown) cmdAsIs_->raise();
     PlaceTwips(grdOrder_, v.gridLeft, 1080, v.gridWidth, v.gridHeight);
-    MoveTwips(lblProjectName_, 360, 5400);
+    FitGrid();
+    MoveTwips(lblProjectName_, 360, 5370);
 
     OrderGrid& g = view_.grid;
     grdOrder_->SetRows(g.Rows());

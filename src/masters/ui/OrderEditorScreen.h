@@ -61,6 +61,7 @@ private:
     // into view as a cursor key does.
     void Push(bool followCursor = false);
     void SetColumnWidths();
+    void FitGrid();
     int TextTwips(const QString& text) const;
     // Where the focus goes back to from the grid: the entry box or Cut/Paste.
     void FocusBack();
@@ -85,6 +86,7 @@ private:
     QPushButton* cmdAsIs_ = nullptr;
     // Right-click help of the buttons and labels with a fixed topic.
     QHash<QObject*, int> help_;
+    QList<QPushButton*> buttons_;  // the column of buttons right of the grid
 };
 
 // Creates the order editor inside the Create Master screen's frame (FraSaveMaster).

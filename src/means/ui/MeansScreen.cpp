@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -15,6 +18,7 @@
 #include "app/Grid.h"
 #include "app/Platform.h"
 #include "app/Widgets.h"
+#include "masters/ui/FolderChooser.h"
 #include "common/FileError.h"
 #include "means/MasterLoader.h"
 #include "means/MeanPanes.h"
@@ -89,7 +93,8 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     cmdReLoad = Button(fraExamine, "cmdReLoad", QStringLiteral("Reload Original"), 1920, 5280, 1335, 495);
     cmdAverageOver = Button(fraExamine, "cmdAverageOver", QStringLiteral("Calculate Means..."), 3480, 5280, 1575, 495);
     cmdCancelMeans = Button(fraExamine, "cmdCancelMeans", QStringLiteral("Cancel"), 5280, 5280, 1335, 495);
-    lblProjectName_3 = Label(fraExamine, "lblProjectName_3", QString(), 360, 5880, 3135, 255);
+    // As wide as the row of buttons above it, for a long title.
+    lblProjectName_3 = Label(fraExamine, "lblProjectName_3", QString(), 360, 5880, 6255, 255);
 
     fraWhich = MakeOverlay(fraExamine, "fraWhich", 1080, 960, 5055, 4095);
     fraWhich->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -101,19 +106,15 @@ MeansScreen::MeansScreen(Shell& shell, QWidget* workArea) : QObject(workArea), s
     lblAvgOver->setFont(heading);
     lblAvgOver->setAlignment(Qt::AlignCenter);
     for (int i = 1; i <= 10; ++i) {
-        auto* box = new QCheckBox(fraWhich);
+        auto* box = new WrapCheckBox(fraWhich);
         box->setObjectName(QStringLiteral("chkWhich_%1").arg(i));
-        int top = 1800 + 360 * ((i - 1) % 5);
-        if (i <= 5)
-            PlaceTwips(box, 120, top, 2535, 255);
-        else
-            PlaceTwips(box, 2760, top, 2175, 255);
         box->hide();
         chkWhich[static_cast<size_t>(i)] = box;
     }
     cmdCalculate = Button(fraWhich, "cmdCalculate", QStringLiteral("Calculate"), 120, 3600, 1215, 375);
     cmdUncheckAll = Button(fraWhich, "cmdUncheckAll", QStringLiteral("Uncheck All"), 1560, 3600, 1215, 375);
     cmdCancel6 = Button(fraWhich, "cmdCancel6", QStringLiteral("Cancel"), 3600, 3600, 1215, 375);
+    LayOutWhich(0);
 
     connect(cmdDiffMast, &QPushButton::clicked, this, &MeansScreen::cmdDiffMast_Click);
     connect(cmdReLoad, &QPushButton::clicked, this, &MeansScreen::cmdReLoad_Click);
@@ -421,9 +422,53 @@ void MeansScreen::cmdAverageOver_Click() {
         box->show();
     }
     cmdUncheckAll->setText(QStringLiteral("Uncheck All"));
+    LayOutWhich(numVars);
     fraWhich->show();
     fraWhich->raise();
     TryFocus(chkWhich[1]);
+}
+
+// The boxes stand in two columns of five as laid out while every caption fits its box on one
+// line. A longer variable name takes the room of the screen: the frame covers the panes and the
+// boxes stand in one column as wide as the frame, each caption wrapped and its box as tall as it.
+void MeansScreen::LayOutWhich(int numVars) {
+    auto place = [](QWidget* w, int left, int top, int width, int height) { w->setGeometry(left, top, width, height); };
+    QStyleOptionButton opt;
+    opt.initFrom(chkWhich[1]);
+    const int lead = chkWhich[1]->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, chkWhich[1]) +
+                     chkWhich[1]->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, chkWhich[1]);
+    bool fits = true;
+    for (int i = 1; i <= numVars; ++i) {
+        QCheckBox* box = chkWhich[static_cast<size_t>(i)];
+        fits = fits && lead + TextPixels(box->font(), box->text()) <= Twips(i <= 5 ? 2535 : 2175);
+    }
+    if (fits) {
+        PlaceTwips(fraWhich, 1080, 960, 5055, 4095);
+        PlaceTwips(lblAvgOver, 240, 240, 4455, 495);
+        for (int i = 1; i <= 10; ++i) {
+            const int top = 1800 + 360 * ((i - 1) % 5);
+            if (i <= 5)
+                PlaceTwips(chkWhich[static_cast<size_t>(i)], 120, top, 2535, 255);
+            else
+                PlaceTwips(chkWhich[static_cast<size_t>(i)], 2760, top, 2175, 255);
+        }
+        for (QPushButton* b : {cmdCalculate, cmdUncheckAll, cmdCancel6}) b->move(b->x(), Twips(3600));
+        return;
+    }
+    const QRect room = fraExamine->rect().adjusted(Twips(120), Twips(120), -Twips(120), -Twips(120));
+    const int inner = room.width() - 2 * Twips(120);
+    place(lblAvgOver, Twips(240), Twips(240), room.width() - 2 * Twips(240), Twips(495));
+    int top = Twips(840);
+    for (int i = 1; i <= numVars; ++i) {
+        QCheckBox* box = chkWhich[static_cast<size_t>(i)];
+        const QRectF text = QFontMetricsF(box->font()).boundingRect(QRectF(0, 0, inner - lead, 100000), Qt::TextWordWrap, box->text());
+        const int height = std::max(Twips(255), static_cast<int>(std::ceil(text.height())));
+        place(box, Twips(120), top, inner, height);
+        top += height + Twips(105);
+    }
+    const int buttons = top + Twips(135);
+    for (QPushButton* b : {cmdCalculate, cmdUncheckAll, cmdCancel6}) b->move(b->x(), buttons);
+    fraWhich->setGeometry(room.left(), room.top(), room.width(), buttons + Twips(375) + Twips(240));
 }
 
 void MeansScreen::cmdUncheckAll_Click() {

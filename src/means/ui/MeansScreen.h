@@ -60,6 +60,7 @@ private:
     void SetMasterDest(const QString& path);
     int TextWidthTwips(const QString& text) const;
     void HideWhich();
+    void LayOutWhich(int numVars);
     void FitIdPane(int lastTicked);
 
     Shell& shell_;

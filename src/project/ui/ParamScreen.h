@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QScrollArea>
 #include <QHash>
 #include <QString>
 #include <array>
@@ -148,6 +149,7 @@ private:
     void Highlight(QLabel* label, bool on);
     QLabel* Selected();  // the label VarEditIndex points at
     void ClearLevelHighlights();
+    void LayOutLevels();
     QLineEdit* Box(WizBox box) const;
     QWidget* Find(const char* name) const;
     AppState& S() { return shell_.State(); }
@@ -200,6 +202,7 @@ private:
     QLineEdit* txtVariable = nullptr;
     QLabel* lblVarName = nullptr;
     std::array<QLabel*, 11> lblVarLevel{};  // 1..10
+    QScrollArea* scrVarLevels = nullptr;  // the levels of long names, in one column
     QLabel* lblInstrVar = nullptr;
     QPushButton* cmdAddVar = nullptr;
     QPushButton* cmdReview = nullptr;

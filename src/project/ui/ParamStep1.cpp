@@ -14,6 +14,7 @@ void ParamScreen::BuildStep1() {
     MakeHeading(f, "lblExpTitle", QStringLiteral("Project Title"), 240, 120, 5655, 495);
     MakeLabel(f, "lblName", QStringLiteral("What would you like to title this project?"), 480, 840, 5295, 255);
     txtExp = MakeBox(f, "txtExp", 480, 1200, 5295, 375);
+    txtExp->setMaxLength(kMaxTitleChars);
     MakeLabel(f, "lblName1",
               QStringLiteral("NOTE:  It is recommended that you title it something meaningful.  For instance:  "
                              "'False Memory Exp Spring 1997'"),

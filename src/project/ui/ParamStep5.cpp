@@ -1,5 +1,8 @@
 // Step 5 of the wizard: the between-subject variables and their editor.
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QStyle>
+#include <cmath>
 #include <QPushButton>
 #include <algorithm>
 
@@ -29,6 +32,7 @@ void ParamScreen::BuildStep5() {
     sspMark = MakePanel(f, "sspMark", 4200, 360, "optMrkyes", "optMrkno", optMrkyes, optMrkno);
     lblVar1 = MakeLabel(f, "lblVar1", VarPrompt(1), 480, 960, 2535, 255);
     txtVariable = MakeBox(f, "txtVariable", 3120, 960, 2775, 285);
+    txtVariable->setMaxLength(kMaxNameChars);
     lblVarName = MakeLabel(f, "lblVarName", QString(), 240, 1320, 5655, 255);
     lblVarName->setAutoFillBackground(true);
     for (int k = 1; k <= 10; ++k) {
@@ -40,6 +44,12 @@ void ParamScreen::BuildStep5() {
         lab->setAutoFillBackground(true);
         lblVarLevel[k] = lab;
     }
+    scrVarLevels = Make<QScrollArea>(f, "scrVarLevels");
+    scrVarLevels->setFrameShape(QFrame::NoFrame);
+    scrVarLevels->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrVarLevels->setWidget(new QWidget);
+    scrVarLevels->widget()->setObjectName(QStringLiteral("scrVarLevelsPane"));
+    scrVarLevels->hide();
     lblInstrVar = MakeLabel(f, "lblInstrVar",
                             QStringLiteral("Highlight a variable or level name to edit it, then use the entry box to "
                                            "rename it or the <Delete> key to delete the entry.  Highlight the 'Add "
@@ -132,6 +142,7 @@ void ParamScreen::optMrkno_Click() {
             lblVarLevel[k]->clear();
         }
         ClearVariables(s.vars, s.params, e);
+        LayOutLevels();
         TryFocus(cmdNext1);
         return;
     }
@@ -242,6 +253,56 @@ void ParamScreen::VarEnter() {
     if (!viewing && n < 10) lblVarLevel[n + 1]->setText(kFreeSlot);
     Highlight(lblVarName, false);
     lblInstrVar->setVisible(!(n >= 6 || viewing));
+    LayOutLevels();
+}
+
+// The name and the levels stand as laid out while each fits its label on one line. Otherwise the
+// name wraps and the levels stand under it in one column, each wrapped and as tall as its text,
+// in a pane that scrolls up and down.
+void ParamScreen::LayOutLevels() {
+    QFrame* f = FraPrmScr[5];
+    const int nameHeight = std::max(Twips(255), static_cast<int>(std::ceil(
+        QFontMetricsF(lblVarName->font()).boundingRect(QRectF(0, 0, Twips(5655), 100000), Qt::TextWordWrap, lblVarName->text()).height())));
+    bool fits = nameHeight <= Twips(255);
+    for (int k = 1; k <= 10 && fits; ++k)
+        fits = lblVarLevel[k]->isHidden() || TextPixels(lblVarLevel[k]->font(), lblVarLevel[k]->text()) <= Twips(2775);
+    QWidget* pane = scrVarLevels->widget();
+    for (int k = 1; k <= 10; ++k) {
+        QLabel* lab = lblVarLevel[k];
+        QWidget* home = fits ? static_cast<QWidget*>(f) : pane;
+        if (lab->parentWidget() != home) {
+            const bool shown = !lab->isHidden();
+            lab->setParent(home);
+            lab->setVisible(shown);
+        }
+        lab->setWordWrap(!fits);
+    }
+    if (fits) {
+        PlaceTwips(lblVarName, 240, 1320, 5655, 255);
+        for (int k = 1; k <= 10; ++k) PlaceTwips(lblVarLevel[k], k <= 6 ? 240 : 3120, 1680 + 240 * ((k - 1) % 6), 2775, 255);
+        scrVarLevels->hide();
+        return;
+    }
+    lblVarName->setGeometry(Twips(240), Twips(1320), Twips(5655), nameHeight);
+    // Beside the instructions, in the left column down to the frame's foot; without them, as wide
+    // as the name, down to the buttons.
+    const int top = lblVarName->geometry().bottom() + 1 + Twips(105);
+    if (lblInstrVar->isHidden())
+        scrVarLevels->setGeometry(Twips(240), top, Twips(5655), cmdReview->y() - Twips(60) - top);
+    else
+        scrVarLevels->setGeometry(Twips(240), top, Twips(2775), f->height() - top - Twips(60));
+    const int width = scrVarLevels->width() - scrVarLevels->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrVarLevels);
+    int y = 0;
+    for (int k = 1; k <= 10; ++k) {
+        QLabel* lab = lblVarLevel[k];
+        const int height = std::max(Twips(255), static_cast<int>(std::ceil(
+            QFontMetricsF(lab->font()).boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, lab->text()).height())));
+        lab->setGeometry(0, y, width, height);
+        if (!lab->isHidden()) y += height;
+    }
+    pane->resize(width, std::max(y, 1));
+    scrVarLevels->show();
+    scrVarLevels->lower();
 }
 
 void ParamScreen::lblVarName_Click() {
@@ -292,6 +353,7 @@ void ParamScreen::cmdAddVar_Click() {
         lblVarLevel[k]->hide();
         lblVarLevel[k]->clear();
     }
+    LayOutLevels();
     e.VarEditIndex = 0;
     s.params.NumVars = static_cast<I16>(n + 1);
     e.CurrentVar = s.params.NumVars;
@@ -321,6 +383,7 @@ void ParamScreen::Highlight(QLabel* label, bool on) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::Window, on ? kCyan : palette().color(QPalette::Button));
     label->setPalette(pal);
+    if (on && label->parentWidget() == scrVarLevels->widget()) scrVarLevels->ensureWidgetVisible(label, 0, 0);
 }
 
 QLabel* ParamScreen::Selected() {
