@@ -438,6 +438,7 @@ void ShellParamLocTest::moveBrokenOffThatCannotBeUndoneIsTriedAgain() {
     const auto stuck = Contents(target);
     {
         test::ReadOnlyFolder lock(target.toStdString());
+        if (!lock.Ready()) QSKIP(lock.Why().c_str());
         f.win->Start();
         const QStringList said = f.dlg.Messages();
         QCOMPARE(said.size(), 1);
@@ -571,6 +572,7 @@ void ShellParamLocTest::moveThatFailsKeepsTheOldFolder() {
         if (failure == "limit") limit = std::make_unique<test::FileSizeLimit>(10000);
         if (failure == "read-only") lock = std::make_unique<test::ReadOnlyFolder>(target.toStdString());
         if (failure == "settings") lock = std::make_unique<test::ReadOnlyFolder>(SettingsFolder().toStdString());
+        if (lock && !lock->Ready()) QSKIP(lock->Why().c_str());
         d->cmdSetPath_Click();
     }
     QCOMPARE(f.dlg.Messages().size(), 1);
@@ -592,6 +594,7 @@ void ShellParamLocTest::settingsThatCannotBeWrittenAreReported() {
     d->OpenFolder(f.root.path());
     {
         test::ReadOnlyFolder lock(SettingsFolder().toStdString());
+        if (!lock.Ready()) QSKIP(lock.Why().c_str());
         d->cmdSetPath_Click();
     }
     QCOMPARE(f.dlg.Messages().size(), 1);
