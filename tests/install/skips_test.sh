@@ -4,7 +4,7 @@
 # after much output too), and returns ctest's own status. A small CTest project stands in for the
 # suite. Usage: skips_test.sh SOURCE_DIR
 set -euo pipefail
-source=$1
+source=$(cd "$1" && pwd)
 for need in cmake ctest python3; do
   command -v "$need" >/dev/null || { echo "skipped: no $need here (bash tools/test.sh installs it)"; exit 77; }
 done
@@ -21,6 +21,9 @@ add_test(NAME Disk.Full COMMAND sh -c "printf '[ RUN      ] Disk.Full\nfiles_tes
 set_tests_properties(Disk.Full PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 add_test(NAME Disk.Fine COMMAND sh -c "echo '[       OK ] Disk.Fine (0 ms)'")
 set_tests_properties(Disk.Fine PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+# A table's case left out, the others run.
+add_test(NAME Files.Attributes COMMAND sh -c "printf '[  SKIPPED ] owner and group: only root can give a file another owner\n[       OK ] Files.Attributes (3 ms)\n'")
+set_tests_properties(Files.Attributes PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 # A screen test: many functions pass, one skips late in its output.
 add_test(NAME ui_paramloc_test COMMAND sh -c "for i in $(seq 100); do echo \"PASS   : ParamLocTest::step$i()\"; done; echo 'SKIP   : ParamLocTest::fails(full) needs root'; echo '   Loc: [paramloc_test.cpp(558)]'; echo 'Totals: 100 passed, 0 failed, 1 skipped'")
 add_test(NAME install_as_user COMMAND sh -c "echo 'skipped: needs root, useradd and runuser'; exit 77")
@@ -35,11 +38,12 @@ out=$(ctest_listing_skips -j 4 2>&1)
 status=$?
 set -e
 [ "$status" = 8 ] || fail "status $status, not ctest's 8: $out"
-want="Skipped (3), each with its reason:
+want="Skipped (4), each with its reason:
   Disk.Full: cannot mount a small file system here: Operation not permitted
+  Files.Attributes, owner and group: only root can give a file another owner
   ui_paramloc_test, ParamLocTest::fails(full): needs root
   install_as_user: needs root, useradd and runuser"
-[ "$(printf '%s\n' "$out" | tail -n 4)" = "$want" ] || fail "the list is not
+[ "$(printf '%s\n' "$out" | tail -n 5)" = "$want" ] || fail "the list is not
 $want
 but: $out"
 
