@@ -35,7 +35,9 @@ for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
         found.append(("", "not run: " + (skipped.get("message") or "no reason given")))
     for part, why in found:
         why = " ".join(why.split()) or "no reason given"
-        lines.append(f"  {name}{', ' + part if part else ''}: {why}")
+        line = f"  {name}{', ' + part if part else ''}: {why}"
+        if line not in lines:  # a case left out for each of several writers, say
+            lines.append(line)
 print()
 if lines:
     print(f"Skipped ({len(lines)}), each with its reason:")

@@ -22,7 +22,7 @@ set_tests_properties(Disk.Full PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED 
 add_test(NAME Disk.Fine COMMAND sh -c "echo '[       OK ] Disk.Fine (0 ms)'")
 set_tests_properties(Disk.Fine PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 # A table's case left out, the others run.
-add_test(NAME Files.Attributes COMMAND sh -c "printf '[  SKIPPED ] owner and group: only root can give a file another owner\n[       OK ] Files.Attributes (3 ms)\n'")
+add_test(NAME Files.Attributes COMMAND sh -c "printf '[  SKIPPED ] owner and group: only root can give a file another owner\n[  SKIPPED ] owner and group: only root can give a file another owner\n[       OK ] Files.Attributes (3 ms)\n'")
 set_tests_properties(Files.Attributes PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 # A screen test: many functions pass, one skips late in its output.
 add_test(NAME ui_paramloc_test COMMAND sh -c "for i in $(seq 100); do echo \"PASS   : ParamLocTest::step$i()\"; done; echo 'SKIP   : ParamLocTest::fails(full) needs root'; echo '   Loc: [paramloc_test.cpp(558)]'; echo 'Totals: 100 passed, 0 failed, 1 skipped'")
