@@ -12,14 +12,20 @@ if [ -e build ]; then
   if [ -n "$locked" ]; then
     owner=$(stat -c %U "$locked")
     echo "build.sh: cannot build: $here/$locked belongs to $owner and $(id -un) cannot write it" >&2
-    echo "(an earlier build or install as $owner left it). Remove build/ and run this again:" >&2
+    echo "(an earlier build or install as $owner left it)." >&2
+    # The steps in the order they are done: remove it as its owner, then build again as yourself.
     if [ "$owner" != root ]; then
-      echo "    rm -rf '$here/build'   (as $owner)" >&2
-    elif command -v sudo >/dev/null 2>&1; then
-      echo "    sudo rm -rf '$here/build'" >&2
-    else
-      echo "as root (for example in a root shell opened with 'su -'):" >&2
+      echo "First remove build/ as $owner:" >&2
       echo "    rm -rf '$here/build'" >&2
+      echo "then run this again as $(id -un)." >&2
+    elif command -v sudo >/dev/null 2>&1; then
+      echo "First remove build/:" >&2
+      echo "    sudo rm -rf '$here/build'" >&2
+      echo "then run this again." >&2
+    else
+      echo "First remove build/ as root (for example in a root shell opened with 'su -'):" >&2
+      echo "    rm -rf '$here/build'" >&2
+      echo "then leave the root shell and run this again as yourself." >&2
     fi
     exit 1
   fi

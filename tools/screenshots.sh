@@ -33,8 +33,16 @@ mkdir -p "$out"
 case "${VELK_SCREENS_STAGE:-}" in
   "")
     SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    exec $SUDO env VELK_SCREENS_STAGE=system VELK_SCREENS_OWNER="$(id -u):$(id -g)" SCREENS="$out" \
-      VELK="$velk" unshare -m --propagation private bash "$root/tools/screenshots.sh" "$@"
+    exec $SUDO env VELK_SCREENS_STAGE=namespace VELK_SCREENS_OWNER="$(id -u):$(id -g)" SCREENS="$out" \
+      VELK="$velk" bash "$root/tools/screenshots.sh" "$@"
+    ;;
+  namespace)
+    source tools/mount-namespace.sh
+    if ! why=$(private_namespace_refusal); then
+      echo "screenshots.sh: cannot lay out the clean system: $why" >&2
+      exit 1
+    fi
+    exec env VELK_SCREENS_STAGE=system unshare -m --propagation private bash "$root/tools/screenshots.sh" "$@"
     ;;
   system)
     source tools/clean-system.sh

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStorageInfo>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,11 +49,6 @@ QString ExistingFolderAt(const QString& path) {
         p = p.parent_path();
     }
     return QStringLiteral("/");
-}
-
-QString VolumeRoot(const QString& path) {
-    QStorageInfo info(ExistingFolderAt(path));
-    return info.isValid() ? info.rootPath() : QStringLiteral("/");
 }
 
 }  // namespace
@@ -174,7 +168,7 @@ void ParamLocDialog::ShowFolder(const QString& path) {
 }
 
 void ParamLocDialog::ShowDrive(const QString& path) {
-    const QString root = VolumeRoot(path);
+    const QString root = VolumeFolderOf(path);
     int i = drvParamPath_->findData(root);
     if (i < 0) {
         drvParamPath_->addItem(root, root);

@@ -177,4 +177,22 @@ QStringList VolumeFolders() {
     return roots;
 }
 
+QString VolumeFolderAmong(const QStringList& volumes, const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    QString best = QStringLiteral("/");
+    for (const QString& v : volumes) {
+        const bool holds = clean == v || clean.startsWith(v.endsWith(u'/') ? v : v + u'/');
+        if (holds && v.size() > best.size()) best = v;
+    }
+    return best;
+}
+
+QString VolumeFolderOf(const QString& path) {
+    QString folder = QDir::cleanPath(path);
+    while (!QFileInfo(folder).isDir() && folder != QStringLiteral("/") && !folder.isEmpty())
+        folder = QFileInfo(folder).path();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return VolumeFolderAmong(VolumeFolders(), real.isEmpty() ? folder : real);
+}
+
 }  // namespace velk

@@ -43,6 +43,11 @@ int PixelsToTwips(int pixels);
 // What the drive lists offer: the root folders of the mounted volumes, "/" first, then in byte
 // order. A mount point that is a file (a container's /etc/hosts, say) is no drive.
 QStringList VolumeFolders();
+// The drive a list shows for path: the longest of volumes holding it, "/" when none does (a
+// chroot's "/" is no mount point, say).
+QString VolumeFolderAmong(const QStringList& volumes, const QString& path);
+// The same among VolumeFolders(), for the nearest existing folder at or above path, links followed.
+QString VolumeFolderOf(const QString& path);
 
 // Whether the windowing system's activation changes run the forms' Activate and
 // Deactivate handlers. Screen tests switch this off and call the handlers themselves.

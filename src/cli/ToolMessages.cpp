@@ -20,6 +20,12 @@ void Refuse(const std::string& message) {
     std::exit(1);
 }
 
+std::string FailureText(const FileError& e) {
+    if (e.Number() == kErrReadPastEnd) return "This is not a valid file format.  (" + e.Description() + ")";
+    if (e.Number() == kErrPathNotFound) return "Path not found.  (" + e.Description() + ")";
+    return e.Description();
+}
+
 void Usage(const std::string& why) {
     std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more.\n", toolName, why.c_str(), toolUsage, toolName);
     std::exit(2);

@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
     };
     hooks.trap = [](const FileError& e) {
-        std::fprintf(stderr, "velk-master: error %d: %s\n", e.Number(), e.Description().c_str());
+        std::fprintf(stderr, "velk-master: %s\n", FailureText(e).c_str());
         return false;
     };
     MasterRun run(s, hooks);

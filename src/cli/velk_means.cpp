@@ -68,13 +68,6 @@ std::string ChoiceRefusal(MasterChoice choice, const std::string& typed, const s
     return std::string();
 }
 
-// The failure's own description, led by what kind of failure it is.
-std::string FailureText(const FileError& e) {
-    if (e.Number() == kErrReadPastEnd) return "This is not a valid file format.  (" + e.Description() + ")";
-    if (e.Number() == kErrPathNotFound) return "Path not found.  (" + e.Description() + ")";
-    return e.Description();
-}
-
 std::string_view Trimmed(std::string_view t) {
     while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
@@ -111,7 +104,7 @@ int main(int argc, char** argv) {
         const std::string made = MakeExampleWhenAsked(project);
         if (!made.empty()) std::fprintf(stderr, "velk-means: %s\n", made.c_str());
     } catch (const FileError& e) {
-        Refuse("cannot make the example project " + EscapeForMessage(project) + ": " + e.Description());
+        Refuse("cannot make the example project " + EscapeForMessage(project) + ": " + FailureText(e));
     }
     ProjectParams params;
     VariableTable vars;

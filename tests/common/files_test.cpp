@@ -166,6 +166,7 @@ TEST(PathFailures, AFolderThatCannotBeWrittenIsDescribed) {
     int number = -1;
     {
         test::ReadOnlyFolder lock(dir.Path());
+        if (!lock.Ready()) GTEST_SKIP() << lock.Why();
         try {
             MakeDirectories(dir / "a/b");
         } catch (const FileError& e) {
@@ -291,6 +292,7 @@ TEST(WriteWholeFile, AReadOnlyFolderLeavesTheOldFile) {
     std::string why;
     {
         test::ReadOnlyFolder lock(dir.Path());
+        if (!lock.Ready()) GTEST_SKIP() << lock.Why();
         why = FailureOf([&] { WriteWholeFile(target, kNew); });
     }
     EXPECT_NE(why.find(target), std::string::npos) << why;

@@ -88,6 +88,7 @@ TEST(AutosaveLock, AFolderThatCannotBeWrittenHasNoLock) {
     AutosaveLock lock;
     {
         test::ReadOnlyFolder readOnly(param.Path());
+        if (!readOnly.Ready()) GTEST_SKIP() << readOnly.Why();
         EXPECT_EQ(lock.Take(param.Path()), Outcome::NoLock);
     }
     EXPECT_FALSE(lock.Holds(param.Path()));

@@ -380,13 +380,17 @@ TEST(SaveSubject, MissingBackupCopyOfAnUnfinishedSubject) {
 TEST(SaveSubject, ACompletedSaveThatFailsKeepsTheUnfinishedCopies) {
     // Where the completed copy cannot be written: the earlier files stay as they were.
     enum class Failure { FileSizeLimit, ReadOnlyPrimary, ReadOnlyBackup, FullDisk };
+    std::vector<std::string> notRun;  // cases this machine cannot stage, and why
     for (Failure how : {Failure::FileSizeLimit, Failure::ReadOnlyPrimary, Failure::ReadOnlyBackup, Failure::FullDisk}) {
         SCOPED_TRACE(static_cast<int>(how));
         SaveFixture f(true);
         std::unique_ptr<test::SmallDisk> disk;
         if (how == Failure::FullDisk) {
             disk = std::make_unique<test::SmallDisk>(64 * 1024);
-            if (!disk->Ready()) continue;
+            if (!disk->Ready()) {
+                notRun.push_back("a full disk: " + disk->Why());
+                continue;
+            }
             f.s.params.PrimaryPath = disk->Path();
             fs::create_directories(*disk / "Sdata");
         }
@@ -402,6 +406,12 @@ TEST(SaveSubject, ACompletedSaveThatFailsKeepsTheUnfinishedCopies) {
             if (how == Failure::FileSizeLimit) limit = std::make_unique<test::FileSizeLimit>(20);
             if (how == Failure::ReadOnlyPrimary) lock = std::make_unique<test::ReadOnlyFolder>(f.dir / "Primary/Sdata");
             if (how == Failure::ReadOnlyBackup) lock = std::make_unique<test::ReadOnlyFolder>(f.dir / "Backup/Sdata");
+            if (lock && !lock->Ready()) {
+                notRun.push_back((how == Failure::ReadOnlyPrimary ? "a read-only primary folder: "
+                                                                  : "a read-only backup folder: ") +
+                                 lock->Why());
+                continue;
+            }
             if (how == Failure::FullDisk) disk->Fill();
             r = f.Save("S1", "", f.Trap());
         }
@@ -415,6 +425,11 @@ TEST(SaveSubject, ACompletedSaveThatFailsKeepsTheUnfinishedCopies) {
         for (const std::string& folder : {f.s.params.PrimaryPath + "/Sdata", f.dir / "Backup/Sdata"})
             for (const std::string& name : test::FolderNames(folder))
                 EXPECT_FALSE(IsTemporaryName(name)) << folder << "/" << name;
+    }
+    if (!notRun.empty()) {
+        std::string why = "not run here: " + notRun[0];
+        for (size_t i = 1; i < notRun.size(); ++i) why += "; " + notRun[i];
+        GTEST_SKIP() << why;
     }
 }
 

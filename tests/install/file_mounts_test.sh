@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
 # The drive lists and Create Master(s) where files are bind-mounted on files, as a container
 # mounts /etc/hosts, /etc/hostname and /etc/resolv.conf: the screen tests run in a mount
-# namespace of their own, so the machine's mounts stay as they are. Needs root and unshare
-# (skipped, status 77, otherwise). Usage: file_mounts_test.sh BIN_DIR
+# namespace of their own, so the machine's mounts stay as they are. Needs root and a private
+# mount namespace (skipped, status 77, saying why, otherwise). Usage: file_mounts_test.sh BIN_DIR
 set -euo pipefail
 bin=$1
-if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
-  echo "skipped: a mount namespace needs root and unshare"
-  exit 77
-fi
-if ! unshare -m --propagation private true 2>/dev/null; then
-  echo "skipped: this machine gives no mount namespace (unshare -m failed)"
+source "$(dirname "$0")/../../tools/mount-namespace.sh"
+if ! why=$(private_namespace_refusal); then
+  echo "skipped: $why"
   exit 77
 fi
 tmp=$(mktemp -d)

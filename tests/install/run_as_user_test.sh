@@ -65,15 +65,21 @@ cp -r "$source/tools" "$clone/tools"
 chown -R "$user" "$clone/tools"
 chown "$user" "$clone"
 touch "$clone/build/CMakeCache.txt"  # the earlier build's, root's
+# The steps in the order they are done: first the removal, as whom, then the build again.
 if command -v sudo >/dev/null; then
-  advice="sudo rm -rf '$clone/build'"
+  advice="First remove build/:
+    sudo rm -rf '$clone/build'
+then run this again."
 else
-  advice="as root (for example in a root shell opened with 'su -'):
-    rm -rf '$clone/build'"
+  advice="First remove build/ as root (for example in a root shell opened with 'su -'):
+    rm -rf '$clone/build'
+then leave the root shell and run this again as yourself."
 fi
 expect "sudo bash tools/run.sh" 1 "$advice" "${nodisplay[@]}" SUDO_USER="$user" bash "$clone/tools/run.sh"
 expect "bash tools/build.sh" 1 "belongs to root" runuser -u "$user" -- bash "$clone/tools/build.sh"
-expect "bash tools/build.sh, sudo there" 1 "sudo rm -rf '$clone/build'" \
+expect "bash tools/build.sh, sudo there" 1 "First remove build/:
+    sudo rm -rf '$clone/build'
+then run this again." \
   runuser -u "$user" -- env PATH="$tmp/fake:$PATH" bash "$clone/tools/build.sh"
 [ ! -e "$tmp/sudo.calls" ] || fail "sudo was called: $(cat "$tmp/sudo.calls")"
 [ -z "$(find "$clone/build" -newer "$clone/build/CMakeCache.txt" -print -quit)" ] || fail "something was built"

@@ -5,17 +5,17 @@
 # reaches this build in a clean system (tools/clean-system.sh) that holds the clone at its own
 # path, in a mount namespace of the test's own, so that folders closed to others above the clone
 # (root's home, say) do not matter; ctest's log goes to memory there, the build stays as it was.
-# Needs root, useradd, runuser and unshare (skipped, status 77, otherwise).
-# Usage: tests_as_user_test.sh SOURCE_DIR BUILD_DIR
+# Needs root, useradd, runuser and a private mount namespace (skipped, status 77, saying why,
+# otherwise). Usage: tests_as_user_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
-if [ "$(id -u)" -ne 0 ] || ! command -v useradd >/dev/null || ! command -v runuser >/dev/null ||
-   ! command -v unshare >/dev/null; then
-  echo "skipped: needs root, useradd, runuser and unshare"
+if [ "$(id -u)" -ne 0 ] || ! command -v useradd >/dev/null || ! command -v runuser >/dev/null; then
+  echo "skipped: needs root, useradd and runuser"
   exit 77
 fi
-if ! unshare -m --propagation private true 2>/dev/null; then
-  echo "skipped: this machine gives no mount namespace (unshare -m failed)"
+source "$source/tools/mount-namespace.sh"
+if ! why=$(private_namespace_refusal); then
+  echo "skipped: $why"
   exit 77
 fi
 user="velku$$"

@@ -351,8 +351,8 @@ TEST(VelkMasterTool, ADestinationRunLeavesThePrimaryFoldersSetAlone) {
     EXPECT_NE(r.output.find("part files in " + trial), std::string::npos) << r.output;
 }
 
-// Under a file-size limit the write fails: a message naming the file and why, status 1, no
-// temporary file left.
+// Under a file-size limit the write fails: a message naming the file and why, with no error
+// number that would mean nothing to the user, status 1, no temporary file left.
 TEST(VelkMasterTool, AFileSizeLimitEndsTheRunWithAMessage) {
     WideProject w(30);
     int out[2];
@@ -381,6 +381,7 @@ TEST(VelkMasterTool, AFileSizeLimitEndsTheRunWithAMessage) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     EXPECT_NE(output.find(w.dir / "W Master.txt"), std::string::npos) << output;
     EXPECT_NE(output.find(std::strerror(EFBIG)), std::string::npos) << output;
+    EXPECT_NE(output.find("velk-master: Cannot write " + w.dir / "W Master.txt"), std::string::npos) << output;
     EXPECT_TRUE(w.Files().empty()) << output;
 }
 

@@ -6,6 +6,7 @@
 //   SmallDisk disk(64 * 1024);             // a 64 KiB file system (root only; else !Ready())
 //   if (!disk.Ready()) GTEST_SKIP() << disk.Why();
 //   ReadOnlyFolder lock(folder);           // nothing can be created or replaced in folder
+//   if (!lock.Ready()) GTEST_SKIP() << lock.Why();
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -97,17 +98,23 @@ private:
     std::string why_;
 };
 
-// Nothing can be created, replaced or removed in the folder while this lives: a read-only
-// bind mount of the folder over itself when the process may mount (root ignores file
-// modes), otherwise its write permission taken away.
+// Nothing can be created, replaced or removed in the folder while this lives: as root (whom
+// file modes do not stop) a read-only bind mount of the folder over itself, otherwise its
+// write permission taken away. Root that may not mount (in a container, say) gets neither:
+// Ready() is then false, and tests skip with Why().
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const std::string& path) : path_(path) {
         if (::geteuid() == 0) {
-            if (::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0) {
-                mounted_ = true;
-                ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+            if (::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                why_ = std::string("root passes a folder's permissions and cannot mount it read-only here: ") +
+                       std::strerror(errno);
+                return;
             }
+            mounted_ = true;
+            if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                why_ = std::string("root passes a folder's permissions and cannot make a mount read-only here: ") +
+                       std::strerror(errno);
         } else {
             struct stat st {};
             ::stat(path_.c_str(), &st);
@@ -115,6 +122,8 @@ public:
             ::chmod(path_.c_str(), 0555);
         }
     }
+    bool Ready() const { return why_.empty(); }
+    const std::string& Why() const { return why_; }
     ~ReadOnlyFolder() {
         if (mounted_)
             ::umount2(path_.c_str(), MNT_DETACH);
@@ -128,6 +137,7 @@ private:
     std::string path_;
     bool mounted_ = false;
     mode_t mode_ = 0;
+    std::string why_;
 };
 
 // The names directly in a folder, sorted: what a listing or a file dialog would see.

@@ -599,7 +599,7 @@ private slots:
         WriteSimpleSubjects(1);
         OpenScreen();
         auto* drive = W<DriveList>("drvMasterDest");
-        QCOMPARE(drive->Drive(), DriveList::RootOf(primary_));
+        QCOMPARE(drive->Drive(), VolumeFolderOf(primary_));
         // Choosing another volume moves the folder list to its root. Only folders are volumes
         // (a container mounts files such as /etc/hosts too).
         int other = -1;

@@ -60,6 +60,30 @@ private slots:
         QCOMPARE(names, (QStringList{"drvMasterDest", "drvParamPath", "drvParamPath", "drvPath1"}));
     }
 
+    // The drive shown for a folder is the longest volume holding it, whole names only; "/" when
+    // none does, as in a chroot, whose "/" is no mount point and so no volume of its own.
+    void theDriveOfAFolderIsTheLongestVolumeHoldingIt() {
+        const struct {
+            QStringList volumes;
+            const char* path;
+            const char* drive;
+        } cases[] = {
+            {{"/"}, "/home/ann", "/"},
+            {{"/", "/dev", "/proc"}, "/home/ann", "/"},  // a chroot with /dev and /proc mounted
+            {{"/", "/home"}, "/home/ann/data", "/home"},
+            {{"/", "/home"}, "/home", "/home"},
+            {{"/", "/home"}, "/homework/ann", "/"},
+            {{"/", "/home", "/home/ann"}, "/home/ann/x", "/home/ann"},
+            {{"/", "/home/ann", "/home"}, "/home/ann/", "/home/ann"},
+            {{"/", "/media/usb"}, "/", "/"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(VolumeFolderAmong(c.volumes, QString::fromUtf8(c.path)), QString::fromUtf8(c.drive));
+        // Here, for a folder that is not there yet: the volume of the nearest folder above it.
+        QCOMPARE(VolumeFolderOf(QDir::tempPath() + "/velk-no-such-folder/below"), VolumeFolderOf(QDir::tempPath()));
+        QVERIFY(VolumeFolders().contains(VolumeFolderOf(QDir::tempPath())));
+    }
+
     void aFileMountedOnAFileIsNoDrive() {
         const QString file = qEnvironmentVariable("VELK_FILE_MOUNT");
         if (file.isEmpty())

@@ -439,6 +439,7 @@ void ShellParamLocTest::moveBrokenOffThatCannotBeUndoneIsTriedAgain() {
     const auto stuck = Contents(target);
     {
         test::ReadOnlyFolder lock(target.toStdString());
+        if (!lock.Ready()) QSKIP(lock.Why().c_str());
         f.win->Start();
         const QStringList said = f.dlg.Messages();
         QCOMPARE(said.size(), 1);
@@ -572,6 +573,7 @@ void ShellParamLocTest::moveThatFailsKeepsTheOldFolder() {
         if (failure == "limit") limit = std::make_unique<test::FileSizeLimit>(10000);
         if (failure == "read-only") lock = std::make_unique<test::ReadOnlyFolder>(target.toStdString());
         if (failure == "settings") lock = std::make_unique<test::ReadOnlyFolder>(SettingsFolder().toStdString());
+        if (lock && !lock->Ready()) QSKIP(lock->Why().c_str());
         d->cmdSetPath_Click();
     }
     QCOMPARE(f.dlg.Messages().size(), 1);
@@ -593,6 +595,7 @@ void ShellParamLocTest::settingsThatCannotBeWrittenAreReported() {
     d->OpenFolder(f.root.path());
     {
         test::ReadOnlyFolder lock(SettingsFolder().toStdString());
+        if (!lock.Ready()) QSKIP(lock.Why().c_str());
         d->cmdSetPath_Click();
     }
     QCOMPARE(f.dlg.Messages().size(), 1);

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QScrollArea>
 #include <QtTest>
@@ -21,6 +20,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "app/Platform.h"
 #include "project/ProjectFile.h"
 #include "project/ui/ParamScreen.h"
 #include "project/WizardChecks.h"
@@ -979,7 +979,9 @@ void WizardTest::folderListAndCopyPath() {
     w.Click(QStringLiteral("cmdNext1"));
     QCOMPARE(w.Step(), 2);
     QCOMPARE(screen->DirPath(), w.f.userData);
-    QCOMPARE(drives->currentText(), QStorageInfo(w.f.userData).rootPath());
+    // The drive list shows the volume of that folder, whatever this machine mounts ("/" in a
+    // chroot, where "/" is no mount point).
+    QCOMPARE(drives->currentText(), VolumeFolderOf(w.f.userData));
 
     // A double-click opens a folder; Copy Path takes the open folder.
     screen->dirPath1_DblClick(model->index(primary));

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -22,14 +21,8 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
 
 QString DriveList::Drive() const { return currentText(); }
 
-QString DriveList::RootOf(const QString& path) {
-    QStorageInfo info(path);
-    if (!info.isValid() || info.rootPath().isEmpty()) return QStringLiteral("/");
-    return CleanFolder(info.rootPath());
-}
-
 void DriveList::SetDrive(const QString& path) {
-    const QString root = RootOf(path);
+    const QString root = VolumeFolderOf(path);
     int i = findText(root);
     if (i < 0) {
         filling_ = true;

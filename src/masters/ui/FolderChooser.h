@@ -17,8 +17,6 @@ public:
     // Selects the volume holding path (added to the list when missing); emits Changed
     // only when the drive actually changes.
     void SetDrive(const QString& path);
-    // The root folder of the volume holding path ("/" when it cannot be told).
-    static QString RootOf(const QString& path);
 
 signals:
     void Changed();

@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStorageInfo>
 #include "app/FolderList.h"
 #include <algorithm>
 

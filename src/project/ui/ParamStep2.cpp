@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 
 #include "app/FolderList.h"
 #include "app/Folders.h"
@@ -79,11 +78,8 @@ void ParamScreen::OpenStep2Folders() {
             continue;
         }
         // The volume of that folder, without moving the list to its root.
-        QString root = QStringLiteral("/");
-        QStorageInfo info(dirOpen_);
-        if (info.isValid() && !info.rootPath().isEmpty()) root = info.rootPath();
         QSignalBlocker block(drvPath1);
-        const int i = drvPath1->findText(root);
+        const int i = drvPath1->findText(VolumeFolderOf(dirOpen_));
         drvPath1->setCurrentIndex(i < 0 ? 0 : i);
         return;
     }
