@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStringList>
@@ -231,13 +232,43 @@ private:
     bool done_ = false;
 };
 
+// Qt's own file dialog answers a name it cannot find with a message box that reads the typed
+// name as markup (<img src=...> opens the file it names), and its Rename, Delete and New Folder
+// show names the same way while they change the user's folders. The program's file dialogs only
+// choose: they say a name is not there as typed, and change nothing.
+class ChoosingDialog : public QFileDialog {
+public:
+    ChoosingDialog(const QString& title, const QString& folder, FileMode mode, const QString& filters = QString())
+        : QFileDialog(QApplication::activeWindow(), title, folder, filters) {
+        setFileMode(mode);
+        setAcceptMode(AcceptOpen);
+        setOption(ReadOnly);
+        if (mode == Directory) setOption(ShowDirsOnly);
+    }
+
+    void accept() override {
+        for (const QString& f : selectedFiles()) {
+            // Qt takes "$NAME" for the path in that environment variable.
+            const QString named = f.startsWith(QLatin1Char('$')) ? qEnvironmentVariable(qPrintable(f.mid(1))) : QString();
+            if (QFileInfo::exists(f) || (!named.isEmpty() && QFileInfo::exists(named))) continue;
+            const bool folder = fileMode() == Directory;
+            MessageRequest r;
+            r.text = QFileInfo(f).fileName() + (folder ? QStringLiteral("\nDirectory not found.\nPlease verify the correct directory name was given.")
+                                                       : QStringLiteral("\nFile not found.\nPlease verify the correct file name was given."));
+            r.icon = Icon::Exclamation;
+            r.title = windowTitle();
+            QtDialogs().Message(r);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& initialFolder, const QString& filter) {
-    QFileDialog dialog(QApplication::activeWindow(), title, initialFolder, QtFileFilters(filter));
+    ChoosingDialog dialog(title, initialFolder, QFileDialog::ExistingFile, QtFileFilters(filter));
     dialog.setObjectName(QStringLiteral("openFile"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     WholeColumns columns;
     dialog.installEventFilter(&columns);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -247,7 +278,10 @@ std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& 
 }
 
 std::optional<QString> QtDialogs::ChooseFolder(const QString& title, const QString& initialFolder) {
-    QString f = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initialFolder);
+    ChoosingDialog dialog(title, initialFolder, QFileDialog::Directory);
+    dialog.setObjectName(QStringLiteral("chooseFolder"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QString f = dialog.selectedFiles().value(0);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -104,6 +107,8 @@ private slots:
     void namesTypedIntoNewProjectShowAsTyped();
     void messagesShowPathsAsWritten_data();
     void messagesShowPathsAsWritten();
+    void fileDialogsSayTypedNamesAsTyped_data();
+    void fileDialogsSayTypedNamesAsTyped();
     void helpTopicsShowAsWritten();
 };
 
@@ -334,6 +339,61 @@ void PlainTextsTest::messagesShowPathsAsWritten() {
     QVERIFY(seen);
     QCOMPARE(rich, QStringList());
     QVERIFY2(texts.contains(closing), qPrintable(texts.join(" | ")));
+}
+
+void PlainTextsTest::fileDialogsSayTypedNamesAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("folder");
+    for (bool folder : {false, true}) {
+        const char* which = folder ? "folder" : "file";
+        QTest::addRow("pipe, %s", which) << kPipeName << folder;
+        QTest::addRow("zero, %s", which) << kZeroName << folder;
+        QTest::addRow("bold, %s", which) << QStringLiteral("<b>Sub ID") << folder;
+    }
+}
+
+// A name typed into the file dialogs that is not there: the dialog says so with the name as
+// typed, and offers nothing that renames, deletes or makes a file.
+void PlainTextsTest::fileDialogsSayTypedNamesAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(bool, folder);
+    Bait bait;
+    QStringList rich, texts;
+    bool changesFolders = true;
+    std::function<void()> step = [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
+            if (!texts.isEmpty()) return dialog->reject();
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            changesFolders = !model || !model->isReadOnly();
+            for (const char* action : {"qt_rename_action", "qt_delete_action"})
+                if (auto* a = dialog->findChild<QAction*>(QString::fromLatin1(action)); !a || a->isEnabled()) changesFolders = true;
+            if (auto* b = dialog->findChild<QWidget*>(QStringLiteral("newFolderButton")); !b || b->isEnabled()) changesFolders = true;
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            QTimer::singleShot(0, step);
+            static_cast<QDialog*>(dialog)->accept();  // as Return in the name box does
+            return;
+        }
+        if (!top) return;
+        for (QLabel* label : top->findChildren<QLabel*>()) {
+            label->sizeHint();
+            if (label->text().isEmpty()) continue;
+            texts << label->text();
+            if (label->textFormat() != Qt::PlainText) rich << label->text();
+        }
+        top->grab();
+        top->close();
+        QTimer::singleShot(0, step);
+    };
+    QTimer::singleShot(0, step);
+    QtDialogs dialogs;
+    const std::optional<QString> chosen = folder ? dialogs.ChooseFolder(QStringLiteral("Choose"), bait.pipe.section('/', 0, -2))
+                                                 : dialogs.OpenFile(QStringLiteral("Choose"), bait.pipe.section('/', 0, -2),
+                                                                    QStringLiteral("All Files|*.*"));
+    QVERIFY(!chosen);
+    QVERIFY(!changesFolders);
+    QCOMPARE(rich, QStringList());
+    QVERIFY2(!texts.filter(typed + QStringLiteral("\n")).isEmpty(), qPrintable(texts.join(" | ")));
 }
 
 // The help file is read from the program's folder: a topic's title and text show as written in
