@@ -20,13 +20,16 @@ std::string MakeExampleWhenAsked(const std::string& projectPath) {
     if (ec || asked != example || fs::exists(asked, ec)) return std::string();
     const std::string param = DefaultParamFolder();
     MakeDirectories(param);
+    const std::string data = JoinPath(UserDataFolder().toUtf8().toStdString(), "Sample Data");
+    const std::string dataProject = JoinPath(data, "Example.prm");
+    const bool hadDataProject = FileExists(dataProject);
     const bool madeData = CopyExampleToSampleData();
     // Another copy that made it meanwhile made the same: nothing to tell.
     if (!WriteExampleProject(param)) return std::string();
-    const std::string data = JoinPath(UserDataFolder().toUtf8().toStdString(), "Sample Data");
     if (!madeData)
         return "made the example project " + example.string() + ", as the window's first start does; its data folder " +
-               data + " was there already; its files are kept as they are";
+               data + " was there already; its files are kept as they are" +
+               (hadDataProject || !FileExists(dataProject) ? "" : ", and the project's own copy " + dataProject + " was added to it");
     return "made the example project " + example.string() + " and its data in " + data +
            ", as the window's first start does";
 }

@@ -207,8 +207,20 @@ TEST(VelkTools, MakeTheExampleProjectWhenAskedForItBeforeTheWindowMadeIt) {
                          "folder " + sample + " was there already; its files are kept as they are"),
               std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("and its data in"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("was added"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(h.example), ExampleProjectText(sample));
     EXPECT_EQ(ReadBytes(sample + "/Example.prm"), edited);
+    EXPECT_EQ(ReadBytes(mine), changed);
+
+    // A data folder of the user's without the project's copy: that copy is added, and said.
+    fs::remove(sample + "/Example.prm");
+    fs::remove(h.example);
+    r = RunTool(kMeans, Quoted(h.example) + " " + Quoted(sample + "/Example Master.txt") + " --by 10", h.env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find(" was there already; its files are kept as they are, and the project's own copy " + sample +
+                         "/Example.prm was added to it"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(sample + "/Example.prm"), ExampleProjectText(sample));
     EXPECT_EQ(ReadBytes(mine), changed);
 }
 
