@@ -1189,8 +1189,13 @@ bool SetLock::Open(bool wait) {
     for (;;) {
         int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
         // A lock works on a file open for reading: one that the user may not write will do.
-        if (fd < 0 && (errno == EACCES || errno == EROFS))
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+            const int refused = errno;
             fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            // None to open and none can be made: the folder's refusal is the reason.
+            if (fd < 0 && errno == ENOENT)
+                throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) + " cannot be made: " + Why(refused));
+        }
         if (fd >= 0) {
             struct stat st {};
             if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

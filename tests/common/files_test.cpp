@@ -674,6 +674,30 @@ TEST(SetLock, ALockFileThatCannotBeOpenedIsReplacedOnlyOnceNobodyHoldsIt) {
     for (int fd : {in[0], out[0], out[1]}) ::close(fd);
 }
 
+// In a folder that takes no new file the lock cannot be made, and the message says why (not
+// the "No such file" of the look for an existing one), as another user and as oneself.
+TEST(SetLock, AFolderThatTakesNoNewFileIsNamedAsTheReason) {
+    TempFolder dir;
+    const std::string first = dir / "S.txt";
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+    if (!test::CanActAsColleagues() && ::access(dir.Path().c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this user writes into a folder of mode 0555";
+    const int got = test::InChildAs(test::kColleagueA, test::kLabGroup, 022, [&] {
+        try {
+            SetLock(first).TryTake();
+            return 1;
+        } catch (const FileError& e) {
+            const std::string want = "Cannot write " + first + ": its lock " + (dir / ".S.txt.lock") +
+                                     " cannot be made: " + std::strerror(EACCES);
+            if (e.Description() == want) return 0;
+            std::cerr << e.Description() << "\n";
+            return 2;
+        }
+    });
+    ::chmod(dir.Path().c_str(), 0755);
+    EXPECT_EQ(got, 0);
+}
+
 TEST(FileSet, AJournalThatNamesFilesOutsideItsSetIsRefused) {
     const std::string nul(1, '\0');
     struct Case { const char* why; std::string entry; };

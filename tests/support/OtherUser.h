@@ -4,7 +4,10 @@
 // ids need no entry in the system's list of users, so no test depends on the users a machine
 // has. As an ordinary user they run as that user, under the umask given.
 #include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/TempFolder.h"
 
 namespace velk::test {
 
@@ -43,12 +48,31 @@ struct ProgramRun {
     std::string output;  // standard output and error
 };
 
-// Runs the program (argv[0] its path) as InChildAs does, with the environment's variables
+// The program as another user can start it: a folder above a build may be closed to others
+// (a clone in root's home of mode 0700, say), so as root another user runs a copy of it, in a
+// temporary folder open to all; one copy for the whole test run.
+inline std::string RunnableByOthers(const std::string& program) {
+    if (!CanActAsColleagues()) return program;
+    static std::map<std::string, std::pair<std::unique_ptr<TempFolder>, std::string>> copies;
+    auto& [folder, copy] = copies[program];
+    if (!folder) {
+        namespace fs = std::filesystem;
+        folder = std::make_unique<TempFolder>();
+        copy = *folder / fs::path(program).filename().string();
+        fs::copy_file(program, copy);
+        fs::permissions(folder->Path(), fs::perms(0755));
+        fs::permissions(copy, fs::perms(0755));
+    }
+    return copy;
+}
+
+// Runs the program (argv[0] its path; a copy that another user can start) as InChildAs does, with the environment's variables
 // env ("NAME=value") added.
 inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vector<std::string>& argv,
                                const std::vector<std::string>& env = {}) {
     int out[2];
     ProgramRun r;
+    const std::string program = RunnableByOthers(argv.at(0));
     if (::pipe(out) != 0) return r;
     const pid_t child = ::fork();
     if (child < 0) return r;
@@ -63,6 +87,7 @@ inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vec
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args[0] = const_cast<char*>(program.c_str());
         args.push_back(nullptr);
         ::execv(args[0], args.data());
         ::_exit(127);

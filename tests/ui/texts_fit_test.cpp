@@ -312,6 +312,7 @@ private slots:
     void textsSetAfterBuilding();
     void levelNamesOfExamineMeans();
     void screensWithTheLongestNames();
+    void variablesEditorWithTheLongestNames();
 };
 
 void TextsFitTest::everyScreenShowsItsCaptionsWhole() {
@@ -606,6 +607,45 @@ void TextsFitTest::screensWithTheLongestNames() {
     cut.removeDuplicates();
     // Each on a line of its own: the failure message holds only the first few.
     for (const QString& line : cut) qInfo().noquote() << line;
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
+}
+
+// Step 5 of a new project as the user fills it: a variable and ten levels of the longest names
+// the boxes take, next to the help text, at each stage of the editor.
+void TextsFitTest::variablesEditorWithTheLongestNames() {
+    ShellFixture f;
+    auto typeEnter = [&](const char* box, const QString& text) {
+        auto* e = f.Require<QLineEdit>(QString::fromLatin1(box));
+        e->clear();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    const QString name = QStringLiteral("Condition assigned to each participant by a random draw at intake");
+    f.Menu(QStringLiteral("mnuCreate"))->trigger();
+    typeEnter("txtExp", name);
+    const QString primary = f.root.filePath(QStringLiteral("data"));
+    QDir().mkpath(primary);
+    auto* path1 = f.Require<QLineEdit>(QStringLiteral("txtPath1"));
+    path1->clear();
+    QTest::keyClicks(path1, primary);
+    QTest::keyClick(f.Require<QLineEdit>(QStringLiteral("txtPath2")), Qt::Key_Return);
+    f.Require<QLineEdit>(QStringLiteral("txtTests"))->clear();
+    QTest::keyClicks(f.Require<QLineEdit>(QStringLiteral("txtTests")), QStringLiteral("2"));
+    typeEnter("txtItemmax", QStringLiteral("12"));
+    f.Require<QPushButton>(QStringLiteral("cmdNext1"))->click();
+    f.Require<QAbstractButton>(QStringLiteral("optMrkyes"))->click();
+    QWidget* frame = f.Require(QStringLiteral("fraParam"));
+    QStringList cut = Cut(frame);
+    typeEnter("txtVariable", name);
+    QCOMPARE(Q(f.win->State().vars.VarName(1)).size(), kMaxNameChars);
+    cut << Cut(frame);
+    for (int l = 1; l <= 10; ++l) {
+        typeEnter("txtVariable", QStringLiteral("%1 ").arg(l) + name);
+        if (l == 1 || l == 10) cut << Cut(frame);
+    }
+    QCOMPARE(Q(f.win->State().vars.LevelName(1, 10)).size(), kMaxNameChars);
+    cut.removeDuplicates();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
 }

@@ -279,11 +279,14 @@ void ParamScreen::LayOutLevels() {
     }
     if (fits) {
         PlaceTwips(lblVarName, 240, 1320, 5655, 255);
+        PlaceTwips(lblInstrVar, 3120, 1680, 2775, 975);
         for (int k = 1; k <= 10; ++k) PlaceTwips(lblVarLevel[k], k <= 6 ? 240 : 3120, 1680 + 240 * ((k - 1) % 6), 2775, 255);
         scrVarLevels->hide();
         return;
     }
     lblVarName->setGeometry(Twips(240), Twips(1320), Twips(5655), nameHeight);
+    // The instructions start under a name of two lines, not over its second.
+    lblInstrVar->setGeometry(Twips(3120), std::max(Twips(1680), lblVarName->geometry().bottom() + 1), Twips(2775), Twips(975));
     // Beside the instructions, in the left column down to the frame's foot; without them, as wide
     // as the name, down to the buttons.
     const int top = lblVarName->geometry().bottom() + 1 + Twips(105);
