@@ -39,18 +39,6 @@ bool EndsWithParam(const QString& path) { return path.endsWith(QStringLiteral("/
 // Letters are compared exactly: "APP/Param" and "app/Param" are two folders here.
 bool SameFolder(const QString& a, const QString& b) { return velk::SameFolder(S8(a), S8(b)); }
 
-// The nearest folder at or above path that exists.
-QString ExistingFolderAt(const QString& path) {
-    fs::path p(S8(path));
-    std::error_code ec;
-    while (!p.empty()) {
-        if (fs::is_directory(p, ec)) return Q(p.string());
-        if (p == p.parent_path()) break;
-        p = p.parent_path();
-    }
-    return QStringLiteral("/");
-}
-
 }  // namespace
 
 ParamLocDialog::ParamLocDialog(Shell& shell, QWidget* owner) : QWidget(owner, Qt::Dialog), shell_(shell) {
@@ -83,7 +71,7 @@ ParamLocDialog::ParamLocDialog(Shell& shell, QWidget* owner) : QWidget(owner, Qt
     } else {
         mode_ = Mode::Refind;
         // The registered folder is gone: the lists start at the nearest folder above it.
-        const QString start = ExistingFolderAt(paramPath);
+        const QString start = NearestExistingFolder(paramPath);
         ShowDrive(start);
         ShowFolder(start);
         txtParamPath_->setText(paramPath);

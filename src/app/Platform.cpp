@@ -15,6 +15,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "app/Widgets.h"
@@ -187,10 +188,19 @@ QString VolumeFolderAmong(const QStringList& volumes, const QString& path) {
     return best;
 }
 
+QString NearestExistingFolder(const QString& path) {
+    std::filesystem::path p(S8(path));
+    std::error_code ec;
+    while (!p.empty()) {
+        if (std::filesystem::is_directory(p, ec)) return Q(p.string());
+        if (p == p.parent_path()) break;
+        p = p.parent_path();
+    }
+    return QStringLiteral("/");
+}
+
 QString VolumeFolderOf(const QString& path) {
-    QString folder = QDir::cleanPath(path);
-    while (!QFileInfo(folder).isDir() && folder != QStringLiteral("/") && !folder.isEmpty())
-        folder = QFileInfo(folder).path();
+    const QString folder = NearestExistingFolder(QDir::cleanPath(path));
     const QString real = QFileInfo(folder).canonicalFilePath();
     return VolumeFolderAmong(VolumeFolders(), real.isEmpty() ? folder : real);
 }

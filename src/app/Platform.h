@@ -46,6 +46,8 @@ QStringList VolumeFolders();
 // The drive a list shows for path: the longest of volumes holding it, "/" when none does (a
 // chroot's "/" is no mount point, say).
 QString VolumeFolderAmong(const QStringList& volumes, const QString& path);
+// The nearest folder at or above path that exists; "/" when none does.
+QString NearestExistingFolder(const QString& path);
 // The same among VolumeFolders(), for the nearest existing folder at or above path, links followed.
 QString VolumeFolderOf(const QString& path);
 

@@ -160,6 +160,11 @@ int WidestLinePixels(const QFont& font, const QString& text) {
     return widest;
 }
 
+int WrappedTextPixels(const QFont& font, const QString& text, int width) {
+    const QRectF r = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1 << 24), Qt::TextWordWrap, text);
+    return static_cast<int>(std::ceil(r.height()));
+}
+
 QRect ScreenRoom(const QWidget* w) {
     const QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : w;
     QScreen* screen = owner->screen();

@@ -44,6 +44,8 @@ QIcon ProgramIcon();
 int TextPixels(const QFont& font, const QString& text);
 // The widest of the lines of text (split at line feeds).
 int WidestLinePixels(const QFont& font, const QString& text);
+// The pixels text takes in height where Qt wraps it at width, rounded up as TextPixels is.
+int WrappedTextPixels(const QFont& font, const QString& text, int width);
 
 // The room a top-level window may take: the available area of its screen (its owner's screen
 // for a window that has an owner).

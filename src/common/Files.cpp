@@ -424,6 +424,12 @@ void LikeMaster(int fd, uid_t uid, gid_t gid, mode_t mode) {
     (void)!::fchmod(fd, mode & 0666);
 }
 
+// The same from the master open on masterFd.
+void LikeMasterOpen(int fd, int masterFd) {
+    struct stat m {};
+    if (::fstat(masterFd, &m) == 0) LikeMaster(fd, m.st_uid, m.st_gid, m.st_mode);
+}
+
 // The same from the master at its path (links followed); nothing when it is not there.
 void LikeMaster(int fd, const std::string& master) {
     struct stat m {};
@@ -594,8 +600,7 @@ void ReplacementFile::Flush() {
     if (!ownHead_) {
         KeepAttributes(real_, fd_, path_);
     } else if (masterFd_ >= 0) {
-        struct stat m {};
-        if (::fstat(masterFd_, &m) == 0) LikeMaster(fd_, m.st_uid, m.st_gid, m.st_mode);
+        LikeMasterOpen(fd_, masterFd_);
     }
     if (const int err = HookSays(FileStep::Flush, path_)) Fail(Why(err));
     if (::fsync(fd_) != 0) Fail(Why(errno));
@@ -1383,8 +1388,7 @@ void FileSet::Commit() {
         if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
         ::flock(fd, LOCK_EX | LOCK_NB);
         // Whoever may write the master may finish or undo the step a kill leaves.
-        struct stat master {};
-        if (::fstat(files_[0]->fd_, &master) == 0) LikeMaster(fd, master.st_uid, master.st_gid, master.st_mode);
+        LikeMasterOpen(fd, files_[0]->fd_);
         int err = WriteAll(fd, text);
         if (!err && ::fsync(fd) != 0) err = errno;
         if (!err && ::rename(temp.c_str(), journal.c_str()) != 0) err = errno;

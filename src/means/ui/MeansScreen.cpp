@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -461,8 +460,7 @@ void MeansScreen::LayOutWhich(int numVars) {
     int top = Twips(840);
     for (int i = 1; i <= numVars; ++i) {
         QCheckBox* box = chkWhich[static_cast<size_t>(i)];
-        const QRectF text = QFontMetricsF(box->font()).boundingRect(QRectF(0, 0, inner - lead, 100000), Qt::TextWordWrap, box->text());
-        const int height = std::max(Twips(255), static_cast<int>(std::ceil(text.height())));
+        const int height = std::max(Twips(255), WrappedTextPixels(box->font(), box->text(), inner - lead));
         place(box, Twips(120), top, inner, height);
         top += height + Twips(105);
     }

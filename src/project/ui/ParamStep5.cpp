@@ -1,8 +1,6 @@
 // Step 5 of the wizard: the between-subject variables and their editor.
-#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QStyle>
-#include <cmath>
 #include <QPushButton>
 #include <algorithm>
 
@@ -261,8 +259,7 @@ void ParamScreen::VarEnter() {
 // in a pane that scrolls up and down.
 void ParamScreen::LayOutLevels() {
     QFrame* f = FraPrmScr[5];
-    const int nameHeight = std::max(Twips(255), static_cast<int>(std::ceil(
-        QFontMetricsF(lblVarName->font()).boundingRect(QRectF(0, 0, Twips(5655), 100000), Qt::TextWordWrap, lblVarName->text()).height())));
+    const int nameHeight = std::max(Twips(255), WrappedTextPixels(lblVarName->font(), lblVarName->text(), Twips(5655)));
     bool fits = nameHeight <= Twips(255);
     for (int k = 1; k <= 10 && fits; ++k)
         fits = lblVarLevel[k]->isHidden() || TextPixels(lblVarLevel[k]->font(), lblVarLevel[k]->text()) <= Twips(2775);
@@ -298,8 +295,7 @@ void ParamScreen::LayOutLevels() {
     int y = 0;
     for (int k = 1; k <= 10; ++k) {
         QLabel* lab = lblVarLevel[k];
-        const int height = std::max(Twips(255), static_cast<int>(std::ceil(
-            QFontMetricsF(lab->font()).boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, lab->text()).height())));
+        const int height = std::max(Twips(255), WrappedTextPixels(lab->font(), lab->text(), width));
         lab->setGeometry(0, y, width, height);
         if (!lab->isHidden()) y += height;
     }
