@@ -62,7 +62,7 @@ std::string DefaultParamFolder() { return JoinPath(S8(UserDataFolder()), "Param"
 
 // The example project's primary directory: the user's own copy of the "Sample Data" that comes
 // with the program, so that the example can be written to.
-static std::string SampleDataFolder() { return JoinPath(S8(UserDataFolder()), "Sample Data"); }
+std::string SampleDataFolder() { return JoinPath(S8(UserDataFolder()), "Sample Data"); }
 
 bool WriteExampleProject(const std::string& paramPath) {
     return WriteNewFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));

@@ -22,6 +22,8 @@ void SetUserDataFolder(const QString& folder);
 
 // The Param folder proposed on the first start: "Param" in the user's data folder.
 std::string DefaultParamFolder();
+// The user's copy of the example's data: "Sample Data" in UserDataFolder().
+std::string SampleDataFolder();
 
 // The example project "Example.prm". CopyExampleToSampleData makes the user's "Sample Data",
 // its primary directory, with its own copy of the project, from the program's folder when the

@@ -20,7 +20,7 @@ std::string MakeExampleWhenAsked(const std::string& projectPath) {
     if (ec || asked != example || fs::exists(asked, ec)) return std::string();
     const std::string param = DefaultParamFolder();
     MakeDirectories(param);
-    const std::string data = JoinPath(UserDataFolder().toUtf8().toStdString(), "Sample Data");
+    const std::string data = SampleDataFolder();
     const std::string dataProject = JoinPath(data, "Example.prm");
     const bool hadDataProject = FileExists(dataProject);
     const bool madeData = CopyExampleToSampleData();
