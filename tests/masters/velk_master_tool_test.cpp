@@ -723,20 +723,22 @@ TEST(VelkMasterTool, PartFilesFollowTheirMasterInALabsSharedFolder) {
     if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
     const std::vector<std::string> wide{"--measures", "all"}, narrow{"--measures", "chkBasic"};
     const std::vector<std::string> combined{"--measures", "all", "--combine", "2"};
+    struct Run {
+        uid_t uid;
+        std::vector<std::string> args;
+        bool shareWhole;  // then the whole set is given the group; else its masters alone
+    };
     struct Case {
         const char* why;
-        std::vector<std::string> args;
-        // What the first member did before: runs in order, each followed by sharing the master
-        // alone (or the whole set).
-        std::vector<std::pair<uid_t, std::vector<std::string>>> before;
-        bool shareWhole;
+        std::vector<std::string> args;  // of the runs the test makes
+        std::vector<Run> before;        // what the members did before, in order
     };
     const uid_t a = test::kColleagueA, b = test::kColleagueB;
     const Case cases[] = {
-        {"the master given alone", wide, {{a, wide}}, false},
+        {"the master given alone", wide, {{a, wide, false}}},
         {"the set shared whole, a narrow master, then a wide one given alone", wide,
-         {{a, wide}, {b, narrow}, {a, wide}}, false},
-        {"a combined master given alone with the master", combined, {{a, combined}}, false},
+         {{a, wide, true}, {b, narrow, false}, {a, wide, false}}},
+        {"a combined master given alone with the master", combined, {{a, combined, false}}},
     };
     const auto reference = OneUsersFiles("--measures all"), referenceCombined = OneUsersFiles("--measures all --combine 2");
     for (const Case& c : cases) {
@@ -744,17 +746,16 @@ TEST(VelkMasterTool, PartFilesFollowTheirMasterInALabsSharedFolder) {
         ASSERT_EQ(::chown(w.dir.Path().c_str(), static_cast<uid_t>(-1), test::kLabGroup), 0);
         ASSERT_EQ(::chmod(w.dir.Path().c_str(), 02775), 0);
         const std::string master = w.dir / "W Master.txt", combinedMaster = w.dir / "W Combined Master.txt";
-        bool first = true;
-        for (const auto& [uid, args] : c.before) {
-            const test::ProgramRun r = RunToolAs(uid, 022, w, "", args);
+        for (const Run& run : c.before) {
+            const test::ProgramRun r = RunToolAs(run.uid, 022, w, "", run.args);
             ASSERT_EQ(r.exit, 0) << c.why << "\n" << r.output;
-            if (first && &args != &c.before.back().second) {
-                ChangeModes(w, false, [](mode_t m) { return m | 0660; });  // the whole set, once
+            if (run.args == narrow) EXPECT_FALSE(std::filesystem::exists(w.dir / "W Master1.txt")) << "the parts go";
+            if (run.shareWhole) {
+                ChangeModes(w, false, [](mode_t m) { return m | 0660; });
             } else {
                 ShareWithTheGroup(master);
                 if (std::filesystem::exists(combinedMaster)) ShareWithTheGroup(combinedMaster);
             }
-            first = false;
         }
         const bool isCombined = c.args == combined;
         const auto& expected = isCombined ? referenceCombined : reference;
