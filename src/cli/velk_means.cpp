@@ -62,7 +62,13 @@ std::string ChoiceRefusal(MasterChoice choice, const std::string& typed, const s
     switch (choice) {
         case MasterChoice::Incomplete:
             if (const std::string master = PartFileMaster(typed); !master.empty()) {
-                if (IsWholeMasterUnderPartName(typed))
+                bool whole = false;
+                try {
+                    whole = IsWholeMasterUnderPartName(typed);
+                } catch (const FileError&) {
+                    // What cannot be read as a master is told by its name alone.
+                }
+                if (whole)
                     return path + " holds a whole master, but under the name of a part file of a wide master (a "
                                   "number before \".txt\"), and a master is read only under a name that ends in "
                                   "\"Master.txt\": copy or rename it to such a name, for example \"" +
