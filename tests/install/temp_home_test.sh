@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # No test reads or writes the user's home, and none leaves anything behind: every registered test
-# runs through tests/support/in-temp-home.sh (as ctest lists them), and the screen tests that
+# runs through tests/support/in-temp-home.sh (as the build registers them), and the screen tests that
 # open Qt's own file dialog, run through it from a user's home that has a file-dialog history
 # of its own (QtProject.conf naming a folder of theirs) and a ~/.local, leave that home's
 # ~/.config and ~/.local byte for byte as they were, pass, and leave nothing in the temporary
@@ -12,25 +12,37 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 launcher="$source/tests/support/in-temp-home.sh"
 
-# Every test ctest knows, as it would run it.
-ctest --test-dir "$build" --show-only=json-v1 > "$tmp/tests.json"
+# Every test ctest knows, as it would run it: its test files read with add_test taken down
+# (ctest itself would write its log into the build while the suite runs).
 cat > "$tmp/check.cmake" <<'CHECK'
-file(READ "${json}" text)
-string(JSON count LENGTH "${text}" tests)
-math(EXPR last "${count} - 1")
+set(count 0)
 set(escaped "")
-foreach(i RANGE ${last})
-  string(JSON name GET "${text}" tests ${i} name)
-  string(JSON first GET "${text}" tests ${i} command 0)
-  string(JSON second GET "${text}" tests ${i} command 1)
-  if(NOT first MATCHES "(^|/)sh$" OR NOT second STREQUAL "${launcher}")
+macro(add_test name)
+  math(EXPR count "${count} + 1")
+  set(command ${ARGN})
+  list(LENGTH command length)
+  if(length LESS 2)
     list(APPEND escaped "${name}")
+  else()
+    list(GET command 0 first)
+    list(GET command 1 second)
+    if(NOT first MATCHES "(^|/)sh$" OR NOT second STREQUAL "${launcher}")
+      list(APPEND escaped "${name}")
+    endif()
   endif()
-endforeach()
+endmacro()
+macro(set_tests_properties)
+endmacro()
+macro(subdirs)
+  foreach(dir ${ARGN})
+    include("${CMAKE_CURRENT_LIST_DIR}/${dir}/CTestTestfile.cmake" OPTIONAL)
+  endforeach()
+endmacro()
+include("${build}/CTestTestfile.cmake")
 message("${count} ${escaped}")
 CHECK
-read -r count escaped < <(cmake -Djson="$tmp/tests.json" -Dlauncher="$launcher" -P "$tmp/check.cmake" 2>&1)
-[ "$count" -gt 100 ] || fail "ctest lists $count tests"
+read -r count escaped < <(cmake -Dbuild="$build" -Dlauncher="$launcher" -P "$tmp/check.cmake" 2>&1)
+[ "$count" -gt 100 ] || fail "the build registers $count tests"
 [ -z "${escaped:-}" ] || fail "tests not run through $launcher: $escaped"
 
 # A user's home with Qt's file-dialog history naming a folder of theirs, and their data.
