@@ -665,15 +665,15 @@ void TextsFitTest::variablesEditorWithTheLongestNames() {
 
 namespace {
 
-// A project with its variables (two levels each), a master of the subjects ids and their
-// subject files; returns the master's path.
+// A project with its variables (each of the levels given), a master of the subjects ids (at
+// levels 1 and 2) and their subject files; returns the master's path.
 QString WriteStudy(ShellFixture& f, const QString& title, const QString& abbr, const QStringList& variables,
-                   const QStringList& ids) {
+                   const QStringList& levels, const QStringList& ids) {
     ProjectFields fields;
     fields.abbr = abbr;
     QByteArray master = "Sub ID's";
     for (const QString& v : variables) {
-        fields.variables << QStringList{v, QStringLiteral("First"), QStringLiteral("Second")};
+        fields.variables << QStringList{v} + levels;
         master += ", " + v.toUtf8();
     }
     master += ", Net(Test 1)\r\n";
@@ -725,8 +725,11 @@ void TextsFitTest::screensShownAgainForAnotherProject() {
     for (int s = 1; s <= 4; ++s) longIds << QStringLiteral("Subject Number %1-AB").arg(s, 2, 10, QLatin1Char('0'));
     const QString longTitle = QStringLiteral("Recall of long names of an experimental condition by a random draw").left(kMaxTitleChars);
     QCOMPARE(longTitle.size(), 60);
-    const QString longMaster = WriteStudy(f, longTitle, QStringLiteral("Long"), longNames, longIds);
+    QStringList longLevels;
+    for (int l = 1; l <= 10; ++l) longLevels << QStringLiteral("Level %1 of an experimental condition assigned by random draw").arg(l).left(kMaxNameChars);
+    const QString longMaster = WriteStudy(f, longTitle, QStringLiteral("Long"), longNames, longLevels, longIds);
     const QString shortMaster = WriteStudy(f, QStringLiteral("Two"), QStringLiteral("Two"), {QStringLiteral("Group"), QStringLiteral("Sex")},
+                                           {QStringLiteral("First"), QStringLiteral("Second")},
                                            {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3"), QStringLiteral("S4")});
 
     auto examine = [&](const QString& master) {
@@ -772,8 +775,35 @@ void TextsFitTest::screensShownAgainForAnotherProject() {
         if (QTest::currentTestFailed()) return;  \
     } while (false)
 
+    // View Parameters at the variables and Enter Subjects at the first variable's levels: the
+    // level names shown are the open project's alone.
+    auto levelsShown = [&](const QString& prefix) {
+        int shown = 0;
+        for (int k = 1; k <= 10; ++k)
+            if (auto* w = f.Find(prefix + QString::number(k)); w && w->isVisible()) ++shown;
+        return shown;
+    };
+    auto variablesAndLevels = [&](int levels) {
+        f.win->CallCommand(QStringLiteral("mnuView_Click"));
+        for (int step = 1; step < 5; ++step) QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdNext1")), Qt::LeftButton);
+        QCOMPARE(levelsShown(QStringLiteral("lblVarLevel_")), levels);
+        cut << Cut(f.Require(QStringLiteral("fraParam")));
+        QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancel1")), Qt::LeftButton);
+        f.Menu(QStringLiteral("mnuEnter"))->trigger();
+        auto* id = f.Require<QLineEdit>(QStringLiteral("txtSub"));
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("S9"));
+        QTest::keyClick(id, Qt::Key_Return);
+        QVERIFY(f.Require(QStringLiteral("fraVariables"))->isVisible());
+        QCOMPARE(f.Require<QLabel>(QStringLiteral("lblVars"))->text().contains(QStringLiteral("Level 10 of")), levels == 10);
+        cut << Cut(f.Require(QStringLiteral("fraSubInfo")));
+        QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    };
+
     // The project of ten long variables: "Which Means?" left with Cancel; the order editors.
     QVERIFY(f.OpenProject(f.param + QStringLiteral("/") + longTitle + QStringLiteral(".prm")));
+    variablesAndLevels(10);
+    if (QTest::currentTestFailed()) return;
     examine(longMaster);
     QCOMPARE(shownBoxes().size(), 10);
     QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancel6")), Qt::LeftButton);
@@ -789,6 +819,8 @@ void TextsFitTest::screensShownAgainForAnotherProject() {
 
     // The project of two short variables.
     QVERIFY(f.OpenProject(f.param + QStringLiteral("/Two.prm")));
+    variablesAndLevels(2);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
     f.State().groups.SubjectsPerGroup = 2;
     ORDER("PrepItemOrder", QString());
@@ -804,10 +836,15 @@ void TextsFitTest::screensShownAgainForAnotherProject() {
     auto* iv = f.Require<Grid>(QStringLiteral("grdIV"));
     QCOMPARE(iv->Rows(), 5);
     QCOMPARE(iv->TextMatrix(4, 2), QStringLiteral("Second"));
+    QCOMPARE(iv->TextMatrix(1, 1), QStringLiteral("First"));
     QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancelMeans")), Qt::LeftButton);
 
-    // The group order of short ids after the long ones, and the serial order after it.
+    // The group order of short ids after the long ones, and the serial order after it; the
+    // group size's frame offers this project's variables to keep groups apart.
     QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
+    auto* separate = f.Require<QListWidget>(QStringLiteral("lstVarName"));
+    QCOMPARE(separate->count(), 3);
+    QCOMPARE(separate->item(2)->text(), QStringLiteral("Sex"));
     f.State().groups.SubjectsPerGroup = 2;
     ORDER("PrepCombOrder", QStringLiteral("short"));
     ORDER("PrepItemOrder", QString());
