@@ -246,21 +246,19 @@ private:
 // widths) in QtProject.conf of the user's settings folder, which every Qt program shares, and
 // opens that file blocking: a pipe there would freeze every file dialog, and what another
 // program wrote there would be read unchecked. The program's dialogs open in the folder they
-// name, each as the first: Qt's settings point at a private folder of this run, emptied before
-// each dialog and removed at the run's end (without one, at a device, where nothing is read or
-// made).
+// name, each as the first, so Qt's settings point where nothing can be read or made: under the
+// null device. (Where that is no device, a private folder of the run, emptied before each
+// dialog and removed at its end.)
 void ForgetQtHistory() {
-    static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/velk-dialogs-XXXXXX"));
-    QString folder;
-    if (own.isValid()) {
+    QString folder = QStringLiteral("/dev/null");
+    struct stat null {};
+    if (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode)) {
+        static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/velk-dialogs-XXXXXX"));
+        if (!own.isValid()) return;
         folder = own.path();
         QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
             if (!dir.remove(name)) QDir(dir.filePath(name)).removeRecursively();
-    } else {
-        struct stat null {};
-        if (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode)) return;
-        folder = QStringLiteral("/dev/null");
     }
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) QSettings::setPath(format, scope, folder);
