@@ -15,8 +15,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QListView>
+#include <QSettings>
 #include <QStyle>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <sys/stat.h>
 
 #include "app/Widgets.h"
 #include "common/FileError.h"
@@ -232,6 +242,83 @@ private:
     bool done_ = false;
 };
 
+// Qt's own file dialog keeps its history (folders visited, the side bar's places, its column
+// widths) in QtProject.conf of the user's settings folder, which every Qt program shares, and
+// opens that file blocking: a pipe there would freeze every file dialog, and what another
+// program wrote there would be read unchecked. The program's dialogs open in the folder they
+// name, each as the first, so Qt's settings point where nothing can be read or made: under the
+// null device. (Where that is no device, a private folder of the run, emptied before each
+// dialog and removed at its end.)
+void ForgetQtHistory() {
+    QString folder = QStringLiteral("/dev/null");
+    struct stat null {};
+    if (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode)) {
+        static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/velk-dialogs-XXXXXX"));
+        if (!own.isValid()) return;
+        folder = own.path();
+        QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            if (!dir.remove(name)) QDir(dir.filePath(name)).removeRecursively();
+    }
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) QSettings::setPath(format, scope, folder);
+}
+
+// Folder names as Qt's own file dialog shows them in its own places: its side bar's tool tips
+// and its "Directory not found" box read a path as markup (a folder named <img src=...> would
+// make it open the file named). Here every one of them is shown as typed.
+class PlainFolderNames : public QObject {
+public:
+    explicit PlainFolderNames(QFileDialog* dialog) : QObject(dialog), dialog_(dialog) {
+        if (auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"))) {
+            sidebar_ = sidebar;
+            sidebar->viewport()->installEventFilter(this);
+        }
+        if (auto* look = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+            // Runs before the dialog's own handler of the same choice, which follows at once.
+            connect(look, &QComboBox::activated, this, [this, look] { CheckChosenFolder(look); });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip || !sidebar_ || watched != sidebar_->viewport()) return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = sidebar_->indexAt(help->pos());
+        const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), sidebar_->viewport(),
+                               sidebar_->visualRect(index));
+        }
+        return true;
+    }
+
+private:
+    // A folder of the "Look in" list that is gone: said here as typed, and the dialog's own
+    // message is not shown.
+    void CheckChosenFolder(QComboBox* look) {
+        const QModelIndex index = look->model()->index(look->currentIndex(), look->modelColumn(), look->rootModelIndex());
+        QString path = index.data(Qt::UserRole + 1).toUrl().toLocalFile();
+        if (path.isEmpty()) path = look->currentText();
+        if (path.isEmpty() || QFileInfo(path).isDir()) return;
+        if (path.startsWith(QLatin1Char('$')) && QFileInfo(qEnvironmentVariable(qPrintable(path.mid(1)))).isDir()) return;
+        look->blockSignals(true);
+        QTimer::singleShot(0, this, [this, look, path] {
+            look->blockSignals(false);
+            MessageRequest r;
+            r.text = path + QStringLiteral("\nDirectory not found.\nPlease verify the correct directory name was given.");
+            r.icon = Icon::Exclamation;
+            r.title = dialog_->windowTitle();
+            QtDialogs().Message(r);
+        });
+    }
+
+    QFileDialog* dialog_;
+    QListView* sidebar_ = nullptr;
+};
+
 // Qt's own file dialog answers a name it cannot find with a message box that reads the typed
 // name as markup (<img src=...> opens the file it names), and its Rename, Delete and New Folder
 // show names the same way while they change the user's folders. The program's file dialogs only
@@ -239,11 +326,12 @@ private:
 class ChoosingDialog : public QFileDialog {
 public:
     ChoosingDialog(const QString& title, const QString& folder, FileMode mode, const QString& filters = QString())
-        : QFileDialog(QApplication::activeWindow(), title, folder, filters) {
+        : QFileDialog((ForgetQtHistory(), QApplication::activeWindow()), title, folder, filters) {
         setFileMode(mode);
         setAcceptMode(AcceptOpen);
         setOption(ReadOnly);
         if (mode == Directory) setOption(ShowDirsOnly);
+        new PlainFolderNames(this);
     }
 
     void accept() override {

@@ -330,6 +330,8 @@ private slots:
         QCOMPARE(St().master.SubjectCount, I16(4));
         QCOMPARE(W<QLineEdit>("txtMasterDest")->text(), primary_ + "/EX Master.txt");
         QVERIFY(!W<QLineEdit>("txtMasterDest")->isEnabled());
+        // The box cannot be scrolled: a path longer than it shows from its start.
+        QCOMPARE(W<QLineEdit>("txtMasterDest")->cursorPosition(), 0);
         QCOMPARE(W<QLabel>("lblProjectName_1")->text(), QString("Project: Recall Study"));
         QCOMPARE(St().shell.WorkFile, std::string("EX Master.txt"));
         // Menus are off while the screen is up.
@@ -571,6 +573,7 @@ private slots:
         emit dir->doubleClicked(model->index(other));
         QCOMPARE(dir->Path(), other);
         QCOMPARE(W<QLineEdit>("txtMasterDest")->text(), other + "/EX Master.txt");
+        QCOMPARE(W<QLineEdit>("txtMasterDest")->cursorPosition(), 0);
 
         // A drive's root: the root path followed directly by the file name.
         dir->SetPath("/");

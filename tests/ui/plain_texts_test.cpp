@@ -7,7 +7,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QFileSystemModel>
+#include <QHelpEvent>
+#include <QListView>
+#include <QSettings>
+#include <QUrl>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -109,6 +114,8 @@ private slots:
     void messagesShowPathsAsWritten();
     void fileDialogsSayTypedNamesAsTyped_data();
     void fileDialogsSayTypedNamesAsTyped();
+    void fileDialogsShowFolderNamesAsText_data();
+    void fileDialogsShowFolderNamesAsText();
     void helpTopicsShowAsWritten();
 };
 
@@ -394,6 +401,103 @@ void PlainTextsTest::fileDialogsSayTypedNamesAsTyped() {
     QVERIFY(!changesFolders);
     QCOMPARE(rich, QStringList());
     QVERIFY2(!texts.filter(typed + QStringLiteral("\n")).isEmpty(), qPrintable(texts.join(" | ")));
+}
+
+void PlainTextsTest::fileDialogsShowFolderNamesAsText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    for (bool folder : {false, true}) {
+        const char* which = folder ? "folder" : "file";
+        QTest::addRow("bold, %s", which) << QStringLiteral("<b>x</b>") << folder;
+        QTest::addRow("pipe, %s", which) << kPipeName << folder;
+    }
+}
+
+// Qt's own file dialog, with a pipe (no writer) where the user's Qt settings keep its history
+// and a home folder named as markup: the dialog comes up without reading that file and leaves
+// nothing there, its side bar's tool tip names the home folder as written, and a folder of its
+// "Look in" list that has gone since is named as written in the "Directory not found" box.
+void PlainTextsTest::fileDialogsShowFolderNamesAsText() {
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    Bait bait;
+    QTemporaryDir top;
+    const QString config = top.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(::mkfifo(QFile::encodeName(config + QStringLiteral("/QtProject.conf")).constData(), 0644) == 0);
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, config);
+    const QString home = top.filePath(name);
+    const QString gone = home + QStringLiteral("/") + name;
+    QVERIFY(QDir().mkpath(gone));
+    const QByteArray homeBefore = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+
+    QString tip;
+    QStringList rich, texts;
+    int waits = 0;
+    std::function<void()> step = [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        if (dialog && tip.isEmpty()) {
+            // The side bar's place for the home folder, its tool tip asked for.
+            auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+            QModelIndex place;
+            for (int r = 0; sidebar && r < sidebar->model()->rowCount(); ++r)
+                if (sidebar->model()->index(r, 0).data(Qt::UserRole + 1).toUrl().toLocalFile() == home) place = sidebar->model()->index(r, 0);
+            if (place.isValid()) {
+                const QPoint at = sidebar->visualRect(place).center();
+                QHelpEvent help(QEvent::ToolTip, at, sidebar->viewport()->mapToGlobal(at));
+                QCoreApplication::sendEvent(sidebar->viewport(), &help);
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* label = qobject_cast<QLabel*>(w); label && w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) {
+                        label->sizeHint();
+                        QTextDocument shown;
+                        shown.setHtml(label->text());
+                        tip = label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()) ? label->text() : shown.toPlainText();
+                    }
+            }
+            if (tip.isEmpty()) tip = QStringLiteral("(none)");
+            // The folder chosen from "Look in" after it has gone.
+            auto* look = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+            dialog->setHistory({gone});
+            look->showPopup();
+            QModelIndex item;
+            for (int r = 0; r < look->model()->rowCount(); ++r)
+                if (look->model()->index(r, 0).data(Qt::UserRole + 1).toUrl().toLocalFile() == gone) item = look->model()->index(r, 0);
+            QVERIFY(item.isValid());
+            QVERIFY(QDir().rmdir(gone));
+            look->view()->setCurrentIndex(item);
+            // The box may come at once or once the choice has been handled.
+            QTimer::singleShot(0, step);
+            QTest::keyClick(look->view(), Qt::Key_Return);
+            return;
+        }
+        if (dialog && texts.isEmpty() && ++waits < 10) return QTimer::singleShot(0, step);
+        if (dialog) return dialog->reject();
+        if (!window) return;
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            label->sizeHint();
+            if (label->text().isEmpty()) continue;
+            texts << label->text();
+            if (label->textFormat() != Qt::PlainText) rich << label->text();
+        }
+        window->grab();
+        window->close();
+        QTimer::singleShot(0, step);
+    };
+    QTimer::singleShot(0, step);
+    QtDialogs dialogs;
+    const std::optional<QString> chosen = folder ? dialogs.ChooseFolder(QStringLiteral("Choose"), home)
+                                                 : dialogs.OpenFile(QStringLiteral("Choose"), home, QStringLiteral("All Files|*.*"));
+    qputenv("HOME", homeBefore);
+    QVERIFY(!chosen);
+    QCOMPARE(tip, QDir::toNativeSeparators(home));
+    QCOMPARE(rich, QStringList());
+    QVERIFY2(!texts.filter(gone + QStringLiteral("\nDirectory not found.")).isEmpty(), qPrintable(texts.join(" | ")));
+    // Nothing of the dialog's reached the user's settings folder.
+    QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{QStringLiteral("QtProject.conf")});
+    QVERIFY(QFileInfo(config + QStringLiteral("/QtProject.conf")).isFile() == false);
 }
 
 // The help file is read from the program's folder: a topic's title and text show as written in

@@ -23,6 +23,7 @@
 
 #include "app/Grid.h"
 #include "app/ParamLocDialog.h"
+#include "app/Platform.h"
 #include "app/Widgets.h"
 #include "project/WizardChecks.h"
 #include "support/EntryDriver.h"
@@ -140,9 +141,11 @@ bool BreaksAnArrow(const QFont& font, const QString& text, int width) {
     return false;
 }
 
-// Where the text of a label, button or check box stands inside it; empty for a widget with no text.
+// Where the text of a label, button or check box stands inside it (a text box: the whole box);
+// empty for a widget with no text.
 QRect TextRect(QWidget* w) {
     const QFont font = w->font();
+    if (auto* box = qobject_cast<QLineEdit*>(w)) return box->rect();
     if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->text().isEmpty()) return {};
         const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
@@ -173,9 +176,17 @@ QRect TextRect(QWidget* w) {
     return {};
 }
 
+QString ShownText(const QWidget* w) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    return QString();
+}
+
 // A text that passes the edge of a frame it stands in is cut there, however wide its own
 // label: each visible text lies within every widget it stands in, up to root (in a pane that
-// scrolls up and down, within its width). Two labels of a frame never lie over each other.
+// scrolls up and down, within its width). No label or text box of a frame lies over another
+// label, text box or button of that frame.
 QStringList OutsideOrOverlapping(QWidget* root) {
     QStringList cut;
     QList<QWidget*> all = root->findChildren<QWidget*>();
@@ -199,19 +210,20 @@ QStringList OutsideOrOverlapping(QWidget* root) {
             if (!outside && in.isEmpty()) break;
             if (outside) {
                 cut << Where(w) + QStringLiteral(": cut by the edge of ") + (p->objectName().isEmpty() ? QStringLiteral("its window") : p->objectName()) +
-                           QStringLiteral(": ") + (qobject_cast<QLabel*>(w) ? static_cast<QLabel*>(w)->text() : static_cast<QAbstractButton*>(w)->text());
+                           QStringLiteral(": ") + ShownText(w);
                 break;
             }
             if (p == root || p->isWindow()) break;
         }
         if (!inView.isEmpty()) shown << qMakePair(w, inView);
     }
-    // (Labels of one frame: a frame laid over another hides what it covers.)
+    // (Controls of one frame: a frame laid over another hides what it covers.)
+    auto labelOrBox = [](const QWidget* w) { return qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w); };
     for (qsizetype i = 0; i < shown.size(); ++i)
         for (qsizetype j = i + 1; j < shown.size(); ++j)
-            if (shown[i].second.intersects(shown[j].second) && qobject_cast<QLabel*>(shown[i].first) &&
-                qobject_cast<QLabel*>(shown[j].first) && shown[i].first->parentWidget() == shown[j].first->parentWidget())
-                cut << Where(shown[i].first) + QStringLiteral(" and ") + Where(shown[j].first) + QStringLiteral(": texts over each other");
+            if (shown[i].second.intersects(shown[j].second) && (labelOrBox(shown[i].first) || labelOrBox(shown[j].first)) &&
+                shown[i].first->parentWidget() == shown[j].first->parentWidget())
+                cut << Where(shown[i].first) + QStringLiteral(" and ") + Where(shown[j].first) + QStringLiteral(": over each other");
     return cut;
 }
 
@@ -313,6 +325,7 @@ private slots:
     void levelNamesOfExamineMeans();
     void screensWithTheLongestNames();
     void variablesEditorWithTheLongestNames();
+    void screensShownAgainForAnotherProject();
 };
 
 void TextsFitTest::everyScreenShowsItsCaptionsWhole() {
@@ -648,6 +661,200 @@ void TextsFitTest::variablesEditorWithTheLongestNames() {
     cut.removeDuplicates();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
+}
+
+namespace {
+
+// A project with its variables (each of the levels given), a master of the subjects ids (at
+// levels 1 and 2) and their subject files; returns the master's path.
+QString WriteStudy(ShellFixture& f, const QString& title, const QString& abbr, const QStringList& variables,
+                   const QStringList& levels, const QStringList& ids) {
+    ProjectFields fields;
+    fields.abbr = abbr;
+    QByteArray master = "Sub ID's";
+    for (const QString& v : variables) {
+        fields.variables << QStringList{v} + levels;
+        master += ", " + v.toUtf8();
+    }
+    master += ", Net(Test 1)\r\n";
+    f.WriteProject(title, fields);
+    for (qsizetype s = 0; s < ids.size(); ++s) {
+        master += ids[s].toUtf8();
+        for (qsizetype v = 0; v < variables.size(); ++v) master += ",  " + QByteArray::number(1 + (s + v) % 2);
+        master += ",  " + QByteArray::number(s + 3) + "\r\n";
+        ShellFixture::WriteFile(f.PrimaryFor(title) + QStringLiteral("/Sdata/") + abbr + QStringLiteral(" Sub#") + ids[s] + ".dat");
+    }
+    const QString path = f.PrimaryFor(title) + QStringLiteral("/") + abbr + QStringLiteral(" Master.txt");
+    ShellFixture::WriteFile(path, master);
+    return path;
+}
+
+// Where each control of a frame stands and whether it is shown.
+QStringList Layout(QWidget* frame) {
+    QStringList out;
+    const QRect g = frame->geometry();
+    out << QStringLiteral("%1 %2,%3 %4x%5").arg(frame->objectName()).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+    for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->objectName().isEmpty()) continue;
+        const QRect r = w->geometry();
+        out << QStringLiteral("%1 %2 %3,%4 %5x%6")
+                   .arg(w->objectName(), w->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"))
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height());
+    }
+    std::sort(out.begin() + 1, out.end());  // raising a control reorders the children
+    return out;
+}
+
+}  // namespace
+
+// The screens that come from the open project, shown for a project of ten variables of
+// 60-character names, a 60-character title and ids of 20 characters, and then for one of two
+// short variables and short ids; and the two order editors after each other. Each is set from
+// the project and the editor being opened: "Which Means?" offers the open project's variables
+// alone, and an order editor is laid out as when it is opened first, its grid as wide as its
+// columns, no label or box over another control.
+void TextsFitTest::screensShownAgainForAnotherProject() {
+    ShellFixture f;
+    QStringList cut;
+    QStringList longNames, longIds;
+    for (int v = 1; v <= 10; ++v)
+        longNames << QStringLiteral("Variable %1 of an experimental condition assigned by random draw").arg(v).left(kMaxNameChars);
+    for (int s = 1; s <= 4; ++s) longIds << QStringLiteral("Subject Number %1-AB").arg(s, 2, 10, QLatin1Char('0'));
+    const QString longTitle = QStringLiteral("Recall of long names of an experimental condition by a random draw").left(kMaxTitleChars);
+    QCOMPARE(longTitle.size(), 60);
+    QStringList longLevels;
+    for (int l = 1; l <= 10; ++l) longLevels << QStringLiteral("Level %1 of an experimental condition assigned by random draw").arg(l).left(kMaxNameChars);
+    const QString longMaster = WriteStudy(f, longTitle, QStringLiteral("Long"), longNames, longLevels, longIds);
+    const QString shortMaster = WriteStudy(f, QStringLiteral("Two"), QStringLiteral("Two"), {QStringLiteral("Group"), QStringLiteral("Sex")},
+                                           {QStringLiteral("First"), QStringLiteral("Second")},
+                                           {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3"), QStringLiteral("S4")});
+
+    auto examine = [&](const QString& master) {
+        f.dlg.FileNext(master);
+        f.Menu(QStringLiteral("mnuExamine"))->trigger();
+        QVERIFY(f.Require(QStringLiteral("fraExamine"))->isVisible());
+        QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdAverageOver")), Qt::LeftButton);
+        QVERIFY(f.Require(QStringLiteral("fraWhich"))->isVisible());
+        cut << Cut(f.Require(QStringLiteral("fraExamine")));
+    };
+    auto shownBoxes = [&] {
+        QStringList shown;
+        for (int i = 1; i <= 10; ++i) {
+            auto* box = f.Require<QCheckBox>(QStringLiteral("chkWhich_%1").arg(i));
+            if (box->isVisible()) shown << box->text() + (box->isChecked() ? QStringLiteral(" ticked") : QString());
+        }
+        return shown;
+    };
+    // Each order editor in turn; every opening of one is laid out as its first.
+    QMap<QString, QStringList> first;
+    auto order = [&](const char* prep, const QString& ids) {
+        QVERIFY(f.win->CallCommand(QString::fromLatin1(prep)));
+        QWidget* frame = f.Require(QStringLiteral("fraOrder"));
+        frame->show();
+        cut << Cut(f.Require(QStringLiteral("FraSaveMaster")));
+        auto* grid = f.Require<Grid>(QStringLiteral("grdOrder"));
+        int columns = 2 * grid->frameWidth() + grid->verticalHeader()->width() +
+                      grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+        for (int c = 0; c < grid->horizontalHeader()->count(); ++c) columns += grid->horizontalHeader()->sectionSize(c);
+        QCOMPARE(grid->width(), columns);
+        // Beside the buttons, the grid as tall as this editor lays it out.
+        if (f.Require(QStringLiteral("cmdGoSerial"))->x() > grid->geometry().right())
+            QCOMPARE(grid->height(), Twips(QString::fromLatin1(prep) == QLatin1String("PrepItemOrder") ? 3615 : 4215));
+        const QString key = QString::fromLatin1(prep) + ids;
+        const QStringList layout = Layout(frame);
+        if (!first.contains(key)) first[key] = layout;
+        QCOMPARE(layout, first[key]);
+        QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancelOrder")), Qt::LeftButton);
+    };
+#define ORDER(prep, ids)                         \
+    do {                                         \
+        order(prep, ids);                        \
+        if (QTest::currentTestFailed()) return;  \
+    } while (false)
+
+    // View Parameters at the variables and Enter Subjects at the first variable's levels: the
+    // level names shown are the open project's alone.
+    auto levelsShown = [&](const QString& prefix) {
+        int shown = 0;
+        for (int k = 1; k <= 10; ++k)
+            if (auto* w = f.Find(prefix + QString::number(k)); w && w->isVisible()) ++shown;
+        return shown;
+    };
+    auto variablesAndLevels = [&](int levels) {
+        f.win->CallCommand(QStringLiteral("mnuView_Click"));
+        for (int step = 1; step < 5; ++step) QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdNext1")), Qt::LeftButton);
+        QCOMPARE(levelsShown(QStringLiteral("lblVarLevel_")), levels);
+        cut << Cut(f.Require(QStringLiteral("fraParam")));
+        QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancel1")), Qt::LeftButton);
+        f.Menu(QStringLiteral("mnuEnter"))->trigger();
+        auto* id = f.Require<QLineEdit>(QStringLiteral("txtSub"));
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("S9"));
+        QTest::keyClick(id, Qt::Key_Return);
+        QVERIFY(f.Require(QStringLiteral("fraVariables"))->isVisible());
+        QCOMPARE(f.Require<QLabel>(QStringLiteral("lblVars"))->text().contains(QStringLiteral("Level 10 of")), levels == 10);
+        cut << Cut(f.Require(QStringLiteral("fraSubInfo")));
+        QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    };
+
+    // The project of ten long variables: "Which Means?" left with Cancel; the order editors.
+    QVERIFY(f.OpenProject(f.param + QStringLiteral("/") + longTitle + QStringLiteral(".prm")));
+    variablesAndLevels(10);
+    if (QTest::currentTestFailed()) return;
+    examine(longMaster);
+    QCOMPARE(shownBoxes().size(), 10);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancel6")), Qt::LeftButton);
+    QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
+    f.State().groups.SubjectsPerGroup = 2;
+    ORDER("PrepItemOrder", QString());
+    ORDER("PrepCombOrder", QStringLiteral("long"));
+    // The buttons of a group order of long ids stand under its grid.
+    QVERIFY(f.Require(QStringLiteral("cmdGoSerial"))->y() > f.Require(QStringLiteral("grdOrder"))->geometry().bottom());
+    ORDER("PrepItemOrder", QString());
+    ORDER("PrepCombOrder", QStringLiteral("long"));
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdMastCancel")), Qt::LeftButton);
+
+    // The project of two short variables.
+    QVERIFY(f.OpenProject(f.param + QStringLiteral("/Two.prm")));
+    variablesAndLevels(2);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
+    f.State().groups.SubjectsPerGroup = 2;
+    ORDER("PrepItemOrder", QString());
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdMastCancel")), Qt::LeftButton);
+    examine(shortMaster);
+    QCOMPARE(shownBoxes(), (QStringList{QStringLiteral("1. Group. ticked"), QStringLiteral("2. Sex. ticked")}));
+    for (int i = 3; i <= 10; ++i) QVERIFY(!f.Require<QCheckBox>(QStringLiteral("chkWhich_%1").arg(i))->isChecked());
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdUncheckAll")), Qt::LeftButton);
+    QCOMPARE(shownBoxes(), (QStringList{QStringLiteral("1. Group."), QStringLiteral("2. Sex.")}));
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdUncheckAll")), Qt::LeftButton);
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCalculate")), Qt::LeftButton);
+    // Both variables ticked: a row for each of the four combinations of their levels.
+    auto* iv = f.Require<Grid>(QStringLiteral("grdIV"));
+    QCOMPARE(iv->Rows(), 5);
+    QCOMPARE(iv->TextMatrix(4, 2), QStringLiteral("Second"));
+    QCOMPARE(iv->TextMatrix(1, 1), QStringLiteral("First"));
+    QTest::mouseClick(f.Require<QPushButton>(QStringLiteral("cmdCancelMeans")), Qt::LeftButton);
+
+    // The group order of short ids after the long ones, and the serial order after it; the
+    // group size's frame offers this project's variables to keep groups apart.
+    QVERIFY(f.win->CallCommand(QStringLiteral("mnuMaster_Click")));
+    auto* separate = f.Require<QListWidget>(QStringLiteral("lstVarName"));
+    QCOMPARE(separate->count(), 3);
+    QCOMPARE(separate->item(2)->text(), QStringLiteral("Sex"));
+    f.State().groups.SubjectsPerGroup = 2;
+    ORDER("PrepCombOrder", QStringLiteral("short"));
+    ORDER("PrepItemOrder", QString());
+    ORDER("PrepCombOrder", QStringLiteral("short"));
+
+    cut.removeDuplicates();
+    for (const QString& line : cut) qInfo().noquote() << line;
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QVERIFY2(f.dlg.Unexpected().isEmpty(), qPrintable(f.dlg.Unexpected().join(" | ")));
+#undef ORDER
 }
 
 QTEST_MAIN(TextsFitTest)

@@ -389,14 +389,14 @@ void CreateMasterScreen::mnuMaster_Click() {
     frame_->raise();
     lblProjectName_->setText(QStringLiteral("Project: ") + Q(p.Title()));
     sh.WorkFile = p.Abbr + " Master.txt";
-    txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
+    ShowDest(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
     drvMasterDest_->SetDrive(Q(p.PrimaryPath));
     if (!shell_.TryStep([&] { dirMasterDest_->SetPath(Q(p.PrimaryPath)); })) {
         sh.Proceed = 1;
         return;
     }
     sh.WorkFile = p.Abbr + " Master.txt";
-    txtMasterDest_->setText(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
+    ShowDest(Q(JoinPath(p.PrimaryPath, sh.WorkFile)));
 }
 
 void CreateMasterScreen::cmdMastCancel_Click() {
@@ -422,9 +422,16 @@ void CreateMasterScreen::ClearMaster() {
 
 QString CreateMasterScreen::MasterDest() const { return txtMasterDest_->text(); }
 
+// The box cannot be scrolled (it only follows the folder list): a path longer than the box shows
+// from its start, the folders the user chose, as the folder list does.
+void CreateMasterScreen::ShowDest(const QString& path) {
+    txtMasterDest_->setText(path);
+    txtMasterDest_->setCursorPosition(0);
+}
+
 void CreateMasterScreen::FollowFolder() {
     s_.shell.WorkFile = s_.params.Abbr + " Master.txt";
-    txtMasterDest_->setText(Q(JoinPath(S8(dirMasterDest_->Path()), s_.shell.WorkFile)));
+    ShowDest(Q(JoinPath(S8(dirMasterDest_->Path()), s_.shell.WorkFile)));
 }
 
 void CreateMasterScreen::dirMasterDest_Change() { FollowFolder(); }
@@ -633,7 +640,7 @@ void CreateMasterScreen::DoMasters() {
         shell_.SetBusy(false);
         return;
     }
-    txtMasterDest_->setText(Q(masterPath));
+    ShowDest(Q(masterPath));
     if (chkItemAnalysis_->isChecked() && !run.SerialCalc(masterPath)) {
         shell_.SetBusy(false);
         return;

@@ -76,6 +76,7 @@ private:
     void BuildProgress();
     // The box text follows the folder list.
     void FollowFolder();
+    void ShowDest(const QString& path);
     // Opens a folder chosen in the folder list.
     void OpenFolder(const QString& path);
     // The drive list's folder; Cancel of a failure puts both lists back to the root.

@@ -98,13 +98,14 @@ void OrderEditorScreen::Build() {
     auto* ok = MakeButton(f, "cmdGoSerial", QStringLiteral("OK"), 3360, 4800, 975, 495);
     auto* cancel = MakeButton(f, "cmdCancelOrder", QStringLiteral("Cancel"), 4440, 4800, 975, 495);
 
-    // Three lines at the interface font, between the grid and the project's name.
+    // Three lines at the interface font, between the grid and the project's name (PlaceFoot).
     lblSerOrder_ = MakeLabel(f, "lblSerOrder", QStringLiteral("Enter the order number to go into the selected cell here ---->"),
-                             360, 4740, 2295, 660);
-    txtSerOrder_ = MakeBox(f, "txtSerOrder", 2640, 5040, 495, 375);
+                             360, 4740, 2265, 630);
+    txtSerOrder_ = MakeBox(f, "txtSerOrder", 2640, 4995, 495, 375);
     txtSerOrder_->installEventFilter(this);
     // Under the buttons too, and two lines down to the frame's foot, so that a long title shows whole.
     lblProjectName_ = MakeLabel(f, "lblProjectName_2", QString(), 360, 5370, 5295, 390);
+    PlaceFoot();
 
     connect(cmdAscend_, &QPushButton::clicked, this, [this] { cmdAscend_Click(); });
     connect(reset, &QPushButton::clicked, this, [this] { cmdResetOrder_Click(); });
@@ -174,20 +175,24 @@ void OrderEditorScreen::SetColumnWidths() {
 }
 
 // The grid as wide as its columns, its frame and a vertical scroll bar: every column, the New
-// Order column the user fills above all, is in view without scrolling sideways. The buttons stand
-// to its right, and the frame widens (towards the left first) when they would pass its edge; when
-// the screen is too narrow for both (ids of many characters), the frame takes the screen's width
-// and the buttons stand under the grid, three to a row.
+// Order column the user fills above all, is in view without scrolling sideways, and no empty
+// strip stands beside the last. The buttons stand to its right, and the frame widens (towards the
+// left first) when they would pass its edge; when the screen is too narrow for both (ids of many
+// characters), the frame takes the screen's width and the buttons stand under the grid, three to
+// a row. Everything starts from this editor's own layout each time: nothing the other editor
+// laid out before stays.
 void OrderEditorScreen::FitGrid() {
     QFrame* f = frame_;
     auto* screen = f->parentWidget();
     PlaceTwips(f, 600, 120, 6015, 5775);
     MoveTwips(lblOrder_, 720, 360);
     for (QPushButton* b : buttons_) b->setGeometry(b->property("velkPlace").toRect());
+    PlaceTwips(grdOrder_, view_.gridLeft, 1080, view_.gridWidth, view_.gridHeight);
+    PlaceFoot();
     int need = 2 * grdOrder_->frameWidth() + grdOrder_->verticalHeader()->width() +
                grdOrder_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdOrder_);
     for (int c = 0; c < grdOrder_->horizontalHeader()->count(); ++c) need += grdOrder_->horizontalHeader()->sectionSize(c);
-    if (need > grdOrder_->width()) grdOrder_->resize(need, grdOrder_->height());
+    grdOrder_->resize(need, grdOrder_->height());
     const int shift = std::max(0, grdOrder_->geometry().right() + 1 + Twips(60) - Twips(3360));
     int right = 0;
     for (QPushButton* b : buttons_) {
@@ -210,12 +215,34 @@ void OrderEditorScreen::FitGrid() {
     const int gap = Twips(90), inner = most - 2 * Twips(120);
     const int rows = static_cast<int>((shown.size() + 2) / 3), height = Twips(495);
     const int buttonWidth = (inner - 2 * gap) / 3;
-    const int top = Twips(5370) - gap - rows * height - (rows - 1) * gap;
+    const int top = lblProjectName_->y() - gap - rows * height - (rows - 1) * gap;
     for (qsizetype i = 0; i < shown.size(); ++i)
         shown[i]->setGeometry(Twips(120) + static_cast<int>(i % 3) * (buttonWidth + gap), top + static_cast<int>(i / 3) * (height + gap),
                               buttonWidth, height);
-    grdOrder_->setGeometry(Twips(120) + (inner - need) / 2, Twips(1080), need, top - gap - Twips(1080));
+    int gridBottom = top - gap;
+    if (!txtSerOrder_->isHidden()) {
+        // The entry box and its instruction in a row of their own between the grid and the buttons.
+        const int rowHeight = std::max(lblSerOrder_->height(), txtSerOrder_->height());
+        const int rowTop = top - gap - rowHeight;
+        lblSerOrder_->move(Twips(120), rowTop);
+        txtSerOrder_->move(lblSerOrder_->geometry().right() + 1 + Twips(15), rowTop + (rowHeight - txtSerOrder_->height()) / 2);
+        gridBottom = rowTop - gap;
+    }
+    grdOrder_->setGeometry(Twips(120) + (inner - need) / 2, Twips(1080), need, gridBottom - Twips(1080));
     lblOrder_->move((most - lblOrder_->width()) / 2, lblOrder_->y());
+}
+
+// The foot of the frame: the instruction and the entry box of the serial order between the grid
+// and the project's name, clear of each other and of the name however long the title, at any
+// scale (placed in whole pixels from the name's top, so rounding never lays one over another).
+void OrderEditorScreen::PlaceFoot() {
+    PlaceTwips(lblProjectName_, 360, 5370, 5295, 390);
+    const int foot = lblProjectName_->y();
+    const int boxHeight = Twips(375);
+    const int boxTop = std::min(Twips(5040), foot - Twips(15) - boxHeight);
+    txtSerOrder_->setGeometry(Twips(2640), boxTop, Twips(495), boxHeight);
+    const int labelLeft = Twips(360), labelTop = Twips(4740);
+    lblSerOrder_->setGeometry(labelLeft, labelTop, txtSerOrder_->x() - Twips(15) - labelLeft, foot - labelTop);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -264,13 +291,11 @@ void OrderEditorScreen::Push(bool followCursor) {
     cmdDelSpace_->setVisible(v.serialControls);
     cmdAsIs_->setVisible(v.asIsShown);
     if (v.asIsShown) cmdAsIs_->raise();
-    PlaceTwips(grdOrder_, v.gridLeft, 1080, v.gridWidth, v.gridHeight);
-    FitGrid();
-    MoveTwips(lblProjectName_, 360, 5370);
 
     OrderGrid& g = view_.grid;
     grdOrder_->SetRows(g.Rows());
     grdOrder_->SetCols(g.Cols());
+    FitGrid();
     grdOrder_->BeginFill();
     grdOrder_->EndFill();
     if (g.TopRowSet) {

@@ -62,6 +62,7 @@ private:
     void Push(bool followCursor = false);
     void SetColumnWidths();
     void FitGrid();
+    void PlaceFoot();
     int TextTwips(const QString& text) const;
     // Where the focus goes back to from the grid: the entry box or Cut/Paste.
     void FocusBack();

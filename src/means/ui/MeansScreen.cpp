@@ -414,11 +414,14 @@ void MeansScreen::cmdAverageOver_Click() {
         cmdCalculate_Click();
         return;
     }
-    for (int i = 1; i <= numVars; ++i) {
+    // Every box from the open project alone: the boxes of a project with more variables, shown
+    // before and left by Cancel, go.
+    for (int i = 1; i <= 10; ++i) {
         QCheckBox* box = chkWhich[static_cast<size_t>(i)];
-        box->setText(QStringLiteral("%1. %2.").arg(i).arg(Q(st.vars.VarName(i))));
-        box->setChecked(true);
-        box->show();
+        const bool used = i <= numVars;
+        box->setText(used ? QStringLiteral("%1. %2.").arg(i).arg(Q(st.vars.VarName(i))) : QString());
+        box->setChecked(used);
+        box->setVisible(used);
     }
     cmdUncheckAll->setText(QStringLiteral("Uncheck All"));
     LayOutWhich(numVars);
