@@ -1,0 +1,72 @@
+// Folders and renames: the paths, listings, folders and new-file renames every other file
+// concern stands on. Kept apart because it knows nothing of what a file holds or whose it is:
+// it joins, lists, makes and flushes folders, and says why a path cannot be reached (76 only
+// when a folder is missing). A folder is made whole before it carries the name readers look
+// for, and a new file never takes the place of one that is there.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/FileError.h"
+
+namespace velk {
+
+// Joins a folder and a name: A & "\" & B.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// True when both paths name one folder: the same file-system object (a link to a folder, or
+// "/x/./data" beside "/x/data", is that folder), or, when they do not exist, the same place.
+bool SameFolder(const std::string& a, const std::string& b);
+
+// Why a file could not be opened (err: the errno of the failure). Number 76 only when a
+// folder of its path is missing; a missing file in an existing folder, a file standing where
+// a folder is needed, a permission denied and the like each get their own description with
+// the path. what names the kind of file ("The subject file").
+FileError OpenFailure(const std::string& what, const std::string& path, int err);
+
+// A path whose folder is not there: 76 when a folder of it is missing; when a file stands
+// where one of its folders should be, action, the path and that file are described instead.
+FileError UnreachableFolder(const std::string& action, const std::string& path);
+
+// Flushes a folder's entries (a rename or a removal in it) to disk.
+void SyncFolder(const std::string& folder);
+
+// Names of the files directly in folder that begin with prefix and end with suffix
+// (the listing "prefix*suffix"), in byte order. An absent folder lists nothing.
+std::vector<std::string> ListByPrefix(const std::string& folder, const std::string& prefix,
+                                      const std::string& suffix);
+
+// Creates the folder and every missing folder above it; more than 15 components is a failure.
+// A folder that cannot be made is described with its path (a file in the way, a permission
+// denied, a full disk); 76 only when the file system says a folder above it is missing.
+void MakeDirectories(const std::string& path);
+
+// Creates one folder level (its parent must exist); nothing when it exists.
+void MakeFolder(const std::string& path);
+
+// Copies the folder tree `from` (none when empty: the folder starts empty) to `to` when `to`
+// does not exist yet (nothing otherwise). The copy is made beside `to` under a private name,
+// fill (when given) adds to it, and only the whole copy is renamed into place: a reader never
+// sees part of it, and when another copy put its own there first, that one is used and this
+// one removed. Private copies of killed copies are removed. The copies are writable by their
+// owner. True when this call put the copy in place; false when `to` was there already (or
+// another copy put its own there first). FileError on failure.
+bool CopyFolderOnce(const std::string& from, const std::string& to,
+                    const std::function<void(const std::string& copy)>& fill = {});
+
+// Writes a new file whole unless a file of that name exists, which is never replaced; true when
+// it wrote. FileError on failure.
+bool WriteNewFile(const std::string& path, const std::string& content);
+
+// Deletes a file; FileError when it cannot be deleted: 76 when its folder is missing, a
+// description of the path when the file is missing or cannot be removed.
+void DeleteFile(const std::string& path);
+
+// True when text can stand as (part of) a file name inside a folder: not empty,
+// no path separator, no NUL, not "." or "..".
+bool IsSafeFileNamePart(const std::string& text);
+
+}  // namespace velk

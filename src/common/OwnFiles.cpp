@@ -1,0 +1,128 @@
+#include "common/OwnFiles.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/FileError.h"
+#include "common/FilesInternal.h"
+#include "common/Folders.h"
+#include "common/ReplacementFile.h"
+
+namespace fs = std::filesystem;
+
+namespace velk {
+
+using namespace files_internal;
+
+namespace files_internal {
+
+// The start of the hidden names of one target: a file name holds 255 bytes at most, so a
+// long target's name is cut.
+std::string HiddenStem(const std::string& target) {
+    std::string name = FileName(target);
+    if (name.size() > 200) name.resize(200);
+    return name + ".";
+}
+
+// A name no other writer of this folder uses at the same time: the process, a counter and
+// random bits; O_EXCL settles the rest.
+std::string HiddenName(const std::string& target, const char* suffix) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned long long seed = [] {
+        std::random_device rd;
+        return (static_cast<unsigned long long>(rd()) << 32) ^ rd();
+    }();
+    const unsigned long long n =
+        seed ^ (static_cast<unsigned long long>(::getpid()) << 20) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "%012llx", n & 0xFFFFFFFFFFFFull);
+    return "." + HiddenStem(target) + tag + suffix;
+}
+
+}  // namespace files_internal
+
+namespace {
+
+// Removes a temporary file whose writer is gone (nobody holds its lock).
+void RemoveIfUnheld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    if (HoldsLockOf(fd, path)) ::unlink(path.c_str());
+    ::close(fd);
+}
+
+}  // namespace
+
+bool IsTemporaryName(const std::string& name) {
+    const size_t n = std::strlen(kTempSuffix);
+    return name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kTempSuffix) == 0;
+}
+
+bool HoldsLockOf(int fd, const std::string& path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && a.st_nlink > 0 && ::lstat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+           a.st_dev == b.st_dev;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix) {
+    const std::string head = "." + namePrefix;
+    std::vector<std::string> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, head.size(), head) == 0 && IsTemporaryName(name)) stale.push_back(JoinPath(folder, name));
+    }
+    for (const std::string& path : stale) RemoveIfUnheld(path);
+}
+
+namespace files_internal {
+
+// Names that a set being put in place gives the file for a moment (the name that keeps the
+// earlier file), in the file's folder: no other names of the user's.
+nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
+    const std::string head = "." + HiddenStem(path);
+    const size_t n = std::strlen(kBackupSuffix);
+    const std::string folder = ParentOf(path);
+    nlink_t count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= head.size() + n || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - n, n, kBackupSuffix) != 0)
+            continue;
+        struct stat b {};
+        if (::lstat(it->path().c_str(), &b) == 0 && b.st_ino == st.st_ino && b.st_dev == st.st_dev) ++count;
+    }
+    return count;
+}
+
+// The rule for a hidden file of the program's own beside a master (head: how its contents
+// begin): a plain file there is replaced whatever its write bit, as far as the folder allows;
+// one that is readable and does not begin with head is a user's, under the rule of
+// CheckReplaceable. A link or anything else there is not replaced.
+void CheckOwnFile(const std::string& path, std::string_view head) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + NotPlain(st.st_mode, "a file"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;  // unreadable: made by another user, as only the program makes it
+    std::string begin(head.size(), '\0');
+    const ssize_t n = ::pread(fd, begin.data(), begin.size(), 0);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(head.size()) || begin != head) CheckReplaceable(path, path);
+}
+
+}  // namespace files_internal
+
+}  // namespace velk

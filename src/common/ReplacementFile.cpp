@@ -1,0 +1,311 @@
+#include "common/ReplacementFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "common/FileError.h"
+#include "common/FilesInternal.h"
+#include "common/Folders.h"
+#include "common/OwnFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace velk {
+
+using namespace files_internal;
+
+void WriteWholeFile(const std::string& path, const std::string& content) {
+    ReplacementFile f(path);
+    f.Write(content);
+    f.Commit();
+}
+
+namespace {
+
+std::function<int(FileStep, const std::string&)>& StepHook() {
+    static std::function<int(FileStep, const std::string&)> hook;
+    return hook;
+}
+
+}  // namespace
+
+namespace files_internal {
+
+int HookSays(FileStep step, const std::string& path) {
+    const auto& hook = StepHook();
+    return hook ? hook(step, path) : 0;
+}
+
+}  // namespace files_internal
+
+void SetFileStepHook(std::function<int(FileStep, const std::string&)> hook) { StepHook() = std::move(hook); }
+
+int WriteAll(int fd, std::string_view bytes) {
+    const char* at = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+namespace {
+
+// A symbolic link whose file lies in a folder that is not there: the folder is named.
+FileError LinkIntoMissingFolder(const std::string& link, const std::string& real) {
+    fs::path at = fs::path(real).parent_path(), missing = at;
+    std::error_code ec;
+    while (!at.empty() && !fs::exists(at, ec)) {
+        missing = at;
+        if (at == at.parent_path()) break;
+        at = at.parent_path();
+    }
+    const std::string head = "Cannot write " + EscapeForMessage(link) + ": it is a link to " +
+                             EscapeForMessage(fs::path(real).lexically_normal().string());
+    if (!at.empty() && fs::exists(at, ec) && !fs::is_directory(at, ec))
+        return FileError(0, head + ", and " + EscapeForMessage(at.lexically_normal().string()) +
+                                " is a file where a folder is needed.");
+    return FileError(0, head + ", and the folder " + EscapeForMessage(missing.lexically_normal().string()) + " is missing.");
+}
+
+// The names (NUL-separated) or the value of extended attributes, as get gives them; false
+// with errno set on a failure.
+template <class Get>
+bool ReadAttributeBytes(std::string& out, Get get) {
+    for (int tries = 0; tries < 8; ++tries) {
+        ssize_t n = get(nullptr, 0);
+        if (n < 0) return false;
+        out.resize(static_cast<size_t>(n) + 1);
+        n = get(out.data(), out.size());
+        if (n >= 0) {
+            out.resize(static_cast<size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // else it grew meanwhile
+    }
+    return false;
+}
+
+constexpr const char* kAclAttribute = "system.posix_acl_access";
+
+}  // namespace
+
+namespace files_internal {
+
+// The program's own hidden files beside a master (its lock, its record, its journal) take
+// the master's permissions, so that whoever may write the master may open and replace them:
+// its read and write bits, its owner and group where the system allows.
+void LikeMaster(int fd, uid_t uid, gid_t gid, mode_t mode) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return;
+    // Its owner too where the system allows it (root), else its group where the writer is a
+    // member; otherwise the file stays the writer's, readable and writable as the master is.
+    if ((now.st_uid != uid || now.st_gid != gid) && ::fchown(fd, uid, gid) != 0 && now.st_gid != gid)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), gid);
+    (void)!::fchmod(fd, mode & 0666);
+}
+
+// The same from the master open on masterFd.
+void LikeMasterOpen(int fd, int masterFd) {
+    struct stat m {};
+    if (::fstat(masterFd, &m) == 0) LikeMaster(fd, m.st_uid, m.st_gid, m.st_mode);
+}
+
+// The same from the master at its path (links followed); nothing when it is not there.
+void LikeMaster(int fd, const std::string& master) {
+    struct stat m {};
+    if (::stat(master.c_str(), &m) == 0 && S_ISREG(m.st_mode)) LikeMaster(fd, m.st_uid, m.st_gid, m.st_mode);
+}
+
+}  // namespace files_internal
+
+void CheckReplaceable(const std::string& path, const std::string& shownAs) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
+    // A rename would put the new file in place of a pipe or a device (as root, even /dev/zero).
+    if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
+    if ((st.st_mode & 0222) == 0) refuse(Why(EACCES));
+    if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
+        refuse("the file has other names (hard links), which would keep the old contents.");
+}
+
+void KeepAttributes(const std::string& from, int fd, const std::string& shownAs) {
+    struct stat st {}, now {};
+    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    auto fail = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
+    // The owner first: a change of owner clears the set-id bits, which the mode puts back.
+    if (::fstat(fd, &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0 && now.st_gid != st.st_gid) {
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Not a member of that group: the file stays ours, as any file we create.
+        }
+    }
+    std::string names;
+    if (!ReadAttributeBytes(names, [&](char* b, size_t n) { return ::listxattr(from.c_str(), b, n); })) {
+        if (errno != ENOTSUP) fail("its extended attributes cannot be read: " + Why(errno));
+        names.clear();
+    }
+    bool hadAcl = false;
+    for (size_t a = 0; a < names.size();) {
+        size_t b = names.find('\0', a);
+        if (b == std::string::npos) b = names.size();
+        const std::string name = names.substr(a, b - a);
+        a = b + 1;
+        if (name.empty()) continue;
+        const bool acl = name.compare(0, 18, "system.posix_acl_") == 0;
+        hadAcl = hadAcl || name == kAclAttribute;
+        // The user's ACLs and attributes must come along; the system's own (security labels
+        // and the like) where the system lets a program set them.
+        const bool mustKeep = acl || name.compare(0, 5, "user.") == 0;
+        const std::string what = acl ? std::string("ACL") : "extended attribute " + name;
+        std::string value;
+        if (!ReadAttributeBytes(value, [&](char* v, size_t n) { return ::getxattr(from.c_str(), name.c_str(), v, n); })) {
+            if (errno != ENODATA && mustKeep) fail("its " + what + " cannot be read: " + Why(errno));
+            continue;
+        }
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && mustKeep)
+            fail("its " + what + " cannot be kept: " + Why(errno));
+    }
+    // A folder's default ACL gives every new file one; the file replaced had none.
+    if (!hadAcl) ::fremovexattr(fd, kAclAttribute);
+    ::fchmod(fd, st.st_mode & 07777);
+}
+
+ReplacementFile::ReplacementFile(const std::string& path) : ReplacementFile(path, nullptr, -1) {}
+
+ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, int masterFd)
+    : path_(path), real_(ownHead ? path : FollowLinks(path)), ownHead_(ownHead), masterFd_(masterFd) {
+    const std::string parent = ParentOf(real_);
+    if (!parent.empty() && !FolderExists(parent)) {
+        if (real_ != path) throw LinkIntoMissingFolder(path, real_);
+        throw UnreachableFolder("Cannot write", path);
+    }
+    CheckFile();
+    RemoveStaleTemporaries(parent, HiddenStem(real_));
+    for (int attempt = 0;; ++attempt) {
+        temp_ = JoinPath(parent, HiddenName(real_, kTempSuffix));
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            // Held from the start, so that nobody takes it for the leftover of a killed copy.
+            if (HoldsLockOf(fd_, temp_)) return;
+            ::close(fd_);
+            fd_ = -1;
+            if (attempt < 100) continue;
+            temp_.clear();
+            throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": its temporary file was taken away");
+        }
+        const int err = errno;
+        if (err == EEXIST && attempt < 100) continue;
+        temp_.clear();
+        throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + Why(err));
+    }
+}
+
+ReplacementFile::~ReplacementFile() { Discard(); }
+
+void ReplacementFile::CheckFile() {
+    if (ownHead_)
+        CheckOwnFile(real_, ownHead_);
+    else
+        CheckReplaceable(real_, path_);
+}
+
+void ReplacementFile::Discard() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    temp_.clear();
+}
+
+void ReplacementFile::Fail(const std::string& why) {
+    Discard();
+    throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + why);
+}
+
+void ReplacementFile::Write(const std::string& bytes) {
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
+    if (const int err = WriteAll(fd_, bytes)) Fail(Why(err));
+}
+
+void ReplacementFile::AppendLine(std::string_view text) {
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    const off_t before = ::lseek(fd_, 0, SEEK_CUR);
+    const char* at = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, at, left);
+        if (n > 0) {
+            at += n;
+            left -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int err = n < 0 ? errno : ENOSPC;
+        // Take back the part of the line that reached the file, so that a retry writes it once.
+        if (before < 0 || ::ftruncate(fd_, before) != 0 || ::lseek(fd_, before, SEEK_SET) != before)
+            Fail(Why(err));
+        throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + Why(err));
+    }
+}
+
+void ReplacementFile::WriteLine(const std::string& text) {
+    Write(text);
+    Write("\r\n");
+}
+
+void ReplacementFile::Flush() {
+    if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
+    // Checked again at the last moment; a refusal keeps the new file for another try.
+    CheckFile();
+    if (!ownHead_) {
+        KeepAttributes(real_, fd_, path_);
+    } else if (masterFd_ >= 0) {
+        LikeMasterOpen(fd_, masterFd_);
+    }
+    if (const int err = HookSays(FileStep::Flush, path_)) Fail(Why(err));
+    if (::fsync(fd_) != 0) Fail(Why(errno));
+}
+
+void ReplacementFile::Commit() {
+    Flush();
+    // A failed rename keeps the whole file (and its lock) beside the target, so that Commit
+    // can be tried again.
+    int err = HookSays(FileStep::Place, path_);
+    if (!err && ::rename(temp_.c_str(), real_.c_str()) != 0) err = errno;
+    if (err) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + Why(err));
+    temp_.clear();
+    ::close(fd_);
+    fd_ = -1;
+    // The file is in place: a failed flush must not read as a file that was not written.
+    const std::string folder = ParentOf(real_);
+    std::string unflushed;
+    if (const int hooked = HookSays(FileStep::FolderFlush, path_)) unflushed = Why(hooked);
+    try {
+        if (unflushed.empty()) SyncFolder(folder);
+    } catch (const FileError& e) {
+        unflushed = e.Description();
+    }
+    if (!unflushed.empty())
+        throw FileError(0, EscapeForMessage(path_) + " was written, but the folder " + EscapeForMessage(folder) +
+                               " could not be flushed to disk: " + unflushed);
+}
+
+}  // namespace velk

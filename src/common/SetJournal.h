@@ -1,0 +1,35 @@
+// A set's journal and record: what a step that puts a set in place writes down, and the
+// recovery that reads it. Kept apart from the commit because these are the files that outlive
+// a killed copy: the journal lets the next copy finish or undo the step, touching only files
+// still the ones the step placed; the record names what the last finished step placed, so a
+// later run removes only those. Both are checked field by field before anything is touched.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace velk {
+
+// True when path is one of the files that the last finished step of the set whose first file
+// is firstPath put in place, and still that very file (the same file, size and time of last
+// change): a file the user made or changed at that name since is not.
+bool PlacedBySet(const std::string& firstPath, const std::string& path);
+
+// Finishes or undoes the step of a FileSet that a killed copy left in folder (its journal);
+// a step that another running copy is taking is left to it. Call it before anything reads
+// or writes the sets of that folder (a master run, loading a master). Only a file that is
+// still the one the step put there is removed or replaced; any other is left as it is, and
+// the returned notes (one per such file) say so. FileError naming the file and why when a
+// file cannot be put back. A finished step whose leftovers cannot be removed (a read-only
+// folder) is left as it is: its set is whole.
+std::vector<std::string> RecoverFileSets(const std::string& folder);
+
+// The reader and the parser of a FileSet's journal, as RecoverFileSets uses them: the
+// journal's text ("" when it is gone), and the number of its entries once each is checked
+// (62, naming the journal, when one is damaged). Neither touches a file of the set.
+std::string ReadFileSetJournal(const std::string& journal);
+size_t CheckFileSetJournal(const std::string& journal, const std::string& text);
+// The same check for a set's record of the files it placed (what PlacedBySet reads).
+size_t CheckFileSetRecord(const std::string& record, const std::string& text);
+
+}  // namespace velk
