@@ -318,7 +318,8 @@ TEST(VelkMasterTool, AKillWhileASetIsPutInPlaceLeavesTheEarlierOrTheNewSet) {
             const char* prefix = n == 1 ? "W Master" : "W Combined";
             EXPECT_NE(Only(w.Files(), prefix), Only(earlier, prefix)) << "half in place before the recovery";
         }
-        RecoverFileSets(w.dir.Path());
+        RecoverFileSetsOf(w.dir / "W Master.txt");
+        RecoverFileSetsOf(w.dir / "W Combined Master.txt");
         const auto after = w.Files();
         const bool individualNew = n >= 5, combinedNew = n == 10;
         EXPECT_EQ(Only(after, "W Master"), Only(individualNew ? fresh : earlier, "W Master")) << n;
@@ -514,7 +515,7 @@ TEST(VelkMasterTool, TwoCopiesOfOneMasterTakeTurns) {
             break;
         case Second::IsKilled:
             EXPECT_TRUE(WIFSIGNALED(secondStatus) && WTERMSIG(secondStatus) == SIGKILL) << why << "\n" << second.output;
-            EXPECT_TRUE(RecoverFileSets(w.dir.Path()).empty()) << why;
+            EXPECT_TRUE(RecoverFileSetsOf(w.dir / "W Master.txt").empty()) << why;
             break;
         case Second::Writes:
             EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << why << "\n" << second.output;
