@@ -82,6 +82,18 @@ bool BeginsWithHead(int fd, std::string_view head) {
     return n == static_cast<ssize_t>(head.size()) && begin == head;
 }
 
+HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return HiddenFileOwner::Nobody;
+    if (!S_ISREG(st.st_mode)) return HiddenFileOwner::User;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return HiddenFileOwner::Program;
+    bool ours = false;
+    for (std::string_view head : heads) ours = ours || BeginsWithHead(fd, head);
+    ::close(fd);
+    return ours ? HiddenFileOwner::Program : HiddenFileOwner::User;
+}
+
 bool IsOwnLockFile(int fd) {
     struct stat st {};
     return BeginsWithHead(fd, kLockHead) || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0);
@@ -139,20 +151,10 @@ nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
     return count;
 }
 
-// The rule for a hidden file of the program's own beside a master (head: how its contents
-// begin): one that begins with head, or that the user cannot read (made by another user under
-// a strict umask, as only the program makes files at these names), is the program's and is
-// replaced whatever its write bit, as far as the folder allows. Any other file there (one of
-// the user's, a link, a folder) is in the way and stays as it is.
+// The program's own is replaced whatever its write bit, as far as the folder allows; the
+// user's is in the way and stays as it is.
 void CheckOwnFile(const std::string& path, std::string_view head) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return;
-    if (!S_ISREG(st.st_mode)) throw UsersFileInTheWay(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
-    const bool ours = BeginsWithHead(fd, head);
-    ::close(fd);
-    if (!ours) throw UsersFileInTheWay(path);
+    if (OwnerOfHiddenFile(path, {head}) == HiddenFileOwner::User) throw UsersFileInTheWay(path);
 }
 
 }  // namespace files_internal

@@ -3,6 +3,7 @@
 // place decides what is ours: the program removes or replaces only a file it can tell is its
 // own, and a temporary file only once no running copy holds its lock.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ inline constexpr const char* kLockHead = "VELK lock 1\n";
 
 // True when the file open on fd begins with head.
 bool BeginsWithHead(int fd, std::string_view head);
+
+// Whose the file at one of the program's fixed hidden names beside a set is (its record, its
+// journal; a link is not followed): the program's when it begins with one of heads, or when
+// the user cannot read it (another user's, made under a strict umask: only the program makes
+// files at these names); the user's when it is anything else (a link or a folder too).
+enum class HiddenFileOwner { Nobody, Program, User };
+HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads);
 // True when the file open on fd is a lock file of the program's own: with kLockHead, or empty.
 bool IsOwnLockFile(int fd);
 

@@ -214,19 +214,11 @@ std::optional<FileToRead> OpenJournal(const std::string& journal) {
     return FileToRead::OpenIfThere(journal, kMaxJournalBytes, kJournalKind, options);
 }
 
-// True when a file is at a journal's name that is not a journal of the program's: not a plain
-// file, or a readable one without a journal's head. One that cannot be read is the program's
-// (another user's, made under a strict umask: only the program makes files at these names).
+// True when a file is at a journal's name that is not a journal of the program's.
 bool UsersFileAtJournal(const std::string& journal) {
-    struct stat st {};
-    if (::lstat(journal.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode)) return true;
-    const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool ours = BeginsWithHead(fd, std::string_view(kJournalHeadV2, std::strlen(kJournalHeadV2) + 1)) ||
-                      BeginsWithHead(fd, std::string_view(kJournalHead, std::strlen(kJournalHead) + 1));
-    ::close(fd);
-    return !ours;
+    // The heads with the NUL that ends them.
+    const std::string_view v2(kJournalHeadV2, std::strlen(kJournalHeadV2) + 1), v1(kJournalHead, std::strlen(kJournalHead) + 1);
+    return OwnerOfHiddenFile(journal, {v2, v1}) == HiddenFileOwner::User;
 }
 
 // A step of the set of first that a killed copy left and that cannot be finished.
