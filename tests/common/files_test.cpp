@@ -572,6 +572,32 @@ TEST(FileSet, TheRecoveryTouchesOnlyFilesTheKilledStepLeft) {
     }
 }
 
+// A read of any file of a set that a killed step left half in place finishes or undoes that
+// set first (the serial-position master is a file of its master's set). Nothing else in the
+// folder stops it: a file of the user's at a journal's name, another set's journal that cannot
+// be read, another set's damaged journal; each stays as it is.
+TEST(FileSet, AReadIsStoppedOnlyByTheSetOfTheFileItReads) {
+    const std::string nul(1, '\0');
+    SetFolder f;
+    KilledAt(9, [&] { f.Commit(); });  // half in place
+    ASSERT_NE(f.OnDisk(), f.Earlier());
+    const std::map<std::string, std::string> others = {
+        {".my notes.set", "the user's notes"},
+        {".Other.txt.set", "VELK file set 2" + nul + "R" + nul},  // damaged
+        {".Closed.txt.set", "VELK file set 2" + nul},
+    };
+    for (const auto& [name, bytes] : others) f.dir.Write(name, bytes);
+    if (::geteuid() != 0) ASSERT_EQ(::chmod((f.dir / ".Closed.txt.set").c_str(), 0), 0);  // as another user's
+    EXPECT_TRUE(RecoverFileSetsOf(f.dir / "S1.txt").empty());
+    EXPECT_EQ(f.OnDisk(), f.Earlier());
+    EXPECT_FALSE(fs::exists(f.dir / ".S.txt.set"));
+    for (const auto& [name, bytes] : others) {
+        ::chmod((f.dir / name).c_str(), 0644);
+        EXPECT_EQ(test::ReadBytes(f.dir / name), bytes) << name;
+    }
+    EXPECT_TRUE(RecoverFileSetsOf(f.dir / "other.txt").empty());
+}
+
 // A finished step whose journal and leftovers cannot be removed (a read-only folder: an
 // archive, a colleague's share) leaves its set readable as it is.
 TEST(FileSet, AFinishedStepInAReadOnlyFolderIsReadAsItIs) {
