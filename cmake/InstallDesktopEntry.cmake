@@ -26,5 +26,7 @@ string(RANDOM LENGTH 16 tag)
 set(folder "${tmp}/velk-install-${tag}")
 file(MAKE_DIRECTORY "${folder}")
 configure_file("${VELK_DESKTOP_IN}" "${folder}/velk.desktop" @ONLY)
-file(INSTALL "${folder}/velk.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${VELK_DATADIR}/applications")
+# Readable by everyone whatever the umask, which the copy above took.
+file(INSTALL "${folder}/velk.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${VELK_DATADIR}/applications"
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(REMOVE_RECURSE "${folder}")

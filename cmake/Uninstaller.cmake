@@ -68,6 +68,19 @@ list(REMOVE_DUPLICATES dirs)
 # Deepest first: a folder sorts after every folder that holds it.
 list(SORT dirs)
 list(REVERSE dirs)
+# An install for everyone (by root) is read by everyone, whatever umask root works under: the
+# folders it made are opened to all (the files take their modes from the install rules, never
+# from the umask). Folders that were there before are not its own and keep their modes; a
+# user's install for themself keeps the modes their umask gives.
+execute_process(COMMAND id -u OUTPUT_VARIABLE _velk_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(_velk_uid STREQUAL "0")
+  foreach(dir IN LISTS dirs)
+    if(IS_DIRECTORY "$ENV{DESTDIR}${dir}")
+      file(CHMOD "$ENV{DESTDIR}${dir}" DIRECTORY_PERMISSIONS
+           OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+  endforeach()
+endif()
 string(REPLACE ";" "\n" files_text "${files}")
 string(REPLACE ";" "\n" dirs_text "${dirs}")
 # Written beside its place and renamed over it: a broken-off install leaves the earlier script.

@@ -45,8 +45,11 @@ case "${VELK_SCREENS_STAGE:-}" in
     exec env VELK_SCREENS_STAGE=system unshare -m --propagation private bash "$root/tools/screenshots.sh" "$@"
     ;;
   system)
+    source tools/sbin-path.sh
     source tools/clean-system.sh
     sys=$(mktemp -d)
+    # Its mounts go with the namespace; the folder they hide is on the machine's /tmp.
+    trap 'umount -Rl "$sys" && rmdir "$sys"' EXIT
     clean_system "$sys"
     install -d -o "${VELK_SCREENS_OWNER%:*}" -g "${VELK_SCREENS_OWNER#*:}" "$sys/home/researcher"
     # The program with the files it reads beside it (a build) or in ../share (an install).

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "common/FileError.h"
 #include "common/Files.h"
 #include "project/ProjectFile.h"
 
@@ -38,7 +43,10 @@ QString ProgramFolderFor(const QString& appDir) {
     const QDir dir(appDir);
     if (dir.exists(QStringLiteral("VELK2.hlp")) || dir.exists(QStringLiteral("Sample Data"))) return appDir;
     const QString installed = QDir::cleanPath(dir.filePath(QStringLiteral(VELK_SHARE_FROM_BIN)));
-    return QFileInfo(installed).isDir() ? installed : appDir;
+    // An install closed to this user is still the folder to name when its files cannot be read.
+    struct stat st;
+    const bool closed = ::stat(installed.toUtf8().constData(), &st) != 0 && errno == EACCES;
+    return closed || QFileInfo(installed).isDir() ? installed : appDir;
 }
 
 QString ProgramFolder() {
@@ -68,17 +76,33 @@ bool WriteExampleProject(const std::string& paramPath) {
     return WriteNewFile(JoinPath(paramPath, "Example.prm"), ExampleProjectText(SampleDataFolder()));
 }
 
-bool CopyExampleToSampleData() {
+std::string ShippedExampleData() { return JoinPath(S8(ProgramFolder()), "Sample Data"); }
+
+ExampleData CopyExampleToSampleData() {
     const std::string sample = SampleDataFolder();
     MakeDirectories(S8(UserDataFolder()));
-    const std::string shipped = JoinPath(S8(ProgramFolder()), "Sample Data");
+    const std::string shipped = ShippedExampleData();
     const std::string text = ExampleProjectText(sample);
+    const bool shippedThere = FolderExists(shipped);
     // The project file goes in with the data, so the folder appears whole or not at all.
-    const bool made = CopyFolderOnce(FolderExists(shipped) ? shipped : std::string(), sample,
+    const bool made = CopyFolderOnce(shippedThere ? shipped : std::string(), sample,
                    [&](const std::string& copy) { WriteWholeFile(JoinPath(copy, "Example.prm"), text); });
     // A data folder that was there already is the user's: its project file is never replaced.
     WriteNewFile(JoinPath(sample, "Example.prm"), text);
-    return made;
+    if (!made) return ExampleData::WasThere;
+    return shippedThere ? ExampleData::Copied : ExampleData::NotShipped;
+}
+
+std::string ExampleDataNotShipped() {
+    const std::string shipped = ShippedExampleData();
+    struct stat st;
+    const int error = ::stat(shipped.c_str(), &st) == 0 ? ENOTDIR : errno;
+    const std::string why = error == ENOENT ? "it is not there" : error == EACCES ? "it is closed to you"
+                                                                                  : std::strerror(error);
+    return "the example's data that comes with VELK, " + EscapeForMessage(shipped) + ", cannot be read (" + why +
+           "), so its data folder " + EscapeForMessage(SampleDataFolder()) +
+           " holds no subjects; once that can be read (whoever installed VELK can install it again), copy its "
+           "Sdata folder into the data folder";
 }
 
 }  // namespace velk

@@ -30,8 +30,14 @@ std::string SampleDataFolder();
 // user has none yet (a folder that exists keeps every file it holds). WriteExampleProject then
 // writes the project into paramPath unless one is there (true when it wrote): a copy that finds
 // the project finds its data whole. Neither replaces a file. Throw FileError.
-// CopyExampleToSampleData returns true when it made the data folder, false when one was there.
-bool CopyExampleToSampleData();
+enum class ExampleData {
+    Copied,      // the data folder was made from the data that comes with the program
+    WasThere,    // the user's data folder was there already: kept as it is
+    NotShipped,  // the data that comes with the program could not be read: made with the project alone
+};
+ExampleData CopyExampleToSampleData();
+// What NotShipped means for the user, naming both folders, for a note or a message.
+std::string ExampleDataNotShipped();
 bool WriteExampleProject(const std::string& paramPath);
 
 }  // namespace velk

@@ -421,12 +421,14 @@ void MainWindow::RecreateParamFolder() {
             }
             // A new folder gets the example project, as the Param folder dialog gives it.
             if (created) {
+                ExampleData data = ExampleData::WasThere;
                 try {
-                    CopyExampleToSampleData();
+                    data = CopyExampleToSampleData();
                 } catch (const FileError&) {
                     // The example's data folder is a convenience; the Param folder is what counts.
                 }
                 WriteExampleProject(folder);
+                TellExampleData(*this, data);
             }
             QString why;
             if (!WriteParamPathSetting(Q(folder), &why))

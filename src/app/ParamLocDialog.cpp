@@ -235,12 +235,22 @@ bool ParamLocDialog::Attempt(const std::function<void()>& step) {
     }
 }
 
+void TellExampleData(Shell& shell, ExampleData data) {
+    if (data != ExampleData::NotShipped) return;
+    shell.Dlg().Say(QStringLiteral("VELK made the example project, but not its data: ") +
+                        QString::fromStdString(ExampleDataNotShipped()) + QStringLiteral("."),
+                    Buttons::Ok, Icon::Exclamation, kTitle);
+}
+
 bool ParamLocDialog::CreateExample() {
     const std::string paramPath = shell_.State().shell.ParamPath;
     // The data first, so that a copy that finds the project finds its data whole. The data is a
     // convenience: giving up on it keeps the Param folder.
-    Attempt([] { CopyExampleToSampleData(); });
-    return Attempt([&] { WriteExampleProject(paramPath); });
+    ExampleData data = ExampleData::WasThere;
+    Attempt([&] { data = CopyExampleToSampleData(); });
+    if (!Attempt([&] { WriteExampleProject(paramPath); })) return false;
+    TellExampleData(shell_, data);
+    return true;
 }
 
 bool ParamLocDialog::SaveLocation(const QString& path, bool replaceSection) {

@@ -6,6 +6,7 @@
 #include <vector>
 #include <string>
 
+#include "app/Folders.h"
 #include "entry/AutosaveLock.h"
 
 class QComboBox;
@@ -23,6 +24,10 @@ class Shell;
 // Finishes or undoes a move of the Param folder that a killed copy left half done, and tells the
 // user what became of it. False when some of it could not be put in order.
 bool RecoverInterruptedMoves(Shell& shell);
+
+// After the example project was made: says so when its data could not be copied (the data
+// that comes with the program is closed to this user, say), naming what to do.
+void TellExampleData(Shell& shell, ExampleData data);
 
 // frmParamLoc: registers the Param folder on the first run, finds it again when it has
 // gone and moves it with its files. Its own window, centred on the main window; it exists only while it is shown

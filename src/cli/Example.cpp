@@ -23,10 +23,12 @@ std::string MakeExampleWhenAsked(const std::string& projectPath) {
     const std::string data = SampleDataFolder();
     const std::string dataProject = JoinPath(data, "Example.prm");
     const bool hadDataProject = FileExists(dataProject);
-    const bool madeData = CopyExampleToSampleData();
+    const ExampleData madeData = CopyExampleToSampleData();
     // Another copy that made it meanwhile made the same: nothing to tell.
     if (!WriteExampleProject(param)) return std::string();
-    if (!madeData)
+    if (madeData == ExampleData::NotShipped)
+        return "made the example project " + example.string() + ", but not its data: " + ExampleDataNotShipped();
+    if (madeData == ExampleData::WasThere)
         return "made the example project " + example.string() + ", as the window's first start does; its data folder " +
                data + " was there already; its files are kept as they are" +
                (hadDataProject || !FileExists(dataProject) ? "" : ", and the project's own copy " + dataProject + " was added to it");

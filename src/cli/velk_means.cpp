@@ -48,14 +48,34 @@ const char kUsage[] =
     std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
+// A name for a whole master found under part k's name: "X Master7.txt" gives "X 7 Master.txt".
+std::string WholeMasterName(const std::string& master, const std::string& typed) {
+    const std::string name = typed.substr(typed.find_last_of('/') + 1);
+    const std::string stem = master.substr(0, master.size() - std::string_view("Master.txt").size());
+    const std::string number = name.substr(stem.size() + 6, name.size() - stem.size() - 6 - 4);
+    return stem + number + " Master.txt";
+}
+
 // What is wrong with the master's name, in the terms of this command line.
 std::string ChoiceRefusal(MasterChoice choice, const std::string& typed, const std::string& abbr) {
     const std::string path = EscapeForMessage(typed);
     switch (choice) {
         case MasterChoice::Incomplete:
-            if (const std::string master = PartFileMaster(typed); !master.empty())
+            if (const std::string master = PartFileMaster(typed); !master.empty()) {
+                bool whole = false;
+                try {
+                    whole = IsWholeMasterUnderPartName(typed);
+                } catch (const FileError&) {
+                    // What cannot be read as a master is told by its name alone.
+                }
+                if (whole)
+                    return path + " holds a whole master, but under the name of a part file of a wide master (a "
+                                  "number before \".txt\"), and a master is read only under a name that ends in "
+                                  "\"Master.txt\": copy or rename it to such a name, for example \"" +
+                           EscapeForMessage(WholeMasterName(master, typed)) + "\", and give that name";
                 return path + " is a part file of a wide master: give the master itself, \"" +
                        EscapeForMessage(master) + "\"";
+            }
             [[fallthrough]];  // "Master" only in a folder or in another form of name
         case MasterChoice::NotAMasterFile:
             return path + " is not a master: a master's name ends in \"Master.txt\", and this name does not";

@@ -16,6 +16,7 @@
 #include "common/FilesInternal.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
+#include "common/SetJournal.h"
 
 namespace fs = std::filesystem;
 
@@ -132,17 +133,30 @@ void LikeMaster(int fd, const std::string& master) {
 
 }  // namespace files_internal
 
-void CheckReplaceable(const std::string& path, const std::string& shownAs) {
+namespace {
+
+// CheckReplaceable; without writeBit, for a file of the program's own, whose write bits do not
+// count.
+void CheckReplaceableFile(const std::string& path, const std::string& shownAs, bool writeBit) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
     auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
     // A rename would put the new file in place of a pipe or a device (as root, even /dev/zero).
     if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
-    if ((st.st_mode & 0222) == 0) refuse(Why(EACCES));
+    if (writeBit && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
+    if (writeBit && (st.st_mode & 0222) == 0) refuse(Why(EACCES));
     if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
         refuse("the file has other names (hard links), which would keep the old contents.");
 }
+
+bool IsPlainFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void CheckReplaceable(const std::string& path, const std::string& shownAs) { CheckReplaceableFile(path, shownAs, true); }
 
 void KeepAttributes(const std::string& from, int fd, const std::string& shownAs) {
     struct stat st {}, now {};
@@ -188,8 +202,11 @@ void KeepAttributes(const std::string& from, int fd, const std::string& shownAs)
 
 ReplacementFile::ReplacementFile(const std::string& path) : ReplacementFile(path, nullptr, -1) {}
 
-ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, int masterFd)
-    : path_(path), real_(ownHead ? path : FollowLinks(path)), ownHead_(ownHead), masterFd_(masterFd) {
+ReplacementFile::ReplacementFile(const std::string& path, const std::string& masterPath)
+    : ReplacementFile(path, nullptr, -1, masterPath) {}
+
+ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, int masterFd, const std::string& master)
+    : path_(path), real_(ownHead ? path : FollowLinks(path)), ownHead_(ownHead), masterFd_(masterFd), master_(master) {
     const std::string parent = ParentOf(real_);
     if (!parent.empty() && !FolderExists(parent)) {
         if (real_ != path) throw LinkIntoMissingFolder(path, real_);
@@ -222,8 +239,12 @@ void ReplacementFile::CheckFile() {
     if (ownHead_)
         CheckOwnFile(real_, ownHead_);
     else
-        CheckReplaceable(real_, path_);
+        CheckReplaceableFile(real_, path_, !FollowsMaster() || !PlacedBySet(master_, path_));
 }
+
+// A file of a master's set follows the master once there is one; the first set's files are
+// made as any new file is.
+bool ReplacementFile::FollowsMaster() const { return !master_.empty() && IsPlainFile(master_); }
 
 void ReplacementFile::Discard() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
@@ -276,7 +297,7 @@ void ReplacementFile::Flush() {
     // Checked again at the last moment; a refusal keeps the new file for another try.
     CheckFile();
     if (!ownHead_) {
-        KeepAttributes(real_, fd_, path_);
+        KeepAttributes(FollowsMaster() ? master_ : real_, fd_, path_);
     } else if (masterFd_ >= 0) {
         LikeMasterOpen(fd_, masterFd_);
     }

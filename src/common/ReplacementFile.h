@@ -2,8 +2,9 @@
 // apart from sets and locks because its contract stands alone: the new bytes go to a hidden
 // temporary file beside the target, are flushed, and are renamed over it whole, so a failure
 // or a power cut leaves the old file or the new one, never half; the new file keeps the old
-// one's owner, permissions, ACLs and extended attributes, and a file the user may not write
-// is not replaced.
+// one's owner, permissions, ACLs and extended attributes (a part file those of its master, so
+// that whoever may write the master may write its set), and a file the user may not write is
+// not replaced.
 #pragma once
 #include <functional>
 #include <string>
@@ -35,6 +36,13 @@ public:
     // into a missing folder is described, the folder named); otherwise a FileError naming the
     // target and why.
     explicit ReplacementFile(const std::string& path);
+    // A file of the set of the master at masterPath, beside it (a part file): while that
+    // master is there, the new file takes the master's attributes (owner and group where the
+    // system allows, permissions, ACLs and extended attributes) as the new master does, not
+    // those of the file it replaces, and a file there that the set's record names as one it
+    // placed is the program's own, replaced whatever its write bit. With no master there, it
+    // is any replaced file.
+    ReplacementFile(const std::string& path, const std::string& masterPath);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -67,9 +75,10 @@ private:
     // A hidden file of the program's own beside a master, whose contents begin with ownHead:
     // replaced whatever its write bit (a link there is not followed), it takes the
     // permissions of the new master open on masterFd.
-    ReplacementFile(const std::string& path, const char* ownHead, int masterFd);
+    ReplacementFile(const std::string& path, const char* ownHead, int masterFd, const std::string& master = {});
     [[noreturn]] void Fail(const std::string& why);
     void CheckFile();
+    bool FollowsMaster() const;
     void Flush();
     std::string path_;
     std::string real_;
@@ -77,6 +86,7 @@ private:
     int fd_ = -1;
     const char* ownHead_ = nullptr;
     int masterFd_ = -1;
+    std::string master_;  // the master whose attributes a file of its set takes
 };
 
 // The rule for an existing file about to be replaced by a new one (path: the file itself,

@@ -137,7 +137,7 @@ std::vector<std::string_view> CutLine(std::string_view line, int columnCount) {
 
 void LineFile::Create(const std::string& line) {
     file_.reset();
-    file_ = std::make_unique<ReplacementFile>(path_);
+    file_ = master_.empty() ? std::make_unique<ReplacementFile>(path_) : std::make_unique<ReplacementFile>(path_, master_);
     file_->AppendLine(line);
 }
 
@@ -154,7 +154,7 @@ ReplacementFile& LineFile::File() {
 MasterParts::MasterParts(const std::string& masterPath, int columnCount) : columnCount_(columnCount) {
     const int K = PartCount(columnCount);
     files_.reserve(static_cast<size_t>(K));
-    for (int k = 1; k <= K; ++k) files_.emplace_back(PartFilePath(masterPath, k));
+    for (int k = 1; k <= K; ++k) files_.emplace_back(PartFilePath(masterPath, k), masterPath);
 }
 
 void MasterParts::SeparateLabels(const std::string& header) {

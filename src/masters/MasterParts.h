@@ -54,11 +54,13 @@ private:
 std::vector<std::string_view> CutLine(std::string_view line, int columnCount);
 
 // A master file (or part file) written anew by whole lines into a temporary file beside
-// it, put in place only with its set; dropped before, the earlier file stays as it was.
+// it, put in place only with its set; dropped before, the earlier file stays as it was. A part
+// file names its master, whose attributes it takes.
 class LineFile {
 public:
     LineFile() = default;
-    explicit LineFile(std::string path) : path_(std::move(path)) {}
+    explicit LineFile(std::string path, std::string masterPath = {})
+        : path_(std::move(path)), master_(std::move(masterPath)) {}
     // Starts the new file with this one line.
     void Create(const std::string& line);
     // A failed line leaves the file without it, so it can be appended again.
@@ -68,7 +70,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    std::string path_;
+    std::string path_, master_;
     std::unique_ptr<ReplacementFile> file_;
 };
 

@@ -10,6 +10,7 @@
 #include "common/FileError.h"
 #include "common/Files.h"
 #include "common/Parallel.h"
+#include "masters/MasterParts.h"
 
 namespace velk {
 
@@ -218,10 +219,10 @@ std::string ReadMasterFile(const std::string& path) {
     return content;
 }
 
-I16 CountMasterColumns(const std::string& path) {
+namespace {
+// The first line of a master and its line end, read in pieces, never the whole file.
+std::string FirstLine(const std::string& path) {
     FileToRead in = OpenMaster(path);
-    // The first line and its line end, read in pieces, never the whole file; counted by the
-    // rule of the text form.
     std::string line, piece(size_t(1) << 16, '\0');
     for (;;) {
         const size_t got = in.Read(piece.data(), piece.size());
@@ -231,7 +232,35 @@ I16 CountMasterColumns(const std::string& path) {
         RefuseNulByte(line, before, line.size(), path);  // a file of zeros has no line end to stop at
         if (end != std::string_view::npos || got < piece.size()) break;
     }
-    return CountMasterColumns(std::string_view(line), path);
+    return line;
+}
+}  // namespace
+
+I16 CountMasterColumns(const std::string& path) {
+    // Counted by the rule of the text form.
+    return CountMasterColumns(std::string_view(FirstLine(path)), path);
+}
+
+bool IsWholeMasterUnderPartName(const std::string& path) {
+    const std::string master = PartFileMaster(path);
+    if (master.empty()) return false;
+    const std::string line = FirstLine(path);
+    const std::string_view first = std::string_view(line).substr(0, line.find_first_of("\r\n"));
+    // Every part after the first begins with the blank of its separator; the first begins as
+    // its master does.
+    const std::string_view label = first.substr(0, first.find(','));
+    if (label != "Sub ID's" && label != "Type") return false;
+    const std::string name = FileNameOf(path);
+    const size_t end = name.size() - 4;  // ".txt"
+    size_t digits = end;
+    while (name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    const int k = std::stoi(name.substr(digits, std::min<size_t>(end - digits, 6)));
+    const size_t slash = path.find_last_of('/');
+    const std::string beside = slash == std::string::npos ? master : path.substr(0, slash + 1) + master;
+    // A first part has 256 fields and the master's first label: told only by the master beside it.
+    const long fields = static_cast<long>(std::count(first.begin(), first.end(), ',')) + 1;
+    if (k == 1 && fields == 256 && !FileExists(beside)) return false;
+    return !EarlierMaster(beside).HasPart(path, k);
 }
 
 I16 CountMasterColumns(std::string_view content, const std::string& path) {

@@ -20,6 +20,11 @@ MasterChoice CheckMasterChoice(const std::string& fullPath, const std::string& a
 // most paths that are Incomplete only for "Master" in a folder ("Masters/notes.txt").
 std::string PartFileMaster(const std::string& path);
 
+// A file named as a part file that holds a whole master (its first line begins with a master's
+// first label) and is not that part of the master beside it: a master copied under a part's
+// name. The name refuses it all the same; this tells what to say. Throws FileError.
+bool IsWholeMasterUnderPartName(const std::string& path);
+
 // The message shown for a refused choice (empty for Accepted).
 std::string MasterChoiceMessage(MasterChoice choice);
 

@@ -116,7 +116,7 @@ TEST(VelkTools, AWrongArgumentIsShownCutAndEscaped) {
     const std::string odd = "Odd\x1B[2J\tMaster";
     for (const char* end : {"2.txt", ".csv"}) WriteBytes(p.dir / (odd + end), "Sub ID's, Net\r\ns1,  1\r\n");
     const Case refusals[] = {
-        {kMeans, prm + " " + Quoted(p.dir / (odd + "2.txt")), p.dir / "Odd\\x1B[2J\\tMaster2.txt is a part file"},
+        {kMeans, prm + " " + Quoted(p.dir / (odd + "2.txt")), p.dir / "Odd\\x1B[2J\\tMaster2.txt holds a whole master"},
         {kMeans, prm + " " + Quoted(p.dir / (odd + ".csv")), p.dir / "Odd\\x1B[2J\\tMaster.csv is not a master"},
     };
     for (const Case& c : refusals) {
@@ -144,7 +144,7 @@ TEST(VelkTools, MeansRefuseAFileNameInTheToolsOwnTerms) {
     struct Case { std::string name, says; };
     const Case cases[] = {
         {"Example Means.txt", "is not a master: a master's name ends in \"Master.txt\""},
-        {"Example Master2.txt", "is a part file of a wide master"},
+        {"Example Master2.txt", "holds a whole master, but under the name of a part file of a wide master"},
         {"Other Master.txt", "is not a master of this project: its name does not begin with the project's file prefix \"Example\""},
     };
     for (const Case& c : cases) {

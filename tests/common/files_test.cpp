@@ -1130,5 +1130,96 @@ TEST(ReplacedFile, TheNameThatKeepsTheEarlierFileOfASetIsNoHardLink) {
     EXPECT_EQ(test::ReadBytes(dir / ".P Master.txt.0123456789ab.old"), kOld);
 }
 
+// A file of a master's set beside the master (a part file) takes the master's attributes, as
+// the new master takes the earlier one's, whatever the writer's umask; a read-only one that the
+// set's record says it placed is replaced; a read-only file the set did not place is refused.
+// With no master there yet, it is any replaced file.
+TEST(ReplacedFile, AFileOfAMastersSetTakesTheMastersAttributes) {
+    struct Case {
+        const char* name;
+        // Prepares the master M.txt (or none) and the part M1.txt in dir; "" or why it cannot run.
+        std::function<std::string(TempFolder&)> setup;
+        bool written;
+        mode_t partMode;  // the part's mode afterwards; 0: the master's
+    };
+    // The set written once, as a run would, so that its record names the part.
+    auto placed = [](TempFolder& dir) {
+        ReplacementFile master(dir / "M.txt"), part(dir / "M1.txt", dir / "M.txt");
+        master.Write("m");
+        part.Write("p");
+        FileSet set;
+        set.Add(master);
+        set.Add(part);
+        set.Commit();
+    };
+    const Case cases[] = {
+        {"a new part beside a master with an ACL and an attribute",
+         [](TempFolder& dir) {
+             const std::string m = dir.Write("M.txt", kOld);
+             ::chmod(m.c_str(), 0640);
+             std::string why;
+             return test::GiveAclAndAttribute(m, why) ? std::string() : why;
+         },
+         true, 0},
+        {"a read-only part the set placed, beside a master that may be written",
+         [&](TempFolder& dir) {
+             placed(dir);
+             ::chmod((dir / "M1.txt").c_str(), 0444);
+             ::chmod((dir / "M.txt").c_str(), 0600);
+             return std::string();
+         },
+         true, 0},
+        {"a read-only file at the part's name that the set did not place",
+         [](TempFolder& dir) {
+             dir.Write("M.txt", kOld);
+             ::chmod(dir.Write("M1.txt", kOld).c_str(), 0444);
+             return std::string();
+         },
+         false, 0444},
+        {"no master yet: the part keeps its own mode",
+         [](TempFolder& dir) {
+             ::chmod(dir.Write("M1.txt", kOld).c_str(), 0604);
+             return std::string();
+         },
+         true, 0604},
+    };
+    struct Umask {
+        mode_t was = ::umask(022);
+        ~Umask() { ::umask(was); }
+    } umask022;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string skip = c.setup(dir);
+        if (!skip.empty()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+            continue;
+        }
+        const std::string master = dir / "M.txt", part = dir / "M1.txt";
+        const std::string failure = FailureOf([&] {
+            ReplacementFile m(master), p(part, master);
+            m.Write(kNew);
+            p.Write(kNew);
+            FileSet set;
+            set.Add(m);
+            set.Add(p);
+            set.Commit();
+        });
+        struct stat st {};
+        ASSERT_EQ(::stat(part.c_str(), &st), 0);
+        struct stat m {};
+        ASSERT_EQ(::stat(master.c_str(), &m), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.partMode ? c.partMode : m.st_mode & 07777);
+        if (c.written) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(test::ReadBytes(part), kNew);
+        } else {
+            EXPECT_EQ(failure, "Cannot write " + part + ": " + std::strerror(EACCES));
+            EXPECT_EQ(test::ReadBytes(part), kOld);
+        }
+        if (!c.partMode) EXPECT_EQ(test::AttributesOf(part), test::AttributesOf(master));
+    }
+}
+
 }  // namespace
 }  // namespace velk

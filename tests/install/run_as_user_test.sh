@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# tools/run.sh, tools/test.sh and tools/fuzz.sh run as root in a user's clone (through sudo, or in a root shell
-# opened with 'sudo -i' or 'su -'): the packages step alone runs as root, the build as the
-# clone's owner; root's own clone is built as root. tools/build.sh run by a user where an
-# earlier build as root left build/: the user is told why nothing is built and how to mend it,
-# with advice that works whether sudo is there or not; a folder the user cannot write is refused.
+# tools/run.sh, tools/test.sh and tools/fuzz.sh run as root in a user's clone (through sudo, or
+# in a root shell opened with 'sudo -i', 'su -' or plain 'su', whose PATH lacks the sbin folders):
+# the packages step alone runs as root, the build as the clone's owner; root's own clone is built
+# as root. tools/build.sh run by a user where an earlier build as root left build/: the user is
+# told why nothing is built and how to mend it, with advice that works whether sudo is there or
+# not; a folder the user cannot write is refused.
 # Needs root and useradd for a user of its own (skipped, status 77, otherwise).
 # Usage: run_as_user_test.sh SOURCE_DIR
 set -euo pipefail
@@ -52,6 +53,11 @@ expect "su -, then bash tools/run.sh in the user's clone" 0 "built as $user" \
   "${nodisplay[@]}" bash "$tmp/users/tools/run.sh"
 expect "sudo bash tools/test.sh" 1 "built as $user --test" \
   "${nodisplay[@]}" SUDO_USER="$user" bash "$tmp/users/tools/test.sh"
+# A root shell opened with plain 'su' keeps the user's PATH, without the sbin folders.
+expect "su, then bash tools/run.sh in the user's clone" 0 "built as $user" \
+  "${nodisplay[@]}" PATH=/usr/local/bin:/usr/bin:/bin bash "$tmp/users/tools/run.sh"
+expect "su, then bash tools/test.sh in the user's clone" 1 "built as $user --test" \
+  "${nodisplay[@]}" PATH=/usr/local/bin:/usr/bin:/bin bash "$tmp/users/tools/test.sh"
 expect "sudo -i, then bash tools/run.sh in root's own clone" 0 "built as root" \
   "${nodisplay[@]}" SUDO_USER="$user" bash "$tmp/roots/tools/run.sh"
 # The fuzz build too (it stops at CMake, which finds no fuzz targets here): build-fuzz/ is the user's.

@@ -28,6 +28,8 @@ screens='^(ui_(shell_paramloc|backup|create_master|entry_save|drive_lists|first_
 unshare -m --propagation private bash -euc '
   source "$1/tools/clean-system.sh"
   sys=$(mktemp -d)
+  # Its mounts go with the namespace; the folder they hide is on the machine'"'"'s /tmp.
+  trap '"'"'umount -Rl "$sys" && rmdir "$sys"'"'"' EXIT
   clean_system "$sys"
   for d in "$1" "$2"; do
     [ -d "$sys$d" ] && continue

@@ -601,11 +601,15 @@ void ChangeModes(const WideProject& w, bool hidden, const std::function<mode_t(m
 
 bool HasLockTable() { return ::access("/proc/locks", R_OK) == 0; }
 
-// velk-master over the wide project as a member of the lab's group (see OtherUser.h).
-test::ProgramRun RunToolAs(uid_t uid, mode_t mask, const WideProject& w, const std::string& env = "") {
+// velk-master over the wide project as a member of the lab's group (see OtherUser.h), with the
+// arguments after the project's (by default its widest master).
+test::ProgramRun RunToolAs(uid_t uid, mode_t mask, const WideProject& w, const std::string& env = "",
+                           const std::vector<std::string>& args = {"--measures", "all"}) {
     std::vector<std::string> vars{"HOME=" + w.dir.Path()};
     if (!env.empty()) vars.push_back(env);
-    return test::RunProgramAs(uid, test::kLabGroup, mask, {VELK_MASTER_TOOL, w.prm, "--measures", "all"}, vars);
+    std::vector<std::string> argv{VELK_MASTER_TOOL, w.prm};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunProgramAs(uid, test::kLabGroup, mask, argv, vars);
 }
 
 }  // namespace
@@ -658,6 +662,188 @@ TEST(VelkMasterTool, AnotherMemberOfTheFoldersGroupWritesTheSetAgain) {
         // And back: the first member writes it again over the second one's files.
         r = RunToolAs(test::kColleagueA, c.maskA, w);
         EXPECT_EQ(r.exit, 0) << c.why << "\n" << r.output;
+    }
+}
+
+namespace {
+
+struct Owner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+};
+
+Owner OwnerOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// Every file the program made beside the master (parts 1..parts, its record) has the master's
+// group and permissions (the record its read and write bits); with owner, when the writer could
+// give them that (root, or the master's own owner), their owner too and the lock's attributes
+// (a lock file stays, and only its owner can change it). No part beyond the last is there.
+void ExpectSetLikeItsMaster(const WideProject& w, const std::string& masterName, int parts, bool owner,
+                            const std::string& why) {
+    const std::string master = w.dir / masterName;
+    const Owner m = OwnerOf(master);
+    ASSERT_NE(m.mode, 0u) << why << ": " << master;
+    auto expect = [&](const std::string& path, mode_t mode) {
+        const Owner f = OwnerOf(path);
+        EXPECT_EQ(f.mode, mode) << why << ": " << path;
+        EXPECT_EQ(f.gid, m.gid) << why << ": " << path;
+        if (owner) EXPECT_EQ(f.uid, m.uid) << why << ": " << path;
+    };
+    for (int k = 1; k <= parts; ++k) expect(PartFilePath(master, k), m.mode);
+    EXPECT_FALSE(std::filesystem::exists(PartFilePath(master, parts + 1))) << why;
+    if (owner) expect(w.dir / ("." + masterName + ".lock"), m.mode & 0666);
+    expect(w.dir / ("." + masterName + ".placed"), m.mode & 0666);
+}
+
+// The visible files that one user's runs with these arguments leave in a fresh wide project.
+std::map<std::string, std::string> OneUsersFiles(const std::string& args) {
+    WideProject w(50);
+    const Result r = RunTool(Quoted(w.prm) + " " + args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return w.Files();
+}
+
+void ShareWithTheGroup(const std::string& path) {
+    ASSERT_EQ(::chmod(path.c_str(), ModeOf(path) | 0660), 0) << path;
+}
+
+}  // namespace
+
+// A lab's shared folder again, as its members share a set: by its master alone, as the README
+// says. The part files (a combined master's too) follow the master they belong to, so whoever
+// may write the master writes the whole set again: the parts that the set's record says it
+// placed are replaced whatever their own write bits, and every new one takes the master's
+// permissions and group.
+TEST(VelkMasterTool, PartFilesFollowTheirMasterInALabsSharedFolder) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "two users of one group are needed: only root can act as another user";
+    if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
+    const std::vector<std::string> wide{"--measures", "all"}, narrow{"--measures", "chkBasic"};
+    const std::vector<std::string> combined{"--measures", "all", "--combine", "2"};
+    struct Run {
+        uid_t uid;
+        std::vector<std::string> args;
+        bool shareWhole;  // then the whole set is given the group; else its masters alone
+    };
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;  // of the runs the test makes
+        std::vector<Run> before;        // what the members did before, in order
+    };
+    const uid_t a = test::kColleagueA, b = test::kColleagueB;
+    const Case cases[] = {
+        {"the master given alone", wide, {{a, wide, false}}},
+        {"the set shared whole, a narrow master, then a wide one given alone", wide,
+         {{a, wide, true}, {b, narrow, false}, {a, wide, false}}},
+        {"a combined master given alone with the master", combined, {{a, combined, false}}},
+    };
+    const auto reference = OneUsersFiles("--measures all"), referenceCombined = OneUsersFiles("--measures all --combine 2");
+    for (const Case& c : cases) {
+        WideProject w(50);
+        ASSERT_EQ(::chown(w.dir.Path().c_str(), static_cast<uid_t>(-1), test::kLabGroup), 0);
+        ASSERT_EQ(::chmod(w.dir.Path().c_str(), 02775), 0);
+        const std::string master = w.dir / "W Master.txt", combinedMaster = w.dir / "W Combined Master.txt";
+        for (const Run& run : c.before) {
+            const test::ProgramRun r = RunToolAs(run.uid, 022, w, "", run.args);
+            ASSERT_EQ(r.exit, 0) << c.why << "\n" << r.output;
+            if (run.args == narrow) EXPECT_FALSE(std::filesystem::exists(w.dir / "W Master1.txt")) << "the parts go";
+            if (run.shareWhole) {
+                ChangeModes(w, false, [](mode_t m) { return m | 0660; });
+            } else {
+                ShareWithTheGroup(master);
+                if (std::filesystem::exists(combinedMaster)) ShareWithTheGroup(combinedMaster);
+            }
+        }
+        const bool isCombined = c.args == combined;
+        const auto& expected = isCombined ? referenceCombined : reference;
+        // The second member, then the first again, each write the set over the other's files.
+        for (uid_t uid : {b, a}) {
+            const test::ProgramRun r = RunToolAs(uid, 022, w, "", c.args);
+            EXPECT_EQ(r.exit, 0) << c.why << "\n" << r.output;
+            EXPECT_EQ(r.output.find("Permission denied"), std::string::npos) << c.why << "\n" << r.output;
+            EXPECT_EQ(OwnerOf(master).uid, uid) << c.why << ": the master is written anew";
+            EXPECT_EQ(w.Files(), expected) << c.why << ": the set one user's run writes";
+            ExpectSetLikeItsMaster(w, "W Master.txt", 3, false, c.why);
+            EXPECT_EQ(OwnerOf(master).mode, 0664u) << c.why;
+            if (isCombined) ExpectSetLikeItsMaster(w, "W Combined Master.txt", 3, false, c.why);
+        }
+    }
+}
+
+// Root writing a wide master in a user's own folder (a lab's administrator, or a window run
+// with sudo): the new parts are the master's owner's, with the master's permissions, so the
+// owner's next run writes the set again.
+TEST(VelkMasterTool, RootsRunInAUsersFolderLeavesTheSetToItsOwner) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can write in another user's folder as root";
+    if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
+    const auto reference = OneUsersFiles("--measures all --combine 2");
+    WideProject w(50);
+    const std::vector<std::string> narrow{"--measures", "chkBasic", "--combine", "2"};
+    const std::vector<std::string> wide{"--measures", "all", "--combine", "2"};
+    const uid_t a = test::kColleagueA;
+    ASSERT_EQ(::chown(w.dir.Path().c_str(), a, test::kLabGroup), 0);
+    ASSERT_EQ(::chmod(w.dir.Path().c_str(), 0755), 0);
+    test::ProgramRun r = RunToolAs(a, 022, w, "", narrow);
+    ASSERT_EQ(r.exit, 0) << r.output;
+    const Result root = RunTool(Quoted(w.prm) + " --measures all --combine 2", "umask 077;");
+    ASSERT_EQ(root.status, 0) << root.output;
+    for (const char* name : {"W Master.txt", "W Combined Master.txt"}) {
+        EXPECT_EQ(OwnerOf(w.dir / name).uid, a) << name;
+        ExpectSetLikeItsMaster(w, name, 3, true, std::string("root's run: ") + name);
+    }
+    r = RunToolAs(a, 022, w, "", wide);
+    EXPECT_EQ(r.exit, 0) << r.output;
+    EXPECT_EQ(w.Files(), reference);
+    for (const char* name : {"W Master.txt", "W Combined Master.txt"})
+        ExpectSetLikeItsMaster(w, name, 3, true, std::string("the owner's run: ") + name);
+}
+
+// As any user: a set's parts follow its master. New parts take the master's permissions, not
+// the writer's umask; a part the set's record names is replaced even when read-only (which
+// stops root too); a file of the user's at a part's name still stops the run, named, and is
+// kept byte for byte, mode included.
+TEST(VelkMasterTool, PartFilesTakeTheirMastersPermissions) {
+    const std::string wide = " --measures all --combine 2", narrow = " --measures chkBasic --combine 2";
+    const auto reference = OneUsersFiles(wide);
+    {
+        WideProject w(50);
+        ASSERT_EQ(RunTool(Quoted(w.prm) + narrow).status, 0);
+        for (const char* name : {"W Master.txt", "W Combined Master.txt"}) ::chmod((w.dir / name).c_str(), 0640);
+        const Result r = RunTool(Quoted(w.prm) + wide, "umask 022;");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(w.Files(), reference);
+        for (const char* name : {"W Master.txt", "W Combined Master.txt"}) {
+            EXPECT_EQ(ModeOf(w.dir / name), 0640u) << name;
+            ExpectSetLikeItsMaster(w, name, 3, true, std::string("new parts: ") + name);
+        }
+        // Read-only parts that the set placed, beside a master that may be written.
+        ChangeModes(w, false, [](mode_t m) { return m & ~mode_t(0222); });
+        for (const char* name : {"W Master.txt", "W Combined Master.txt"}) ::chmod((w.dir / name).c_str(), 0600);
+        const Result again = RunTool(Quoted(w.prm) + wide);
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_EQ(w.Files(), reference);
+        for (const char* name : {"W Master.txt", "W Combined Master.txt"})
+            ExpectSetLikeItsMaster(w, name, 3, true, std::string("read-only parts: ") + name);
+    }
+    {
+        WideProject w(50);
+        ASSERT_EQ(RunTool(Quoted(w.prm) + narrow).status, 0);
+        const auto earlier = w.Files();
+        const std::string foreign = w.dir / "W Master2.txt";
+        WriteBytes(foreign, "the user's own notes\r\n");
+        ASSERT_EQ(::chmod(foreign.c_str(), 0444), 0);
+        const Result r = RunTool(Quoted(w.prm) + wide);
+        EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.output;
+        EXPECT_NE(r.output.find(foreign), std::string::npos) << r.output;
+        EXPECT_EQ(ReadBytes(foreign), "the user's own notes\r\n");
+        EXPECT_EQ(ModeOf(foreign), 0444u);
+        auto after = w.Files();
+        after.erase("W Master2.txt");
+        EXPECT_EQ(Only(after, "W Master"), Only(earlier, "W Master")) << "the earlier master stays";
     }
 }
 

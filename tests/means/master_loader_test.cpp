@@ -75,6 +75,41 @@ TEST(MasterChoice, PartFilesNameTheirMaster) {
     for (const Case& c : cases) EXPECT_EQ(PartFileMaster(c.path), c.master) << c.path;
 }
 
+// A file under a part's name is a whole master when it is no part of the master beside it and
+// begins as a master does; a part, or a first part with no master to tell it by, is not.
+TEST(MasterChoice, TellsAWholeMasterUnderAPartsName) {
+    TempFolder dir;
+    // A master of 257 columns and its two parts, each with the header and one row.
+    std::string header = "Sub ID's", row = "s1";
+    for (int c = 2; c <= 257; ++c) {
+        header += ", C" + std::to_string(c);
+        row += ",  " + std::to_string(c);
+    }
+    const size_t cut = header.rfind(','), rowCut = row.rfind(',');
+    const std::string wide = header + "\r\n" + row + "\r\n";
+    const std::string part1 = header.substr(0, cut) + "\r\n" + row.substr(0, rowCut) + "\r\n";
+    const std::string part2 = header.substr(cut + 1) + "\r\n" + row.substr(rowCut + 1) + "\r\n";
+    const std::string narrow = "Sub ID's, Net(Test 1)\r\ns1,  3\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"Wide Master1.txt", part1, false},
+        {"Wide Master2.txt", part2, false},
+        {"Wide Master3.txt", wide, true},    // the master itself, copied under a part's name
+        {"Wide Master4.txt", narrow, true},  // another master of the project
+        {"Gone Master1.txt", part1, false},  // a first part whose master is not beside it
+        {"Gone Master7.txt", narrow, true},
+        {"Gone Master8.txt", "Type, SP(Test 1 Pos 1)\r\nActual, .5\r\n", true},
+        {"Gone Master9.txt", "notes\r\n", false},
+        {"Wide notes.txt", narrow, false},   // no part's name
+    };
+    dir.Write("Wide Master.txt", wide);
+    for (const Case& c : cases) EXPECT_EQ(IsWholeMasterUnderPartName(dir.Write(c.name, c.text)), c.whole) << c.name;
+}
+
 TEST(MasterLoader, CellsKeepTheBlankAfterEachComma) {
     LoadedMaster m = LoadMasterText("Sub ID's, Group, Net1\r\ns1, 2, 7\r\n");
     EXPECT_EQ(m.SubjectCount, 1);

@@ -203,7 +203,9 @@ TEST(VelkMeansTool, MeansAreTheExactDecimalsOfTheCells) {
 
 TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     MeansProject p;
-    p.dir.Write("Example Master2.txt", ReadBytes(p.master));
+    p.dir.Write("Example Master2.txt", " Net(Test 3)\r\n  4\r\n");  // a part of a wide master
+    p.dir.Write("Example Master7.txt", ReadBytes(p.master));           // the master under a part's name
+    std::filesystem::create_directory(p.dir / "Example Master5.txt");  // read as no master at all
     std::filesystem::create_directory(p.dir / "Masters");
     p.dir.Write("Masters/notes.txt", ReadBytes(p.master));
     p.dir.Write("Example Master.csv", ReadBytes(p.master));
@@ -219,6 +221,11 @@ TEST(VelkMeansTool, RefusalsGoToStandardErrorWithAFailingExit) {
     const Case cases[] = {
         {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master2.txt"), 1,
          "Example Master2.txt is a part file of a wide master: give the master itself, \"Example Master.txt\""},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master7.txt"), 1,
+         "Example Master7.txt holds a whole master, but under the name of a part file of a wide master (a number "
+         "before \".txt\"), and a master is read only under a name that ends in \"Master.txt\": copy or rename it "
+         "to such a name, for example \"Example 7 Master.txt\", and give that name"},
+        {Quoted(p.prm) + " " + Quoted(p.dir / "Example Master5.txt"), 1, "Example Master5.txt is a part file"},
         // "Master" only in a folder or in another form of name: the name is what is wrong.
         {Quoted(p.prm) + " " + Quoted(p.dir / "Masters/notes.txt"), 1,
          "Masters/notes.txt is not a master: a master's name ends in \"Master.txt\", and this name does not"},

@@ -131,6 +131,8 @@ private slots:
     void refind();
     void refindWithoutParamCreatesOne();
     void startUpNoCreatesParamInUserData();
+    void exampleDataThatCannotBeReadIsSaidSo_data();
+    void exampleDataThatCannotBeReadIsSaidSo();
     void driveFailureGoesToRoot();
     void dialogSitsOnTheMainWindowAndNamesTheMenuOfItsCommand_data();
     void dialogSitsOnTheMainWindowAndNamesTheMenuOfItsCommand();
@@ -742,6 +744,40 @@ void ShellParamLocTest::refindWithoutParamCreatesOne() {
     QVERIFY(QDir(f.root.filePath("Empty/Param")).exists());
     QVERIFY(Files(f.root.filePath("Empty/Param")).isEmpty());
     QCOMPARE(ReadParamPathSetting(), f.root.filePath("Empty/Param"));
+}
+
+// Both places that make the example (the first start's dialog, and making the registered folder
+// again) say when the example's data that comes with the program could not be copied, rather
+// than say nothing; the project is made all the same.
+void ShellParamLocTest::exampleDataThatCannotBeReadIsSaidSo_data() {
+    QTest::addColumn<bool>("firstRun");
+    QTest::newRow("first start") << true;
+    QTest::newRow("registered folder gone, made again") << false;
+}
+
+void ShellParamLocTest::exampleDataThatCannotBeReadIsSaidSo() {
+    QFETCH(bool, firstRun);
+    ShellFixture f({.registerParam = !firstRun, .createParam = false, .start = false});
+    QVERIFY(QDir(f.shippedSample).removeRecursively());
+    if (firstRun) {
+        f.win->Start();
+        QVERIFY(f.win->ParamLoc());
+        f.win->ParamLoc()->OpenFolder(f.userData);
+        f.win->ParamLoc()->findChild<QPushButton*>("cmdSetPath")->click();
+    } else {
+        f.dlg.AnswerNext(Answer::No);
+        f.win->Start();
+    }
+    const QString said = "VELK made the example project, but not its data: the example's data that comes with VELK, " +
+                         f.shippedSample + ", cannot be read (it is not there), so its data folder " + f.sampleData +
+                         " holds no subjects; once that can be read (whoever installed VELK can install it again), "
+                         "copy its Sdata folder into the data folder.";
+    const QStringList messages = f.dlg.Messages();
+    QCOMPARE(messages.mid(messages.size() - 2), (QStringList{said, kCreated}));
+    QVERIFY(QFile::exists(f.userData + "/Param/Example.prm"));
+    QVERIFY(QFile::exists(f.sampleData + "/Example.prm"));
+    QVERIFY(Files(f.sampleData + "/Sdata").isEmpty());
+    Settle();
 }
 
 void ShellParamLocTest::startUpNoCreatesParamInUserData() {
