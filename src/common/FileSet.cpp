@@ -13,6 +13,7 @@
 
 #include "common/FileError.h"
 #include "common/FilesInternal.h"
+#include "common/OwnFiles.h"
 #include "common/Folders.h"
 #include "common/SetLock.h"
 
@@ -40,7 +41,11 @@ void FileSet::Commit() {
         own->Take();
     }
     const std::string journal = SetFilePath(first, kJournalSuffix);
-    for (std::string& note : RecoverJournal(journal, true)) notes_.push_back(std::move(note));
+    // A file of the user's at the journal's name would be written over: it stays, and so does
+    // the earlier set.
+    bool usersFile = false;
+    for (std::string& note : RecoverJournal(journal, true, &usersFile)) notes_.push_back(std::move(note));
+    if (usersFile) throw UsersFileInTheWay(journal);
     for (ReplacementFile* f : files_) f->Flush();
 
     // The record of what this step places goes in place with it, last.
@@ -193,7 +198,7 @@ void FileSet::Commit() {
 
 // Puts the earlier set back after a failed step; the new files go back to their temporary
 // names, so that Commit can be tried again. Returns "" or what could not be put back (the
-// journal then stays for RecoverFileSets).
+// journal then stays for RecoverFileSetsOf).
 std::string FileSet::Undo(size_t placed) {
     std::vector<ReplacementFile*> members = files_;
     if (record_) members.push_back(record_.get());

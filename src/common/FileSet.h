@@ -18,7 +18,7 @@ namespace velk {
 // file is written and flushed first; Commit then keeps what the new files replace, puts
 // them all in place and removes the stale files of the set, with a journal beside the first
 // file, so that a failure puts back what was replaced and a kill at any moment is finished
-// or undone by RecoverFileSets. After Commit, or after any failure or kill, the files on
+// or undone by RecoverFileSetsOf. After Commit, or after any failure or kill, the files on
 // disk are wholly the earlier set or wholly the new one. The set also puts in place a record
 // of the files it placed (a hidden "." & name & ".placed" beside the first file), which
 // PlacedBySet reads: a later run removes only files that record names. The record and the
@@ -42,7 +42,7 @@ public:
     // files are kept for another Commit. Once the set is in place, Commit does nothing.
     // SetNotFlushed when the new set is wholly in place but its folder could not be flushed.
     void Commit();
-    // What the recovery of a step that a killed copy left said (RecoverFileSets).
+    // What the recovery of a step that a killed copy left said (RecoverFileSetsOf).
     const std::vector<std::string>& Notes() const { return notes_; }
 
 private:

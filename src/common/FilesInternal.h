@@ -51,9 +51,9 @@ std::string HiddenName(const std::string& target, const char* suffix);
 // earlier file), in the file's folder: no other names of the user's.
 nlink_t OwnKeepingNames(const std::string& path, const struct stat& st);
 // The rule for a hidden file of the program's own beside a master (head: how its contents
-// begin): a plain file there is replaced whatever its write bit, as far as the folder allows;
-// one that is readable and does not begin with head is a user's, under the rule of
-// CheckReplaceable. A link or anything else there is not replaced.
+// begin): one that begins with head, or that the user cannot read, is the program's and is
+// replaced whatever its write bit, as far as the folder allows; any other file there (one of
+// the user's, a link, a folder) is in the way: UsersFileInTheWay.
 void CheckOwnFile(const std::string& path, std::string_view head);
 
 // Defined in ReplacementFile.cpp.
@@ -81,6 +81,8 @@ std::string SetFilePath(const std::string& first, const char* suffix);
 std::string JournalField(const std::string& folder, const std::string& path);
 // Finishes (every new file was in place) or undoes (otherwise) the step a journal records,
 // then removes the journal. A journal that a running step holds is left alone, unless wait.
-std::vector<std::string> RecoverJournal(const std::string& journal, bool wait);
+// A file at its name that is not a journal of the program's is left alone too, and
+// *usersFile (when given) set.
+std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, bool* usersFile);
 
 }  // namespace velk::files_internal

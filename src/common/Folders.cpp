@@ -195,13 +195,14 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to, bool 
 
 // Removes the private copies of `to` that no running copy holds (left by a killed one).
 void RemoveAbandonedCopies(const std::string& to) {
-    const std::string parent = ParentOf(to), head = "." + FileName(to) + ".", tail = "part~";
+    const std::string parent = ParentOf(to), head = "." + HiddenStem(to);
     std::vector<std::string> found;
     std::error_code ec;
     for (fs::directory_iterator it(parent.empty() ? "." : parent, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() >= head.size() + tail.size() && name.compare(0, head.size(), head) == 0 &&
-            name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+        // Its own names, and the one an earlier version gave its copy (".<name>.part~").
+        if ((name.compare(0, head.size(), head) == 0 && IsOwnHiddenName(name, ".part~")) ||
+            name == "." + FileName(to) + ".part~")
             found.push_back(JoinPath(parent, name));
     }
     for (const std::string& path : found) {

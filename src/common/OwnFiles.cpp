@@ -63,9 +63,56 @@ void RemoveIfUnheld(const std::string& path) {
 
 }  // namespace
 
-bool IsTemporaryName(const std::string& name) {
-    const size_t n = std::strlen(kTempSuffix);
-    return name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kTempSuffix) == 0;
+bool IsOwnHiddenName(std::string_view name, std::string_view suffix) {
+    constexpr size_t kTag = 12;
+    // "." & at least one byte of the target's name & "." & the tag & the suffix.
+    if (name.size() < 3 + kTag + suffix.size() || name[0] != '.' || !name.ends_with(suffix)) return false;
+    const size_t tag = name.size() - suffix.size() - kTag;
+    if (name[tag - 1] != '.') return false;
+    for (size_t i = tag; i < tag + kTag; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+    return true;
+}
+
+bool IsTemporaryName(const std::string& name) { return IsOwnHiddenName(name, kTempSuffix); }
+
+bool BeginsWithHead(int fd, std::string_view head) {
+    std::string begin(head.size(), '\0');
+    const ssize_t n = ::pread(fd, begin.data(), begin.size(), 0);
+    return n == static_cast<ssize_t>(head.size()) && begin == head;
+}
+
+HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return HiddenFileOwner::Nobody;
+    if (!S_ISREG(st.st_mode)) return HiddenFileOwner::User;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return HiddenFileOwner::Program;
+    bool ours = false;
+    for (std::string_view head : heads) ours = ours || BeginsWithHead(fd, head);
+    ::close(fd);
+    return ours ? HiddenFileOwner::Program : HiddenFileOwner::User;
+}
+
+bool IsOwnLockFile(int fd) {
+    struct stat st {};
+    return BeginsWithHead(fd, kLockHead) || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0);
+}
+
+FileError UsersFileInTheWay(const std::string& path) {
+    // The hidden files of a set are named "." & its first file's name & a suffix of their own.
+    const std::string name = FileName(path);
+    const size_t dot = name.rfind('.');
+    const std::string first = dot != std::string::npos && dot > 1 ? name.substr(1, dot - 1) : name;
+    const std::string suffix = dot != std::string::npos ? name.substr(dot) : std::string();
+    const char* what = suffix == kRecordSuffix    ? "its record of the files it placed"
+                       : suffix == kJournalSuffix ? "the journal of its writes"
+                                                  : "a file of its own";
+    const bool earlier = FileExists(JoinPath(ParentOf(path), first));
+    return FileError(0, EscapeForMessage(path) + " stands where VELK keeps " + what + " for " + EscapeForMessage(first) +
+                            ", but it is not a file VELK wrote.  It is left as it is, and " + EscapeForMessage(first) +
+                            " is not written" + (earlier ? ": the earlier one stays as it was" : "") +
+                            ".  Move or rename the file, then write it again.");
 }
 
 bool HoldsLockOf(int fd, const std::string& path) {
@@ -92,35 +139,22 @@ namespace files_internal {
 // earlier file), in the file's folder: no other names of the user's.
 nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
     const std::string head = "." + HiddenStem(path);
-    const size_t n = std::strlen(kBackupSuffix);
     const std::string folder = ParentOf(path);
     nlink_t count = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() <= head.size() + n || name.compare(0, head.size(), head) != 0 ||
-            name.compare(name.size() - n, n, kBackupSuffix) != 0)
-            continue;
+        if (name.compare(0, head.size(), head) != 0 || !IsOwnHiddenName(name, kBackupSuffix)) continue;
         struct stat b {};
         if (::lstat(it->path().c_str(), &b) == 0 && b.st_ino == st.st_ino && b.st_dev == st.st_dev) ++count;
     }
     return count;
 }
 
-// The rule for a hidden file of the program's own beside a master (head: how its contents
-// begin): a plain file there is replaced whatever its write bit, as far as the folder allows;
-// one that is readable and does not begin with head is a user's, under the rule of
-// CheckReplaceable. A link or anything else there is not replaced.
+// The program's own is replaced whatever its write bit, as far as the folder allows; the
+// user's is in the way and stays as it is.
 void CheckOwnFile(const std::string& path, std::string_view head) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return;
-    if (!S_ISREG(st.st_mode)) throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + NotPlain(st.st_mode, "a file"));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;  // unreadable: made by another user, as only the program makes it
-    std::string begin(head.size(), '\0');
-    const ssize_t n = ::pread(fd, begin.data(), begin.size(), 0);
-    ::close(fd);
-    if (n != static_cast<ssize_t>(head.size()) || begin != head) CheckReplaceable(path, path);
+    if (OwnerOfHiddenFile(path, {head}) == HiddenFileOwner::User) throw UsersFileInTheWay(path);
 }
 
 }  // namespace files_internal

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -84,11 +86,23 @@ bool ParseIdentity(const std::string& field, FileIdentity& id) {
     return true;
 }
 
-std::vector<std::string> SplitFields(const std::string& text) {
-    std::vector<std::string> f;
-    for (size_t a = 0, b; (b = text.find('\0', a)) != std::string::npos; a = b + 1) f.push_back(text.substr(a, b - a));
-    return f;
-}
+// The NUL-ended fields of a journal or a record, one at a time, so that a text of many empty
+// fields takes no more memory than the text itself. A last field without its NUL is none.
+class Fields {
+public:
+    explicit Fields(std::string_view text) : text_(text) {}
+    bool Next(std::string_view& field) {
+        const size_t end = text_.find('\0', at_);
+        if (end == std::string_view::npos) return false;
+        field = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+};
 
 struct JournalEntry {
     bool replace = false, had = false;
@@ -99,53 +113,61 @@ struct JournalEntry {
 
 // The entries of a journal, each path checked: the files of a set are named in the journal's
 // folder, and the hidden files that stand in for one sit beside the file it names (a
-// symbolic link followed).
-std::vector<JournalEntry> ParseJournal(const std::string& journal, const std::string& text, bool& done) {
+// symbolic link followed). Each entry goes to each in turn (none: only checked); the whole
+// journal is never held as a list. Returns the number of entries.
+size_t ParseJournal(const std::string& journal, std::string_view text, bool& done,
+                    const std::function<void(const JournalEntry&)>& each = {}) {
     const std::string folder = ParentOf(journal);
-    const std::vector<std::string> f = SplitFields(text);
     auto bad = [&](const std::string& why) { return FileError::BadFormat(journal, why); };
-    if (f.empty() || (f[0] != kJournalHead && f[0] != kJournalHeadV2))
+    Fields fields(text);
+    std::string_view head;
+    if (!fields.Next(head) || (head != kJournalHead && head != kJournalHeadV2))
         throw bad("it is not the journal of a set of files");
-    const bool identities = f[0] == kJournalHeadV2;
-    auto target = [&](const std::string& field) {
-        if (!IsSafeFileNamePart(field)) throw bad("it names a file outside its folder");
-        return FollowLinks(JoinPath(folder, field));
+    const bool identities = head == kJournalHeadV2;
+    auto target = [&](std::string_view field) {
+        const std::string name(field);
+        if (!IsSafeFileNamePart(name)) throw bad("it names a file outside its folder");
+        return FollowLinks(JoinPath(folder, name));
     };
-    auto hidden = [&](const std::string& real, const std::string& field, const char* suffix) {
-        const std::string p = field.find('/') == std::string::npos ? JoinPath(folder, field) : field;
-        const std::string name = FileName(p);
-        const size_t n = std::strlen(suffix);
-        if (ParentOf(p) != ParentOf(real) || name.size() <= n + 1 || name[0] != '.' ||
-            name.compare(name.size() - n, n, suffix) != 0)
+    auto hidden = [&](const std::string& real, std::string_view field, const char* suffix) {
+        const std::string p = field.find('/') == std::string_view::npos ? JoinPath(folder, std::string(field)) : std::string(field);
+        if (ParentOf(p) != ParentOf(real) || !IsOwnHiddenName(FileName(p), suffix))
             throw bad("a file it names is not one of its own");
         return p;
     };
     const size_t rFields = identities ? 6 : 5;
-    std::vector<JournalEntry> entries;
+    size_t count = 0;
     done = false;
-    for (size_t i = 1; i < f.size();) {
+    std::string_view f[6];
+    while (fields.Next(f[0])) {
+        if (done) throw bad("an entry is cut short or unknown");  // nothing follows "done"
         JournalEntry e;
-        if (f[i] == "R" && i + rFields - 1 < f.size()) {
+        auto take = [&](size_t n) {
+            for (size_t k = 1; k < n; ++k)
+                if (!fields.Next(f[k])) throw bad("an entry is cut short or unknown");
+        };
+        if (f[0] == "R") {
+            take(rFields);
             e.replace = true;
-            e.had = f[i + 1] == "1";
-            e.target = target(f[i + 2]);
-            e.temp = hidden(e.target, f[i + 3], kTempSuffix);
-            e.backup = hidden(e.target, f[i + 4], kBackupSuffix);
-            if (identities && !(e.known = ParseIdentity(f[i + 5], e.placed))) throw bad("an entry is damaged");
-            i += rFields;
-        } else if (f[i] == "D" && i + 2 < f.size()) {
-            e.target = target(f[i + 1]);
-            e.backup = hidden(e.target, f[i + 2], kBackupSuffix);
-            i += 3;
-        } else if (f[i] == kJournalDone && i + 1 == f.size()) {
+            e.had = f[1] == "1";
+            e.target = target(f[2]);
+            e.temp = hidden(e.target, f[3], kTempSuffix);
+            e.backup = hidden(e.target, f[4], kBackupSuffix);
+            if (identities && !(e.known = ParseIdentity(std::string(f[5]), e.placed))) throw bad("an entry is damaged");
+        } else if (f[0] == "D") {
+            take(3);
+            e.target = target(f[1]);
+            e.backup = hidden(e.target, f[2], kBackupSuffix);
+        } else if (f[0] == kJournalDone) {
             done = true;
-            break;
+            continue;
         } else {
             throw bad("an entry is cut short or unknown");
         }
-        entries.push_back(std::move(e));
+        ++count;
+        if (each) each(e);
     }
-    return entries;
+    return count;
 }
 
 struct PlacedEntry {
@@ -155,14 +177,15 @@ struct PlacedEntry {
 
 // The record of what a set's last finished step placed: the head, then a name and an
 // identity per file.
-std::vector<PlacedEntry> ParsePlacedRecord(const std::string& record, const std::string& text) {
-    const std::vector<std::string> f = SplitFields(text);
-    if (f.empty() || f[0] != kRecordHead || f.size() % 2 != 1)
-        throw FileError::BadFormat(record, "it is not the record of a set of files");
+std::vector<PlacedEntry> ParsePlacedRecord(const std::string& record, std::string_view text) {
+    Fields fields(text);
+    std::string_view head, name, id;
+    if (!fields.Next(head) || head != kRecordHead) throw FileError::BadFormat(record, "it is not the record of a set of files");
     std::vector<PlacedEntry> entries;
-    for (size_t i = 1; i + 1 < f.size(); i += 2) {
-        PlacedEntry e{f[i], {}};
-        if (!IsSafeFileNamePart(e.name) || !ParseIdentity(f[i + 1], e.id))
+    while (fields.Next(name)) {
+        if (!fields.Next(id)) throw FileError::BadFormat(record, "it is not the record of a set of files");
+        PlacedEntry e{std::string(name), {}};
+        if (!IsSafeFileNamePart(e.name) || !ParseIdentity(std::string(id), e.id))
             throw FileError::BadFormat(record, "an entry is damaged");
         entries.push_back(std::move(e));
     }
@@ -191,13 +214,49 @@ std::optional<FileToRead> OpenJournal(const std::string& journal) {
     return FileToRead::OpenIfThere(journal, kMaxJournalBytes, kJournalKind, options);
 }
 
+// True when a file is at a journal's name that is not a journal of the program's.
+bool UsersFileAtJournal(const std::string& journal) {
+    // The heads with the NUL that ends them.
+    const std::string_view v2(kJournalHeadV2, std::strlen(kJournalHeadV2) + 1), v1(kJournalHead, std::strlen(kJournalHead) + 1);
+    return OwnerOfHiddenFile(journal, {v2, v1}) == HiddenFileOwner::User;
+}
+
+// A step of the set of first that a killed copy left and that cannot be finished.
+FileError Unfinished(const std::string& first, const FileError& e) {
+    return FileError(e.Number(), EscapeForMessage(first) + " and the files of its set were left half in place by an " +
+                                     "interrupted write, and cannot be finished: " + e.Description());
+}
+
+// True when journal is one of the program's and names path among the files of its set. One
+// that cannot be read or is damaged is another set's, as its name says.
+bool JournalNames(const std::string& journal, const std::string& path) {
+    try {
+        if (UsersFileAtJournal(journal)) return false;
+        std::optional<FileToRead> file = OpenJournal(journal);
+        if (!file) return false;
+        const std::string text = file->ReadRest();
+        const std::string real = FollowLinks(path);
+        bool done = false, names = false;
+        ParseJournal(journal, text, done, [&](const JournalEntry& e) { names = names || e.target == real; });
+        return names;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 namespace files_internal {
 
 // Undoing touches only files that are still what the step left; the notes name the others.
-std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
+// The journal is checked whole before a file is touched, then read entry by entry again for
+// each pass, so that it is never held as a list.
+std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, bool* usersFile) {
     std::vector<std::string> notes;
+    if (UsersFileAtJournal(journal)) {
+        if (usersFile) *usersFile = true;
+        return notes;
+    }
     std::optional<FileToRead> file = OpenJournal(journal);
     if (!file) return notes;
     const int fd = file->Fd();
@@ -205,15 +264,23 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
     if (!HoldsLockOf(fd, journal)) return notes;
     const std::string text = file->ReadRest();
     bool done = false;
-    const std::vector<JournalEntry> entries = ParseJournal(journal, text, done);
+    ParseJournal(journal, text, done);
+    // One path of each folder that the step touched, for its flush.
     std::vector<std::string> touched{journal};
-    for (const JournalEntry& e : entries) touched.push_back(e.target);
+    auto touch = [&](const std::string& path) {
+        const std::string folder = ParentOf(path);
+        for (const std::string& t : touched)
+            if (ParentOf(t) == folder) return;
+        touched.push_back(path);
+    };
     if (done) {
         // The new set is whole: only what kept the earlier one is left to go. Where that
         // cannot be done (a read-only folder) the set is read as it is.
         bool removed = false;
-        for (const JournalEntry& e : entries)
+        ParseJournal(journal, text, done, [&](const JournalEntry& e) {
+            touch(e.target);
             if (Exists(e.backup) && ::unlink(e.backup.c_str()) == 0) removed = true;
+        });
         if (::unlink(journal.c_str()) == 0) removed = true;
         if (removed) {
             try {
@@ -229,7 +296,8 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
         if (!kept.empty()) n += "; the file it would have put back is kept as " + EscapeForMessage(kept);
         notes.push_back(n + ".");
     };
-    for (const JournalEntry& e : entries) {
+    ParseJournal(journal, text, done, [&](const JournalEntry& e) {
+        touch(e.target);
         FileIdentity now;
         const bool there = IdentityAt(e.target, now);
         const bool ours = there && e.known && now == e.placed;
@@ -239,10 +307,10 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
             } else if (there) {
                 leave(e.target, "");
             }
-            continue;
+            return;
         }
         FileIdentity kept;
-        if (!IdentityAt(e.backup, kept)) continue;  // never kept aside: the file was not touched
+        if (!IdentityAt(e.backup, kept)) return;  // never kept aside: the file was not touched
         if (there && now.dev == kept.dev && now.ino == kept.ino) {
             ::unlink(e.backup.c_str());  // a second name of the file in place
         } else if (!there || ours) {
@@ -250,9 +318,10 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait) {
         } else {
             leave(e.target, e.backup);
         }
-    }
-    for (const JournalEntry& e : entries)
+    });
+    ParseJournal(journal, text, done, [&](const JournalEntry& e) {
         if (e.replace) ::unlink(e.temp.c_str());
+    });
     SyncFolders(touched);
     if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + EscapeForMessage(journal) + ": " + Why(errno));
     SyncFolder(ParentOf(journal));
@@ -268,27 +337,44 @@ std::string ReadFileSetJournal(const std::string& journal) {
 
 size_t CheckFileSetJournal(const std::string& journal, const std::string& text) {
     bool done = false;
-    return ParseJournal(journal, text, done).size();
+    return ParseJournal(journal, text, done);
 }
 
 size_t CheckFileSetRecord(const std::string& record, const std::string& text) {
     return ParsePlacedRecord(record, text).size();
 }
 
-std::vector<std::string> RecoverFileSets(const std::string& folder) {
-    std::vector<std::string> journals;
+std::vector<std::string> RecoverFileSetsOf(const std::string& path) {
+    const std::string folder = ParentOf(path);
+    const std::string own = SetFilePath(path, kJournalSuffix);
+    std::vector<std::string> notes;
+    try {
+        notes = RecoverJournal(own, false, nullptr);
+    } catch (const FileError& e) {
+        throw Unfinished(path, e);
+    }
+    // A set whose first file is another (the serial-position master is one of its master's
+    // set): only a journal of the program's own that names the file.
     const size_t n = std::strlen(kJournalSuffix);
+    std::vector<std::string> others;
     std::error_code ec;
     for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kJournalSuffix) == 0)
-            journals.push_back(JoinPath(folder, name));
+        if (name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kJournalSuffix) == 0 &&
+            JoinPath(folder, name) != own)
+            others.push_back(name);
     }
-    std::vector<std::string> notes;
-    for (const std::string& j : journals)
-        for (std::string& note : RecoverJournal(j, false)) notes.push_back(std::move(note));
-    // The journals' own temporary files ("." and the journal's hidden name).
-    RemoveStaleTemporaries(folder, ".");
+    for (const std::string& name : others) {
+        const std::string journal = JoinPath(folder, name);
+        if (!JournalNames(journal, path)) continue;
+        try {
+            for (std::string& note : RecoverJournal(journal, false, nullptr)) notes.push_back(std::move(note));
+        } catch (const FileError& e) {
+            throw Unfinished(JoinPath(folder, name.substr(1, name.size() - 1 - n)), e);
+        }
+    }
+    // The temporary files of its own hidden files (journal, lock, record) that killed copies left.
+    RemoveStaleTemporaries(folder, "." + FileName(path).substr(0, 199));
     return notes;
 }
 

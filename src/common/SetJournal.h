@@ -15,16 +15,19 @@ namespace velk {
 // change): a file the user made or changed at that name since is not.
 bool PlacedBySet(const std::string& firstPath, const std::string& path);
 
-// Finishes or undoes the step of a FileSet that a killed copy left in folder (its journal);
-// a step that another running copy is taking is left to it. Call it before anything reads
-// or writes the sets of that folder (a master run, loading a master). Only a file that is
+// Finishes or undoes the step of a FileSet that a killed copy left of the set that path
+// belongs to (the set whose first file it is, and a set whose journal names it); a step that
+// another running copy is taking is left to it, and so are the other sets of the folder. Call
+// it before a set is read or written (a master run, loading a master). Only a file that is
 // still the one the step put there is removed or replaced; any other is left as it is, and
-// the returned notes (one per such file) say so. FileError naming the file and why when a
-// file cannot be put back. A finished step whose leftovers cannot be removed (a read-only
-// folder) is left as it is: its set is whole.
-std::vector<std::string> RecoverFileSets(const std::string& folder);
+// the returned notes (one per such file) say so. A file at a journal's name that is not a
+// journal of the program's is left alone and stops nothing. FileError naming the set that was
+// left unfinished, and why, when its step cannot be finished (its journal cannot be read or is
+// damaged, a file cannot be put back). A finished step whose leftovers cannot be removed (a
+// read-only folder) is left as it is: its set is whole.
+std::vector<std::string> RecoverFileSetsOf(const std::string& path);
 
-// The reader and the parser of a FileSet's journal, as RecoverFileSets uses them: the
+// The reader and the parser of a FileSet's journal, as RecoverFileSetsOf uses them: the
 // journal's text ("" when it is gone), and the number of its entries once each is checked
 // (62, naming the journal, when one is damaged). Neither touches a file of the set.
 std::string ReadFileSetJournal(const std::string& journal);

@@ -16,6 +16,7 @@
 #include "common/FileError.h"
 #include "common/FilesInternal.h"
 #include "common/Folders.h"
+#include "common/OwnFiles.h"
 
 namespace velk {
 
@@ -60,14 +61,21 @@ void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 }  // namespace
 
 void SetLock::FitToMaster() const {
-    if (fd_ >= 0) LikeMaster(fd_, first_);
+    // A file of the user's at the lock's name serves as it is: its mode is the user's.
+    if (fd_ >= 0 && IsOwnLockFile(fd_)) LikeMaster(fd_, first_);
 }
 
 bool SetLock::Open(bool wait) {
     const std::string folder = ParentOf(first_);
     if (!folder.empty() && !FolderExists(folder)) throw UnreachableFolder("Cannot write", first_);
     for (;;) {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) {
+            // A new one carries the head that tells it from a file of the user's at its name.
+            fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+            if (fd >= 0) (void)WriteAll(fd, kLockHead);
+            else if (errno == EEXIST) continue;  // made by another copy meanwhile
+        }
         // A lock works on a file open for reading: one that the user may not write will do.
         if (fd < 0 && (errno == EACCES || errno == EROFS)) {
             const int refused = errno;
@@ -141,6 +149,7 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) cannot("no new lock file can be made: " + Why(errno));
     }
     ::flock(fd, LOCK_EX | LOCK_NB);
+    (void)WriteAll(fd, kLockHead);
     LikeMaster(fd, first_);
     if (::rename(temp.c_str(), path_.c_str()) != 0) {
         const int err = errno;

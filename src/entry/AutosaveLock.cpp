@@ -22,7 +22,13 @@ AutosaveLock::Outcome AutosaveLock::Take(const std::string& paramPath) {
     // The holder removes the file when it lets go: a lock taken on a file that has just been
     // removed is no lock, so the file must still be the one at the path once locked.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // A new one carries the head that tells it from a file of the user's at its name.
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) (void)WriteAll(fd, kLockHead);
+            else if (errno == EEXIST) continue;  // made by another copy meanwhile
+        }
         // A lock works on a file open for reading: one that another user made will do.
         if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return Outcome::NoLock;
@@ -48,7 +54,13 @@ AutosaveLock::Outcome AutosaveLock::Take(const std::string& paramPath) {
 
 void AutosaveLock::Release() {
     if (fd_ < 0) return;
-    ::unlink(JoinPath(folder_, kAutosaveLockName).c_str());
+    // Only a lock file of the program's own goes; a file of the user's at its name served as
+    // the lock as it is and stays so.
+    const std::string path = JoinPath(folder_, kAutosaveLockName);
+    struct stat held {}, named {};
+    if (IsOwnLockFile(fd_) && ::fstat(fd_, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(path.c_str());
     ::close(fd_);
     fd_ = -1;
     folder_.clear();

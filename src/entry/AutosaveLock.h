@@ -29,7 +29,7 @@ public:
     Outcome Take(const std::string& paramPath);
     // True when this copy holds the lock of paramPath's autosave.
     bool Holds(const std::string& paramPath) const;
-    // Gives the lock up and removes its file.
+    // Gives the lock up and removes its file when the file is the program's own.
     void Release();
 
 private:

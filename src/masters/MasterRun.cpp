@@ -89,13 +89,13 @@ void MasterRun::TakeLock(SetLock& lock) {
     lock.Take();
 }
 
-// A set that a killed run left half in place is finished or undone, and the temporary
-// files of killed runs go, before the set is written again.
+// The master's own set, if a killed run left it half in place, is finished or undone, and the
+// temporary files of killed runs go, before the set is written again; the other sets of the
+// folder are theirs to finish.
 void MasterRun::PrepareSet(const std::string& masterPath) {
     const std::filesystem::path path(masterPath);
-    const std::string folder = path.parent_path().string();
-    for (const std::string& note : RecoverFileSets(folder)) Notice(note);
-    RemoveStaleTemporaries(folder, path.stem().string());
+    for (const std::string& note : RecoverFileSetsOf(masterPath)) Notice(note);
+    RemoveStaleTemporaries(path.parent_path().string(), path.stem().string());
 }
 
 bool MasterRun::Failed(const FileError& e) {

@@ -21,17 +21,17 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A master and its part files are put in place as one set: a set that a killed run left
-// half in place is finished or undone before any of them is read.
+// A master and its part files are put in place as one set: the set the master belongs to, if
+// a killed run left it half in place, is finished or undone before any of them is read; other
+// sets of the folder stop nothing.
 // A file that the recovery left because it is not the one the interrupted run put there is
 // reported once; the next read takes the files as they are.
 void RecoverMasterSet(const std::string& path) {
     std::vector<std::string> notes;
     try {
-        notes = RecoverFileSets(std::filesystem::path(path).parent_path().string());
+        notes = RecoverFileSetsOf(path);
     } catch (const FileError& e) {
-        throw FileError(e.Number(), "Cannot read " + EscapeForMessage(path) + ": its set of files was left half in place and " +
-                                        "cannot be finished: " + e.Description());
+        throw FileError(e.Number(), "Cannot read " + EscapeForMessage(path) + ": " + e.Description());
     }
     if (notes.empty()) return;
     std::string text = "An interrupted write of masters in the folder of " + EscapeForMessage(path) +

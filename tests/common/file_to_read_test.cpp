@@ -51,6 +51,7 @@ struct Reader {
     std::string kind;
     std::uintmax_t limit;
     bool linksIgnored = false;  // the program makes no link of that name: one is passed over
+    bool othersIgnored = false;  // it takes only a file of its own there: anything else is passed over
 };
 
 AppState ExampleState(const TempFolder& dir) {
@@ -113,8 +114,8 @@ std::vector<Reader> Readers() {
         {"help file", [](const TempFolder& d) { return d / "VELK2.hlp"; },
          [](const TempFolder&, const std::string& path) { HelpFile::Load(path); }, "a help file", kMaxHelpFileBytes},
         {"journal of a set of masters", [](const TempFolder& d) { return d / ".Example Master.txt.set"; },
-         [](const TempFolder& d, const std::string&) { RecoverFileSets(d.Path()); }, "the journal of a set of files",
-         kMaxJournalBytes, true},
+         [](const TempFolder& d, const std::string&) { RecoverFileSetsOf(d / "Example Master.txt"); },
+         "the journal of a set of files", kMaxJournalBytes, true, true},
         {"journal of a Param folder move", [](const TempFolder& d) { return d / ".param-move.1.journal"; },
          [](const TempFolder& d, const std::string&) {
              const std::vector<RecoveredMove> moves = RecoverParamMoves(d.Path(), "");
@@ -157,7 +158,7 @@ TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
             const auto start = std::chrono::steady_clock::now();
             try {
                 reader.read(dir, path);
-                EXPECT_TRUE(h == Hostile::DeviceLink && reader.linksIgnored) << why << ": read";
+                EXPECT_TRUE((h == Hostile::DeviceLink && reader.linksIgnored) || reader.othersIgnored) << why << ": read";
             } catch (const FileError& e) {
                 EXPECT_TRUE(IsRefusedFile(e.Number())) << why << ": " << e.Description();
                 EXPECT_NE(e.Description().find(Says(h, reader.kind, reader.limit)), std::string::npos)

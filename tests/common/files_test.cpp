@@ -518,7 +518,7 @@ TEST(FileSet, AFailureAtAnyStepPutsTheEarlierSetBack) {
     }
 }
 
-// A copy killed at any step of the commit: the next RecoverFileSets of the folder leaves the
+// A copy killed at any step of the commit: the next recovery of the set leaves the
 // earlier set or, once every new file was in place and the journal says so, the new one.
 TEST(FileSet, AKillAtAnyStepIsFinishedOrUndoneByTheNextRun) {
     // Flush 1-4, keep 5-6, remove 7, place 8-11 (the record last), finish 12.
@@ -526,7 +526,7 @@ TEST(FileSet, AKillAtAnyStepIsFinishedOrUndoneByTheNextRun) {
         SetFolder f;
         KilledAt(killAt, [&] { f.Commit(); });
         if (killAt >= 8 && killAt <= 10) EXPECT_NE(f.OnDisk(), f.Earlier()) << "killed half way: " << killAt;
-        EXPECT_TRUE(RecoverFileSets(f.dir.Path()).empty()) << killAt;
+        EXPECT_TRUE(RecoverFileSetsOf(f.dir / "S.txt").empty()) << killAt;
         EXPECT_EQ(f.OnDisk(), killAt == 12 ? f.New() : f.Earlier()) << "killed at step " << killAt;
         // The next writing of the set takes away what the killed copy left.
         f.Commit();
@@ -561,7 +561,7 @@ TEST(FileSet, TheRecoveryTouchesOnlyFilesTheKilledStepLeft) {
             fs::remove(f.dir / c.name);
             f.dir.Write(c.name, "user");
         }
-        const std::vector<std::string> notes = RecoverFileSets(f.dir.Path());
+        const std::vector<std::string> notes = RecoverFileSetsOf(f.dir / "S.txt");
         EXPECT_EQ(f.OnDisk(), c.after) << c.why;
         ASSERT_EQ(notes.size(), *c.name ? 1u : 0u) << c.why;
         if (notes.empty()) continue;
@@ -572,6 +572,32 @@ TEST(FileSet, TheRecoveryTouchesOnlyFilesTheKilledStepLeft) {
     }
 }
 
+// A read of any file of a set that a killed step left half in place finishes or undoes that
+// set first (the serial-position master is a file of its master's set). Nothing else in the
+// folder stops it: a file of the user's at a journal's name, another set's journal that cannot
+// be read, another set's damaged journal; each stays as it is.
+TEST(FileSet, AReadIsStoppedOnlyByTheSetOfTheFileItReads) {
+    const std::string nul(1, '\0');
+    SetFolder f;
+    KilledAt(9, [&] { f.Commit(); });  // half in place
+    ASSERT_NE(f.OnDisk(), f.Earlier());
+    const std::map<std::string, std::string> others = {
+        {".my notes.set", "the user's notes"},
+        {".Other.txt.set", "VELK file set 2" + nul + "R" + nul},  // damaged
+        {".Closed.txt.set", "VELK file set 2" + nul},
+    };
+    for (const auto& [name, bytes] : others) f.dir.Write(name, bytes);
+    if (::geteuid() != 0) ASSERT_EQ(::chmod((f.dir / ".Closed.txt.set").c_str(), 0), 0);  // as another user's
+    EXPECT_TRUE(RecoverFileSetsOf(f.dir / "S1.txt").empty());
+    EXPECT_EQ(f.OnDisk(), f.Earlier());
+    EXPECT_FALSE(fs::exists(f.dir / ".S.txt.set"));
+    for (const auto& [name, bytes] : others) {
+        ::chmod((f.dir / name).c_str(), 0644);
+        EXPECT_EQ(test::ReadBytes(f.dir / name), bytes) << name;
+    }
+    EXPECT_TRUE(RecoverFileSetsOf(f.dir / "other.txt").empty());
+}
+
 // A finished step whose journal and leftovers cannot be removed (a read-only folder: an
 // archive, a colleague's share) leaves its set readable as it is.
 TEST(FileSet, AFinishedStepInAReadOnlyFolderIsReadAsItIs) {
@@ -580,7 +606,7 @@ TEST(FileSet, AFinishedStepInAReadOnlyFolderIsReadAsItIs) {
     KilledAt(12, [&] { f.Commit(); });
     ASSERT_EQ(::chmod(f.dir.Path().c_str(), 0555), 0);
     std::vector<std::string> notes;
-    const std::string failure = FailureOf([&] { notes = RecoverFileSets(f.dir.Path()); });
+    const std::string failure = FailureOf([&] { notes = RecoverFileSetsOf(f.dir / "S.txt"); });
     ::chmod(f.dir.Path().c_str(), 0755);
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(notes.empty());
@@ -676,6 +702,37 @@ TEST(SetLock, ALockFileThatCannotBeOpenedIsReplacedOnlyOnceNobodyHoldsIt) {
 
 // In a folder that takes no new file the lock cannot be made, and the message says why (not
 // the "No such file" of the look for an existing one), as another user and as oneself.
+// A set's lock: a new lock file carries the program's head; one the program made (an empty one
+// of an earlier version too) takes the master's permissions; a file of the user's at its name
+// serves as the lock as it is, bytes and mode kept.
+TEST(SetLock, AFileOfTheUsersAtItsNameServesAsItIs) {
+    struct Case {
+        const char* why;
+        const char* bytes;  // nullptr: no file there before
+        bool users;
+    };
+    const Case cases[] = {
+        {"none there", nullptr, false}, {"an earlier version's empty one", "", false}, {"the user's notes", "notes\n", true}};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const std::string master = dir.Write("S.txt", "master"), lock = dir / ".S.txt.lock";
+        ASSERT_EQ(::chmod(master.c_str(), 0664), 0);
+        if (c.bytes) {
+            dir.Write(".S.txt.lock", c.bytes);
+            ASSERT_EQ(::chmod(lock.c_str(), 0640), 0);
+        }
+        {
+            SetLock first(master), second(master);
+            ASSERT_TRUE(first.TryTake()) << c.why;
+            EXPECT_FALSE(second.TryTake()) << c.why;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(lock.c_str(), &st), 0) << c.why;
+        EXPECT_EQ(st.st_mode & 07777, c.users ? 0640u : 0664u) << c.why;
+        EXPECT_EQ(test::ReadBytes(lock), c.users ? std::string(c.bytes) : c.bytes ? "" : kLockHead) << c.why;
+    }
+}
+
 TEST(SetLock, AFolderThatTakesNoNewFileIsNamedAsTheReason) {
     TempFolder dir;
     const std::string first = dir / "S.txt";
@@ -713,7 +770,7 @@ TEST(FileSet, AJournalThatNamesFilesOutsideItsSetIsRefused) {
         fs::create_directory(dir / "sets");
         dir.Write("sets/S.txt", "keep me too");
         dir.Write("sets/.S.txt.set", "VELK file set 1" + nul + c.entry);
-        EXPECT_THROW(RecoverFileSets(dir / "sets"), FileError) << c.why;
+        EXPECT_THROW(RecoverFileSetsOf(dir / "sets/S.txt"), FileError) << c.why;
         EXPECT_EQ(test::ReadBytes(victim), "keep me") << c.why;
         EXPECT_EQ(test::ReadBytes(dir / "sets/S.txt"), "keep me too") << c.why;
     }
@@ -755,6 +812,43 @@ TEST(ReplacementFile, LeftoversOfKilledWritersGoWhenTheTargetIsWrittenAgain) {
     WriteWholeFile(target, "newer");  // the lock is given up now
     EXPECT_FALSE(fs::exists(held));
     EXPECT_TRUE(fs::exists(alive.TemporaryPath()));
+}
+
+// The clean-ups take only the names the program makes exactly ("." & the target's name & "." &
+// 12 hex digits & the suffix); a file or folder of the user's that is only like one stays as
+// it is.
+TEST(OwnFiles, TheCleanUpsTakeOnlyTheNamesTheProgramMakes) {
+    struct Case {
+        const char* name;
+        bool ours;
+    };
+    const Case temporaries[] = {
+        {".Study.prm.0123456789ab.tmp", true}, {".Study.prm.draft.tmp", false},
+        {".Study.prms draft.tmp", false},      {".Study.prm.0123456789AB.tmp", false},
+        {".Study.prm.123456789ab.tmp", false}, {".Study.prm0123456789ab.tmp", false},
+        {"..my notes.tmp", false},             {".0123456789ab.tmp", false},
+    };
+    TempFolder dir;
+    const std::string target = dir.Write("Study.prm", "old");
+    for (const Case& c : temporaries) dir.Write(c.name, "the user's");
+    WriteWholeFile(target, "new");
+    for (const Case& c : temporaries) {
+        EXPECT_EQ(fs::exists(dir / c.name), !c.ours) << c.name;
+        EXPECT_EQ(IsTemporaryName(c.name), c.ours) << c.name;
+        if (!c.ours) EXPECT_EQ(test::ReadBytes(dir / c.name), "the user's") << c.name;
+    }
+    // The private copies of a folder being copied in place.
+    const Case copies[] = {
+        {".to.0123456789ab.part~", true}, {".to.part~", true},  // an earlier version's name
+        {".to.notes.part~", false},       {".to.0123456789ab.part~ old", false},
+    };
+    for (const Case& c : copies) {
+        fs::create_directories(dir / c.name);
+        dir.Write(std::string(c.name) + "/mine", "the user's");
+    }
+    fs::create_directories(dir / "from");
+    CopyFolderOnce(dir / "from", dir / "to");
+    for (const Case& c : copies) EXPECT_EQ(fs::exists(dir / c.name), !c.ours) << c.name;
 }
 
 // ---- What a replaced file keeps ----

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,40 @@ TEST(AutosaveLock, ALockFileTheUserMayNotWriteStillTellsTheOwner) {
     EXPECT_EQ(takeAsAnother(), static_cast<int>(Outcome::OtherCopy));
     holder.Release();
     EXPECT_EQ(takeAsAnother(), static_cast<int>(Outcome::Ours));
+}
+
+// The lock works on a file of the user's at its name as on its own, and leaves it as it was,
+// mode included; its own file (and an empty one, as earlier versions left it) goes with it.
+TEST(AutosaveLock, AUsersFileAtItsNameIsLockedAsItIsAndKept) {
+    struct Case {
+        const char* why;
+        std::string bytes;  // of the file there before; none when empty of a name
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the user's notes", "the user's own notes\r\n", true},
+        {"an earlier version's empty lock file", "", false},
+    };
+    for (const Case& c : cases) {
+        TempFolder param;
+        const std::string path = param / kAutosaveLockName;
+        test::WriteBytes(path, c.bytes);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        AutosaveLock first, second;
+        EXPECT_EQ(first.Take(param.Path()), Outcome::Ours) << c.why;
+        EXPECT_EQ(second.Take(param.Path()), Outcome::OtherCopy) << c.why;
+        first.Release();
+        EXPECT_EQ(std::filesystem::exists(path), c.kept) << c.why;
+        if (c.kept) {
+            EXPECT_EQ(test::ReadBytes(path), c.bytes) << c.why;
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << c.why;
+        }
+        EXPECT_EQ(second.Take(param.Path()), Outcome::Ours) << c.why;
+        second.Release();
+        EXPECT_EQ(std::filesystem::exists(path), c.kept) << c.why;
+    }
 }
 
 TEST(AutosaveLock, AFolderThatCannotBeWrittenHasNoLock) {

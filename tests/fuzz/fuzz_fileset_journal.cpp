@@ -1,4 +1,4 @@
-// The journal of a set of master files, read and checked as RecoverFileSets reads it before it
+// The journal of a set of master files, read and checked as RecoverFileSetsOf reads it before it
 // acts, and the same bytes as the set's record of what it placed; the recovery's renames are
 // left out, so the fuzzer touches no file of a set.
 #include "FuzzSupport.h"

@@ -318,7 +318,8 @@ TEST(VelkMasterTool, AKillWhileASetIsPutInPlaceLeavesTheEarlierOrTheNewSet) {
             const char* prefix = n == 1 ? "W Master" : "W Combined";
             EXPECT_NE(Only(w.Files(), prefix), Only(earlier, prefix)) << "half in place before the recovery";
         }
-        RecoverFileSets(w.dir.Path());
+        RecoverFileSetsOf(w.dir / "W Master.txt");
+        RecoverFileSetsOf(w.dir / "W Combined Master.txt");
         const auto after = w.Files();
         const bool individualNew = n >= 5, combinedNew = n == 10;
         EXPECT_EQ(Only(after, "W Master"), Only(individualNew ? fresh : earlier, "W Master")) << n;
@@ -514,7 +515,7 @@ TEST(VelkMasterTool, TwoCopiesOfOneMasterTakeTurns) {
             break;
         case Second::IsKilled:
             EXPECT_TRUE(WIFSIGNALED(secondStatus) && WTERMSIG(secondStatus) == SIGKILL) << why << "\n" << second.output;
-            EXPECT_TRUE(RecoverFileSets(w.dir.Path()).empty()) << why;
+            EXPECT_TRUE(RecoverFileSetsOf(w.dir / "W Master.txt").empty()) << why;
             break;
         case Second::Writes:
             EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << why << "\n" << second.output;
@@ -904,6 +905,158 @@ TEST(VelkMasterTool, ASetRestoredReadOnlyIsWrittenAgainOnceItsVisibleFilesAreWri
         EXPECT_EQ(w.Files(), before) << c.why;
         EXPECT_EQ(ModeOf(w.dir / ".W Master.txt.placed"), ModeOf(w.dir / "W Master.txt") & 0666) << c.why;
     }
+}
+
+namespace {
+
+// velk-means over a master of the wide project, as RunToolAs runs velk-master.
+test::ProgramRun ReadAs(uid_t uid, mode_t mask, const WideProject& w, const std::string& master) {
+    return test::RunProgramAs(uid, test::kLabGroup, mask, {VELK_MEANS_TOOL, w.prm, master}, {"HOME=" + w.dir.Path()});
+}
+
+// A file's bytes and mode, to tell that nothing touched it.
+std::string BytesAndMode(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "(gone)";
+    return std::to_string(st.st_mode & 07777) + ":" + ReadBytes(path);
+}
+
+}  // namespace
+
+// Files of the user's at the names the program uses or cleans beside a master are kept byte for
+// byte, their mode too. Where the run must write that very name (the set's record of what it
+// placed, its journal) it stops, names the file and leaves the earlier set; a lock works on the
+// user's file as it is; the clean-up of temporaries takes only the names the program makes; a
+// read of the master is stopped by none of them.
+TEST(VelkMasterTool, TheUsersFilesAtTheProgramsNamesAreKept) {
+    struct Case {
+        const char* name;
+        bool inTheWay;
+    };
+    const Case cases[] = {
+        {".W Master.txt.placed", true},  {".W Master.txt.set", true},       {".W Master.txt.lock", false},
+        {".W Master.txt.draft.tmp", false}, {".W Masters draft.tmp", false}, {"..my notes.tmp", false},
+        {"..W Master.txt.set.draft.tmp", false}, {".W Master1.txt.notes.tmp", false},
+        {".my notes.set", false},        {".W Combined Master.txt.set", false},
+    };
+    for (const Case& c : cases) {
+        WideProject w(50);
+        ASSERT_EQ(RunTool(Quoted(w.prm) + " --measures all").status, 0) << c.name;
+        const auto earlier = w.Files();
+        const std::string mine = w.dir / c.name;
+        std::filesystem::remove(mine);
+        WriteBytes(mine, "the user's own notes\r\n");
+        ASSERT_EQ(::chmod(mine.c_str(), 0640), 0);
+        const std::string kept = BytesAndMode(mine);
+        w.Widen(30);
+        const Result r = RunTool(Quoted(w.prm) + " --measures all");
+        EXPECT_EQ(BytesAndMode(mine), kept) << c.name << "\n" << r.output;
+        if (c.inTheWay) {
+            EXPECT_EQ(WEXITSTATUS(r.status), 1) << c.name << "\n" << r.output;
+            EXPECT_NE(r.output.find(mine + " stands where"), std::string::npos) << c.name << "\n" << r.output;
+            EXPECT_NE(r.output.find("It is left as it is"), std::string::npos) << c.name << "\n" << r.output;
+            EXPECT_EQ(Only(w.Files(), "W "), Only(earlier, "W ")) << c.name << ": the earlier set stays";
+        } else {
+            EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
+            EXPECT_EQ(w.Files().count("W Master3.txt"), 0u) << c.name << ": the narrower set is written";
+        }
+        const test::ProgramRun read = ReadAs(::geteuid(), 022, w, w.dir / "W Master.txt");
+        EXPECT_EQ(read.exit, 0) << c.name << "\n" << read.output;
+        EXPECT_EQ(BytesAndMode(mine), kept) << c.name;
+    }
+}
+
+// A set's journal that this user cannot open (another member's killed first combined run under
+// umask 077) stops the runs and reads of other sets of the folder in nothing; the run of its
+// own set is refused, naming the set that was left unfinished.
+TEST(VelkMasterTool, AnotherSetsClosedJournalStopsNothing) {
+    if (test::CanActAsColleagues() && !HasLockTable())
+        GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
+    WideProject w(50);
+    const std::string journal = w.dir / ".W Combined Master.txt.set";
+    const uid_t me = test::CanActAsColleagues() ? test::kColleagueB : ::geteuid();
+    if (test::CanActAsColleagues()) {
+        ASSERT_EQ(::chown(w.dir.Path().c_str(), static_cast<uid_t>(-1), test::kLabGroup), 0);
+        ASSERT_EQ(::chmod(w.dir.Path().c_str(), 02775), 0);
+        test::ProgramRun r = RunToolAs(test::kColleagueA, 022, w);
+        ASSERT_EQ(r.exit, 0) << r.output;
+        ChangeModes(w, false, [](mode_t m) { return m | 0660; });
+        // The individual set takes six steps (four files, the record, the end); the seventh places
+        // the combined master, the eighth its first part.
+        r = test::RunProgramAs(test::kColleagueA, test::kLabGroup, 077,
+                               {VELK_MASTER_TOOL, w.prm, "--measures", "all", "--combine", "2"},
+                               {"HOME=" + w.dir.Path(), "VELK_MASTER_KILL_AFTER_FILE=7"});
+        ASSERT_EQ(r.exit, -1) << r.output;
+        ASSERT_EQ(ModeOf(journal), 0600u);
+    } else {
+        // As an ordinary user: a journal no one but root may open stands for another user's.
+        ASSERT_EQ(RunTool(Quoted(w.prm) + " --measures all").status, 0);
+        WriteBytes(journal, std::string("VELK file set 2\0", 16));
+        ASSERT_EQ(::chmod(journal.c_str(), 0), 0);
+    }
+    const std::string closed = BytesAndMode(journal);
+    test::ProgramRun r = RunToolAs(me, 022, w);
+    EXPECT_EQ(r.exit, 0) << r.output;
+    r = ReadAs(me, 022, w, w.dir / "W Master.txt");
+    EXPECT_EQ(r.exit, 0) << r.output;
+    EXPECT_EQ(BytesAndMode(journal), closed);
+    r = test::RunProgramAs(me, test::kLabGroup, 022, {VELK_MASTER_TOOL, w.prm, "--measures", "all", "--combine", "2"},
+                           {"HOME=" + w.dir.Path()});
+    EXPECT_EQ(r.exit, 1) << r.output;
+    EXPECT_NE(r.output.find(journal), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("W Combined Master.txt and the files of its set were left half in place"), std::string::npos)
+        << r.output;
+}
+
+namespace {
+
+// velk-master run to its end; the most memory it held at once (kB), -1 when it could not run.
+long PeakMemoryOfTool(const std::vector<std::string>& arguments, std::string& output) {
+    int out[2];
+    if (::pipe(out) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        std::vector<char*> args{const_cast<char*>(VELK_MASTER_TOOL)};
+        for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+        if (n > 0) output.append(buf, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(child, &status, 0, &usage) != child) return -1;
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+// A journal at the size limit, of fields that each take no bytes, is refused for what it is
+// with about as much memory as the file has bytes, not many times that.
+TEST(VelkMasterTool, AJournalAtItsLimitTakesMemoryInProportionToItsSize) {
+    WideProject w(50);
+    std::string output;
+    const long plain = PeakMemoryOfTool({w.prm, "--measures", "all"}, output);
+    ASSERT_GT(plain, 0) << output;
+    const std::string journal = w.dir / ".W Master.txt.set";
+    std::string text("VELK file set 2\0", 16);
+    text.resize(size_t(16) << 20, '\0');
+    WriteBytes(journal, text);
+    output.clear();
+    const long withJournal = PeakMemoryOfTool({w.prm, "--measures", "all"}, output);
+    EXPECT_NE(output.find(".W Master.txt.set"), std::string::npos) << output;
+    EXPECT_LT(withJournal, plain + 3 * 16 * 1024) << output;  // the file's 16 MiB, read once, and some
+    EXPECT_EQ(ReadBytes(journal), text);
 }
 
 // A message that is short and shows no control character whatever the file held.

@@ -34,6 +34,7 @@ private slots:
     void cancelAsksOnlyAfterChanges();
     void autosaveTimer();
     void autosaveOption();
+    void aUsersFileAtTheAutosaveLocksNameIsKept();
 };
 
 void EntrySaveTest::typedSubjectIsSavedToBothFolders() {
@@ -327,5 +328,43 @@ void EntrySaveTest::autosaveOption() {
     QVERIFY(timer->isActive());
 }
 
+// The lock beside the autosave file works on a file of the user's at its name as it is: the
+// file is never removed or changed, whether the autosave goes with a Cancel or a save.
+void EntrySaveTest::aUsersFileAtTheAutosaveLocksNameIsKept() {
+    for (const bool cancel : {true, false}) {
+        EntryDriver d;
+        d.OpenStudy();
+        const QString temp = d.f.param + "/Temp.txt", lock = d.f.param + "/.Temp.txt.lock";
+        ShellFixture::WriteFile(lock, "the user's own notes\r\n");
+        QVERIFY(QFile::setPermissions(lock, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        d.StartSubject("S1", {1});
+        d.Recall(3, 1);
+        d.Recall(1, 2);
+        d.Screens()->tmrAutoSave_Timer();
+        d.Click("cmdDone");
+        QVERIFY(QFileInfo::exists(temp));  // autosaved, under the lock
+        if (cancel) {
+            d.dlg.AnswerNext(Answer::Yes);
+            d.Click("cmdSubCancel");
+            QCOMPARE(d.dlg.Messages(), QStringList{kLose});
+        } else {
+            d.Recall(2, 1, 4);
+            d.Recall(5, 3, 1);
+            d.dlg.AnswerNext(Answer::Ok);
+            d.dlg.AnswerNext(Answer::No);
+            d.Click("cmdFinished");
+            QCOMPARE(d.dlg.Messages(), (QStringList{"Completed subject saved.", kNextSubject}));
+        }
+        QVERIFY(!d.Shown("fraInput"));
+        QVERIFY(!QFileInfo::exists(temp));
+        QCOMPARE(EntryDriver::ReadFile(lock), QByteArray("the user's own notes\r\n"));
+        QCOMPARE(QFileInfo(lock).permissions() & (QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup |
+                                                  QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::WriteOther | QFile::ExeOther),
+                 QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    }
+}
+
 QTEST_MAIN(EntrySaveTest)
 #include "entry_save_test.moc"
+
