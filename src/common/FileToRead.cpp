@@ -20,7 +20,6 @@ using namespace files_internal;
 
 namespace files_internal {
 
-// What a file that is not a plain file is, in a message.
 std::string NotPlain(mode_t mode, const char* kind) {
     const char* what = S_ISDIR(mode)                    ? "a folder"
                        : S_ISFIFO(mode)                 ? "a pipe"

@@ -77,7 +77,6 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The file a path names once symbolic links are followed (a link to a link too).
 std::string FollowLinks(const std::string& path) {
     fs::path p(path);
     std::error_code ec;

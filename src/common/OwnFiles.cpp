@@ -26,16 +26,12 @@ using namespace files_internal;
 
 namespace files_internal {
 
-// The start of the hidden names of one target: a file name holds 255 bytes at most, so a
-// long target's name is cut.
 std::string HiddenStem(const std::string& target) {
     std::string name = FileName(target);
     if (name.size() > 200) name.resize(200);
     return name + ".";
 }
 
-// A name no other writer of this folder uses at the same time: the process, a counter and
-// random bits; O_EXCL settles the rest.
 std::string HiddenName(const std::string& target, const char* suffix) {
     static std::atomic<unsigned> counter{0};
     static const unsigned long long seed = [] {
@@ -135,8 +131,6 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& namePr
 
 namespace files_internal {
 
-// Names that a set being put in place gives the file for a moment (the name that keeps the
-// earlier file), in the file's folder: no other names of the user's.
 nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
     const std::string head = "." + HiddenStem(path);
     const std::string folder = ParentOf(path);

@@ -106,9 +106,6 @@ constexpr const char* kAclAttribute = "system.posix_acl_access";
 
 namespace files_internal {
 
-// The program's own hidden files beside a master (its lock, its record, its journal) take
-// the master's permissions, so that whoever may write the master may open and replace them:
-// its read and write bits, its owner and group where the system allows.
 void LikeMaster(int fd, uid_t uid, gid_t gid, mode_t mode) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) return;
@@ -119,13 +116,11 @@ void LikeMaster(int fd, uid_t uid, gid_t gid, mode_t mode) {
     (void)!::fchmod(fd, mode & 0666);
 }
 
-// The same from the master open on masterFd.
 void LikeMasterOpen(int fd, int masterFd) {
     struct stat m {};
     if (::fstat(masterFd, &m) == 0) LikeMaster(fd, m.st_uid, m.st_gid, m.st_mode);
 }
 
-// The same from the master at its path (links followed); nothing when it is not there.
 void LikeMaster(int fd, const std::string& master) {
     struct stat m {};
     if (::stat(master.c_str(), &m) == 0 && S_ISREG(m.st_mode)) LikeMaster(fd, m.st_uid, m.st_gid, m.st_mode);
