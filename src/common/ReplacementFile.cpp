@@ -214,7 +214,10 @@ ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, i
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             // Held from the start, so that nobody takes it for the leftover of a killed copy.
-            if (HoldsLockOf(fd_, temp_)) return;
+            if (HoldsLockOf(fd_, temp_)) {
+                LikeItsTarget();
+                return;
+            }
             ::close(fd_);
             fd_ = -1;
             if (attempt < 100) continue;
@@ -240,6 +243,19 @@ void ReplacementFile::CheckFile() {
 // A file of a master's set follows the master once there is one; the first set's files are
 // made as any new file is.
 bool ReplacementFile::FollowsMaster() const { return !master_.empty() && IsPlainFile(master_); }
+
+// The owner, group and permissions it will have once whole, from the start: a copy killed while
+// writing leaves a file that whoever may write the target can open, find unheld and take away
+// (root's, or another member's under a strict umask, could be opened by nobody else).
+void ReplacementFile::LikeItsTarget() {
+    if (ownHead_) {
+        if (masterFd_ >= 0) LikeMasterOpen(fd_, masterFd_);
+        return;
+    }
+    struct stat st {};
+    if (::stat((FollowsMaster() ? master_ : real_).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        LikeMaster(fd_, st.st_uid, st.st_gid, st.st_mode);
+}
 
 void ReplacementFile::Discard() {
     if (!temp_.empty()) ::unlink(temp_.c_str());

@@ -79,6 +79,7 @@ private:
     [[noreturn]] void Fail(const std::string& why);
     void CheckFile();
     bool FollowsMaster() const;
+    void LikeItsTarget();
     void Flush();
     std::string path_;
     std::string real_;

@@ -802,6 +802,52 @@ TEST(VelkMasterTool, RootsRunInAUsersFolderLeavesTheSetToItsOwner) {
         ExpectSetLikeItsMaster(w, name, 3, true, std::string("the owner's run: ") + name);
 }
 
+// A run killed while it writes leaves its temporary files, made under its own umask; the next
+// run of whoever may write the master takes them away, though the killed run was another
+// member's in the group's folder or root's in the owner's folder.
+TEST(VelkMasterTool, AKilledRunsTemporariesGoWithTheNextRunOfWhoeverMayWriteTheMaster) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "two users of one group are needed: only root can act as another user";
+    if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
+    const uid_t a = test::kColleagueA, b = test::kColleagueB;
+    struct Case {
+        const char* why;
+        bool sharedFolder;  // the group's (else a's own)
+        bool killedAsRoot;  // else as a
+        uid_t next;
+    };
+    const Case cases[] = {
+        {"another member's run under umask 077 in the group's folder", true, false, b},
+        {"root's run under umask 077 in the owner's folder", false, true, a},
+    };
+    for (const Case& c : cases) {
+        WideProject w(50);
+        ASSERT_EQ(::chown(w.dir.Path().c_str(), c.sharedFolder ? static_cast<uid_t>(-1) : a, test::kLabGroup), 0);
+        ASSERT_EQ(::chmod(w.dir.Path().c_str(), c.sharedFolder ? 02775 : 0755), 0);
+        test::ProgramRun r = RunToolAs(a, 022, w, "", {"--measures", "all", "--combine", "2"});
+        ASSERT_EQ(r.exit, 0) << c.why << "\n" << r.output;
+        if (c.sharedFolder) ChangeModes(w, false, [](mode_t m) { return m | 0660; });
+        const auto before = w.Files();
+        auto temporaries = [&] {
+            int n = 0;
+            for (const auto& e : std::filesystem::directory_iterator(w.dir.Path()))
+                n += IsTemporaryName(e.path().filename().string());
+            return n;
+        };
+        if (c.killedAsRoot) {
+            const Result killed = RunTool(Quoted(w.prm) + " --measures all --combine 2", "umask 077; VELK_MASTER_KILL_AFTER=3");
+            ASSERT_FALSE(WIFEXITED(killed.status) && WEXITSTATUS(killed.status) == 0) << c.why << "\n" << killed.output;
+        } else {
+            r = RunToolAs(a, 077, w, "VELK_MASTER_KILL_AFTER=3", {"--measures", "all", "--combine", "2"});
+            ASSERT_NE(r.exit, 0) << c.why << "\n" << r.output;
+        }
+        ASSERT_GT(temporaries(), 0) << c.why << ": the run was killed while it wrote";
+        r = RunToolAs(c.next, 022, w, "", {"--measures", "all", "--combine", "2"});
+        EXPECT_EQ(r.exit, 0) << c.why << "\n" << r.output;
+        EXPECT_EQ(temporaries(), 0) << c.why;
+        EXPECT_TRUE(w.Files() == before) << c.why << ": the set one user's run writes, and nothing else";
+    }
+}
+
 // As any user: a set's parts follow its master. New parts take the master's permissions, not
 // the writer's umask; a part the set's record names is replaced even when read-only (which
 // stops root too); a file of the user's at a part's name still stops the run, named, and is
