@@ -11,7 +11,6 @@
 #include <iostream>
 #include <map>
 #include <vector>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1054,54 +1053,21 @@ TEST(VelkMasterTool, AnotherSetsClosedJournalStopsNothing) {
         << r.output;
 }
 
-namespace {
-
-// velk-master run to its end; the most memory it held at once (kB), -1 when it could not run.
-long PeakMemoryOfTool(const std::vector<std::string>& arguments, std::string& output) {
-    int out[2];
-    if (::pipe(out) != 0) return -1;
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(out[0]);
-        std::vector<char*> args{const_cast<char*>(VELK_MASTER_TOOL)};
-        for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
-        if (n > 0) output.append(buf, static_cast<size_t>(n));
-        else if (errno != EINTR) break;
-    }
-    ::close(out[0]);
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child) return -1;
-    return usage.ru_maxrss;
-}
-
-}  // namespace
-
 // A journal at the size limit, of fields that each take no bytes, is refused for what it is
 // with about as much memory as the file has bytes, not many times that.
 TEST(VelkMasterTool, AJournalAtItsLimitTakesMemoryInProportionToItsSize) {
     WideProject w(50);
-    std::string output;
-    const long plain = PeakMemoryOfTool({w.prm, "--measures", "all"}, output);
-    ASSERT_GT(plain, 0) << output;
+    // As this test's own user, under its own umask: only the memory is looked at.
+    auto run = [&] { return test::RunProgramAs(::geteuid(), ::getegid(), 022, {VELK_MASTER_TOOL, w.prm, "--measures", "all"}); };
+    const test::ProgramRun plain = run();
+    ASSERT_GT(plain.peakKb, 0) << plain.output;
     const std::string journal = w.dir / ".W Master.txt.set";
     std::string text("VELK file set 2\0", 16);
     text.resize(size_t(16) << 20, '\0');
     WriteBytes(journal, text);
-    output.clear();
-    const long withJournal = PeakMemoryOfTool({w.prm, "--measures", "all"}, output);
-    EXPECT_NE(output.find(".W Master.txt.set"), std::string::npos) << output;
-    EXPECT_LT(withJournal, plain + 3 * 16 * 1024) << output;  // the file's 16 MiB, read once, and some
+    const test::ProgramRun withJournal = run();
+    EXPECT_NE(withJournal.output.find(".W Master.txt.set"), std::string::npos) << withJournal.output;
+    EXPECT_LT(withJournal.peakKb, plain.peakKb + 3 * 16 * 1024) << withJournal.output;  // the file's 16 MiB, read once, and some
     EXPECT_EQ(ReadBytes(journal), text);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ inline int InChildAs(uid_t uid, gid_t gid, mode_t mask, const std::function<int(
 struct ProgramRun {
     int exit = -1;  // -1 when it did not exit by itself
     std::string output;  // standard output and error
+    long peakKb = -1;    // the most memory it held at once
 };
 
 // The program as another user can start it: a folder above a build may be closed to others
@@ -100,8 +102,10 @@ inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vec
     }
     ::close(out[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    struct rusage usage {};
+    if (::wait4(child, &status, 0, &usage) != child) return r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peakKb = usage.ru_maxrss;
     return r;
 }
 
