@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FilesInternal.h"
 #include "common/OwnFiles.h"
@@ -33,6 +34,7 @@ void FileSet::Commit() {
     if (done_ || files_.empty()) return;
     const std::string first = files_[0]->path_;
     const std::string folder = ParentOf(first);
+    ActAsFolderOwner as(folder);
     // Everything below is decided under the set's lock, after a step a killed copy left has
     // been finished or undone.
     std::unique_ptr<SetLock> own;
@@ -88,6 +90,10 @@ void FileSet::Commit() {
     }
     for (const std::string& s : stale_) {
         if (!Exists(s)) continue;
+        // Refused before anything is kept aside, which the kernel would refuse half way.
+        if (!MayChangeEntry(s))
+            throw FileError(0, "Cannot remove " + EscapeForMessage(s) + ": it is another user's file, and the folder's " +
+                                   "sticky bit lets only its owner remove it.");
         stale.push_back(s);
         staleBackups_.push_back(JoinPath(ParentOf(s), HiddenName(s, kBackupSuffix)));
         if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + EscapeForMessage(s) + ": it is not beside " + EscapeForMessage(first));
@@ -97,12 +103,23 @@ void FileSet::Commit() {
 
     // The journal is in place, flushed and held before anything is touched.
     {
-        const std::string temp = JoinPath(folder, HiddenName(journal, kTempSuffix));
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
-        ::flock(fd, LOCK_EX | LOCK_NB);
+        std::string temp;
+        int fd = -1;
+        for (int attempt = 0; fd < 0; ++attempt) {
+            temp = JoinPath(folder, HiddenName(journal, kTempSuffix));
+            fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && (errno != EEXIST || attempt >= 100))
+                throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
+            // A reader's clean-up takes a temporary file nobody holds.
+            if (fd >= 0 && !HoldsLockOf(fd, temp)) {
+                ::close(fd);
+                fd = -1;
+                if (attempt >= 100) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": its journal was taken away");
+            }
+        }
         // Whoever may write the master may finish or undo the step a kill leaves.
         LikeMasterOpen(fd, files_[0]->fd_);
+        ShareWithFolderGroup(fd, folder);
         int err = WriteAll(fd, text);
         if (!err && ::fsync(fd) != 0) err = errno;
         if (!err && ::rename(temp.c_str(), journal.c_str()) != 0) err = errno;

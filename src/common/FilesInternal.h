@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "common/FileError.h"
 #include "common/ReplacementFile.h"
 
 namespace velk::files_internal {
@@ -31,8 +32,12 @@ inline std::string Why(int err) { return std::strerror(err); }
 
 // Defined in Folders.cpp.
 bool Exists(const std::string& path);
-// The file a path names once symbolic links are followed (a link to a link too).
-std::string FollowLinks(const std::string& path);
+// The file a path names once the acting user's own symbolic links are followed (a link to a
+// link too). A link of anyone else's is not followed: the path ends at it, and *foreign (when
+// given) names it.
+std::string FollowOwnLinks(const std::string& path, std::string* foreign = nullptr);
+// A link of another user's at a name the program would write through.
+FileError ForeignLink(const std::string& shownAs, const std::string& link);
 // Flushes the folders of paths, each once.
 void SyncFolders(const std::vector<std::string>& paths);
 

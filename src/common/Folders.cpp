@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FilesInternal.h"
 #include "common/OwnFiles.h"
@@ -77,15 +78,29 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string FollowLinks(const std::string& path) {
+std::string FollowOwnLinks(const std::string& path, std::string* foreign) {
     fs::path p(path);
     std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (st.st_uid != ActingUid()) {
+            if (foreign) *foreign = p.string();
+            break;
+        }
         const fs::path to = fs::read_symlink(p, ec);
         if (ec) break;
         p = to.is_absolute() ? to : p.parent_path() / to;
     }
     return p.string();
+}
+
+FileError ForeignLink(const std::string& shownAs, const std::string& link) {
+    struct stat st {};
+    const std::string uid = ::lstat(link.c_str(), &st) == 0 ? std::to_string(st.st_uid) : std::string("?");
+    return FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + EscapeForMessage(link) +
+                            " is a link of another user's (uid " + uid +
+                            "); VELK follows only your own links.  Remove it, then write the file again.");
 }
 
 void SyncFolders(const std::vector<std::string>& paths) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FilesInternal.h"
 #include "common/Folders.h"
@@ -78,36 +79,81 @@ bool BeginsWithHead(int fd, std::string_view head) {
     return n == static_cast<ssize_t>(head.size()) && begin == head;
 }
 
+namespace {
+
+// The first file of the set whose hidden file ("." & its name & a suffix of its own) path is.
+std::string SetFirstOf(const std::string& path) {
+    const std::string name = FileName(path);
+    const size_t dot = name.rfind('.');
+    return JoinPath(ParentOf(path), dot != std::string::npos && dot > 1 ? name.substr(1, dot - 1) : name);
+}
+
+// A plain file with no names but its own and those a set being put in place gives it.
+bool OneName(const std::string& path, const struct stat& st) {
+    return st.st_nlink <= 1 || st.st_nlink - OwnKeepingNames(path, st) <= 1;
+}
+
+}  // namespace
+
+bool TrustedOwner(uid_t owner, const std::string& first) {
+    if (owner == ActingUid()) return true;
+    if (first.empty()) return false;
+    struct stat st {};
+    if (::lstat(first.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) && (st.st_uid != ActingUid() || ::stat(first.c_str(), &st) != 0)) return false;
+    return S_ISREG(st.st_mode) && st.st_uid == owner;
+}
+
 HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return HiddenFileOwner::Nobody;
-    if (!S_ISREG(st.st_mode)) return HiddenFileOwner::User;
+    if (!S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid, SetFirstOf(path)) || !OneName(path, st))
+        return HiddenFileOwner::User;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return HiddenFileOwner::Program;
+    // What it holds cannot be told: the user's own, made unreadable (a set restored from an
+    // archive), is taken as the program's, as it always was; another's stays in the way.
+    if (fd < 0) return st.st_uid == ActingUid() ? HiddenFileOwner::Program : HiddenFileOwner::User;
     bool ours = false;
     for (std::string_view head : heads) ours = ours || BeginsWithHead(fd, head);
     ::close(fd);
     return ours ? HiddenFileOwner::Program : HiddenFileOwner::User;
 }
 
-bool IsOwnLockFile(int fd) {
+bool IsOwnLockFile(int fd, const std::string& first) {
     struct stat st {};
-    return BeginsWithHead(fd, kLockHead) || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !TrustedOwner(st.st_uid, first)) return false;
+    return st.st_size == 0 || BeginsWithHead(fd, kLockHead);
+}
+
+std::string WhoseFile(uid_t owner) {
+    return owner == ActingUid() ? std::string() : " (another user's, uid " + std::to_string(owner) + ")";
 }
 
 FileError UsersFileInTheWay(const std::string& path) {
-    // The hidden files of a set are named "." & its first file's name & a suffix of their own.
     const std::string name = FileName(path);
     const size_t dot = name.rfind('.');
-    const std::string first = dot != std::string::npos && dot > 1 ? name.substr(1, dot - 1) : name;
+    const std::string first = FileName(SetFirstOf(path));
     const std::string suffix = dot != std::string::npos ? name.substr(dot) : std::string();
     const char* what = suffix == kRecordSuffix    ? "its record of the files it placed"
                        : suffix == kJournalSuffix ? "the journal of its writes"
                                                   : "a file of its own";
+    struct stat st {};
+    std::string whose = ", but it is not a file VELK wrote";
+    if (::lstat(path.c_str(), &st) == 0) {
+        const std::string other = st.st_uid != ActingUid() ? "another user's (uid " + std::to_string(st.st_uid) + ")" : "";
+        const int fd = S_ISREG(st.st_mode) ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) : -1;
+        if (fd >= 0) ::close(fd);
+        if (S_ISREG(st.st_mode) && fd < 0)
+            whose = ", but it " + (other.empty() ? std::string() : "is " + other + " and ") +
+                    "cannot be read, so VELK cannot tell it wrote it";
+        else if (!other.empty())
+            whose += std::string(S_ISLNK(st.st_mode) ? " (a link of " : " (a file of ") + other + ")";
+    }
     const bool earlier = FileExists(JoinPath(ParentOf(path), first));
     return FileError(0, EscapeForMessage(path) + " stands where VELK keeps " + what + " for " + EscapeForMessage(first) +
-                            ", but it is not a file VELK wrote.  It is left as it is, and " + EscapeForMessage(first) +
-                            " is not written" + (earlier ? ": the earlier one stays as it was" : "") +
+                            whose + ".  It is left as it is, and " +
+                            EscapeForMessage(first) + " is not written" +
+                            (earlier ? ": the earlier one stays as it was" : "") +
                             ".  Move or rename the file, then write it again.");
 }
 
@@ -129,6 +175,36 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& namePr
     for (const std::string& path : stale) RemoveIfUnheld(path);
 }
 
+void RemoveStaleKeepingNames(const std::string& folder, const std::string& namePrefix) {
+    const std::string head = "." + namePrefix;
+    const std::string_view journal(kJournalSuffix);
+    std::vector<std::string> kept;
+    bool journals = false;
+    std::error_code ec;
+    // Listed first, then the journals looked for: a step that kept a name listed here and is
+    // still under way has its journal until that name is gone.
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, head.size(), head) == 0 && IsOwnHiddenName(name, kBackupSuffix)) kept.push_back(name);
+    }
+    if (kept.empty()) return;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        journals = journals || (name.size() > journal.size() + 1 && name[0] == '.' && name.ends_with(journal));
+    }
+    if (ec || journals) return;
+    const size_t tail = 1 + 12 + std::strlen(kBackupSuffix);  // "." & tag & suffix
+    for (const std::string& name : kept) {
+        const std::string target = name.substr(1, name.size() - 1 - tail);
+        if (target.size() >= 200) continue;  // a cut name: its target cannot be told
+        struct stat a {}, b {};
+        const std::string path = JoinPath(folder, name);
+        if (::lstat(path.c_str(), &a) == 0 && ::lstat(JoinPath(folder, target).c_str(), &b) == 0 && S_ISREG(a.st_mode) &&
+            a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+            ::unlink(path.c_str());
+    }
+}
+
 namespace files_internal {
 
 nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
@@ -148,7 +224,13 @@ nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
 // The program's own is replaced whatever its write bit, as far as the folder allows; the
 // user's is in the way and stays as it is.
 void CheckOwnFile(const std::string& path, std::string_view head) {
-    if (OwnerOfHiddenFile(path, {head}) == HiddenFileOwner::User) throw UsersFileInTheWay(path);
+    const HiddenFileOwner owner = OwnerOfHiddenFile(path, {head});
+    if (owner == HiddenFileOwner::User) throw UsersFileInTheWay(path);
+    struct stat st {};
+    if (owner == HiddenFileOwner::Program && !MayChangeEntry(path) && ::lstat(path.c_str(), &st) == 0)
+        throw FileError(0, "Cannot write " + EscapeForMessage(SetFirstOf(path)) + ": " + EscapeForMessage(path) +
+                               " is another user's file (uid " + std::to_string(st.st_uid) +
+                               "), and the folder's sticky bit lets only its owner replace it.");
 }
 
 }  // namespace files_internal

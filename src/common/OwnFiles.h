@@ -4,6 +4,7 @@
 // own, and a temporary file only once no running copy holds its lock.
 #pragma once
 #include <initializer_list>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 
@@ -29,14 +30,25 @@ inline constexpr const char* kLockHead = "VELK lock 1\n";
 // True when the file open on fd begins with head.
 bool BeginsWithHead(int fd, std::string_view head);
 
+// True when a file of the set whose first file is first, owned by owner, can be the program's:
+// the acting user's, or the owner's of first (the master, through a link of the acting user's
+// own). A file of anyone else's there is never taken for the program's, whatever it holds.
+bool TrustedOwner(uid_t owner, const std::string& first);
+
 // Whose the file at one of the program's fixed hidden names beside a set is (its record, its
-// journal; a link is not followed): the program's when it begins with one of heads, or when
-// the user cannot read it (another user's, made under a strict umask: only the program makes
-// files at these names); the user's when it is anything else (a link or a folder too).
+// journal; a link is not followed): the program's when it is a plain file of a trusted owner
+// with no other names, and begins with one of heads; the user's when it is anything else (a
+// link, a folder, another user's file or one of another's that cannot be read; one of the
+// acting user's own that cannot be read is the program's, as a set restored from an archive).
 enum class HiddenFileOwner { Nobody, Program, User };
 HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads);
-// True when the file open on fd is a lock file of the program's own: with kLockHead, or empty.
-bool IsOwnLockFile(int fd);
+// True when the file open on fd is a lock file of the program's own beside first (none: a lock
+// of a folder, trusted only as the acting user's): a plain file of a trusted owner with no
+// other names, with kLockHead, or empty.
+bool IsOwnLockFile(int fd, const std::string& first);
+
+// Whose a file is, for a message: "" for the acting user's, else " (another user's, uid N)".
+std::string WhoseFile(uid_t owner);
 
 // A file of the user's (or anything but a plain file) where the program keeps a file of its
 // own beside the first file of a set (its record, its journal): it is left as it is, and the
@@ -46,6 +58,12 @@ FileError UsersFileInTheWay(const std::string& path);
 // Removes the temporary files in folder of targets whose names begin with namePrefix that no
 // running copy holds.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix);
+
+// Under the lock of a set: removes the names "." & target & "." & tag & ".old" in folder, of
+// targets whose names begin with namePrefix, that are only second names of the file at their
+// target (left where a step could not remove them: a refused run in a folder with the sticky
+// bit). Nothing while any step of the folder has a journal, which may still need them.
+void RemoveStaleKeepingNames(const std::string& folder, const std::string& namePrefix);
 
 // Takes the lock of the file open on fd when no running copy holds it; true when it did and
 // path still names that file (a writer that renamed or removed it is not mistaken for gone).

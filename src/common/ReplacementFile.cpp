@@ -12,6 +12,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FilesInternal.h"
 #include "common/Folders.h"
@@ -140,6 +141,10 @@ void CheckReplaceableFile(const std::string& path, const std::string& shownAs, b
     if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
     if (writeBit && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
     if (writeBit && (st.st_mode & 0222) == 0) refuse(Why(EACCES));
+    // The kernel would refuse the rename only once the earlier files are kept aside.
+    if (!MayChangeEntry(path))
+        refuse("it is another user's file (uid " + std::to_string(st.st_uid) +
+               "), and the folder's sticky bit lets only its owner replace it.");
     if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
         refuse("the file has other names (hard links), which would keep the old contents.");
 }
@@ -201,7 +206,11 @@ ReplacementFile::ReplacementFile(const std::string& path, const std::string& mas
     : ReplacementFile(path, nullptr, -1, masterPath) {}
 
 ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, int masterFd, const std::string& master)
-    : path_(path), real_(ownHead ? path : FollowLinks(path)), ownHead_(ownHead), masterFd_(masterFd), master_(master) {
+    : path_(path), ownHead_(ownHead), masterFd_(masterFd), master_(master) {
+    ActAsFolderOwner as(ParentOf(path));
+    std::string foreign;
+    real_ = ownHead ? path : FollowOwnLinks(path, &foreign);
+    if (!foreign.empty()) throw ForeignLink(path, foreign);
     const std::string parent = ParentOf(real_);
     if (!parent.empty() && !FolderExists(parent)) {
         if (real_ != path) throw LinkIntoMissingFolder(path, real_);
@@ -227,6 +236,10 @@ ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, i
         const int err = errno;
         if (err == EEXIST && attempt < 100) continue;
         temp_.clear();
+        // Through a link, the folder that refuses is not the one the user named.
+        if (real_ != path)
+            throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": it is a link to " + EscapeForMessage(real_) +
+                                   ", and its folder " + EscapeForMessage(parent) + " cannot be written: " + Why(err));
         throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + Why(err));
     }
 }
@@ -250,11 +263,14 @@ bool ReplacementFile::FollowsMaster() const { return !master_.empty() && IsPlain
 void ReplacementFile::LikeItsTarget() {
     if (ownHead_) {
         if (masterFd_ >= 0) LikeMasterOpen(fd_, masterFd_);
+        ShareWithFolderGroup(fd_, ParentOf(real_));
         return;
     }
     struct stat st {};
     if (::stat((FollowsMaster() ? master_ : real_).c_str(), &st) == 0 && S_ISREG(st.st_mode))
         LikeMaster(fd_, st.st_uid, st.st_gid, st.st_mode);
+    else
+        ShareWithFolderGroup(fd_, ParentOf(real_));
 }
 
 void ReplacementFile::Discard() {
@@ -311,12 +327,14 @@ void ReplacementFile::Flush() {
         KeepAttributes(FollowsMaster() ? master_ : real_, fd_, path_);
     } else if (masterFd_ >= 0) {
         LikeMasterOpen(fd_, masterFd_);
+        ShareWithFolderGroup(fd_, ParentOf(real_));
     }
     if (const int err = HookSays(FileStep::Flush, path_)) Fail(Why(err));
     if (::fsync(fd_) != 0) Fail(Why(errno));
 }
 
 void ReplacementFile::Commit() {
+    ActAsFolderOwner as(ParentOf(real_));
     Flush();
     // A failed rename keeps the whole file (and its lock) beside the target, so that Commit
     // can be tried again.

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FileToRead.h"
 #include "common/FilesInternal.h"
@@ -111,11 +112,16 @@ struct JournalEntry {
     std::string target, temp, backup;
 };
 
+// A journal whose entries reach what its writer could not have reached: not the program's.
+struct NotOwnJournal {};
+
 // The entries of a journal, each path checked: the files of a set are named in the journal's
-// folder, and the hidden files that stand in for one sit beside the file it names (a
-// symbolic link followed). Each entry goes to each in turn (none: only checked); the whole
-// journal is never held as a list. Returns the number of entries.
-size_t ParseJournal(const std::string& journal, std::string_view text, bool& done,
+// folder, and the hidden files that stand in for one sit beside the file it names. A symbolic
+// link there is followed only when it is the acting user's own and the journal too (a journal
+// of another's that names a link is not the program's: NotOwnJournal). Each entry goes to
+// each in turn (none: only checked); the whole journal is never held as a list. Returns the
+// number of entries.
+size_t ParseJournal(const std::string& journal, std::string_view text, bool& done, uid_t writer,
                     const std::function<void(const JournalEntry&)>& each = {}) {
     const std::string folder = ParentOf(journal);
     auto bad = [&](const std::string& why) { return FileError::BadFormat(journal, why); };
@@ -127,7 +133,13 @@ size_t ParseJournal(const std::string& journal, std::string_view text, bool& don
     auto target = [&](std::string_view field) {
         const std::string name(field);
         if (!IsSafeFileNamePart(name)) throw bad("it names a file outside its folder");
-        return FollowLinks(JoinPath(folder, name));
+        const std::string path = JoinPath(folder, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string foreign;
+        const std::string real = FollowOwnLinks(path, &foreign);
+        if (!foreign.empty() || writer != ActingUid()) throw NotOwnJournal{};
+        return real;
     };
     auto hidden = [&](const std::string& real, std::string_view field, const char* suffix) {
         const std::string p = field.find('/') == std::string_view::npos ? JoinPath(folder, std::string(field)) : std::string(field);
@@ -234,12 +246,16 @@ bool JournalNames(const std::string& journal, const std::string& path) {
         if (UsersFileAtJournal(journal)) return false;
         std::optional<FileToRead> file = OpenJournal(journal);
         if (!file) return false;
+        struct stat st {};
+        if (::fstat(file->Fd(), &st) != 0) return false;
         const std::string text = file->ReadRest();
-        const std::string real = FollowLinks(path);
+        const std::string real = FollowOwnLinks(path);
         bool done = false, names = false;
-        ParseJournal(journal, text, done, [&](const JournalEntry& e) { names = names || e.target == real; });
+        ParseJournal(journal, text, done, st.st_uid, [&](const JournalEntry& e) { names = names || e.target == real; });
         return names;
     } catch (const FileError&) {
+        return false;
+    } catch (const NotOwnJournal&) {
         return false;
     }
 }
@@ -251,7 +267,9 @@ namespace files_internal {
 // Undoing touches only files that are still what the step left; the notes name the others.
 // The journal is checked whole before a file is touched, then read entry by entry again for
 // each pass, so that it is never held as a list.
-std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, bool* usersFile) {
+namespace {
+
+std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait, bool* usersFile) {
     std::vector<std::string> notes;
     if (UsersFileAtJournal(journal)) {
         if (usersFile) *usersFile = true;
@@ -260,11 +278,26 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, b
     std::optional<FileToRead> file = OpenJournal(journal);
     if (!file) return notes;
     const int fd = file->Fd();
-    if (wait) ::flock(fd, LOCK_EX);
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) return notes;
+    if (wait)
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
     if (!HoldsLockOf(fd, journal)) return notes;
     const std::string text = file->ReadRest();
     bool done = false;
-    ParseJournal(journal, text, done);
+    // It is carried out only as far as its writer could have done it: every file it would
+    // remove or rename is one its writer could remove or rename in that folder.
+    ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
+            for (const std::string* path : {&e.target, &e.temp, &e.backup}) {
+                if (path->empty()) continue;
+                const std::string folder = ParentOf(*path);
+                struct stat dir {}, st {};
+                if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) continue;
+                const bool there = ::lstat(path->c_str(), &st) == 0;
+                if (!WriterMayChangeEntry(own.st_uid, dir, there ? &st : nullptr)) throw NotOwnJournal{};
+            }
+        });
     // One path of each folder that the step touched, for its flush.
     std::vector<std::string> touched{journal};
     auto touch = [&](const std::string& path) {
@@ -277,7 +310,7 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, b
         // The new set is whole: only what kept the earlier one is left to go. Where that
         // cannot be done (a read-only folder) the set is read as it is.
         bool removed = false;
-        ParseJournal(journal, text, done, [&](const JournalEntry& e) {
+        ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
             touch(e.target);
             if (Exists(e.backup) && ::unlink(e.backup.c_str()) == 0) removed = true;
         });
@@ -296,7 +329,7 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, b
         if (!kept.empty()) n += "; the file it would have put back is kept as " + EscapeForMessage(kept);
         notes.push_back(n + ".");
     };
-    ParseJournal(journal, text, done, [&](const JournalEntry& e) {
+    ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
         touch(e.target);
         FileIdentity now;
         const bool there = IdentityAt(e.target, now);
@@ -319,13 +352,25 @@ std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, b
             leave(e.target, e.backup);
         }
     });
-    ParseJournal(journal, text, done, [&](const JournalEntry& e) {
+    ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
         if (e.replace) ::unlink(e.temp.c_str());
     });
     SyncFolders(touched);
     if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + EscapeForMessage(journal) + ": " + Why(errno));
     SyncFolder(ParentOf(journal));
     return notes;
+}
+
+}  // namespace
+
+std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, bool* usersFile) {
+    try {
+        return RecoverOwnJournal(journal, wait, usersFile);
+    } catch (const NotOwnJournal&) {
+        // Left alone: it stops a write of its set, named, and nothing else.
+        if (usersFile) *usersFile = true;
+        return {};
+    }
 }
 
 }  // namespace files_internal
@@ -337,7 +382,11 @@ std::string ReadFileSetJournal(const std::string& journal) {
 
 size_t CheckFileSetJournal(const std::string& journal, const std::string& text) {
     bool done = false;
-    return ParseJournal(journal, text, done);
+    try {
+        return ParseJournal(journal, text, done, ActingUid());
+    } catch (const NotOwnJournal&) {
+        throw FileError::BadFormat(journal, "it names a link of another user's");
+    }
 }
 
 size_t CheckFileSetRecord(const std::string& record, const std::string& text) {
@@ -346,6 +395,7 @@ size_t CheckFileSetRecord(const std::string& record, const std::string& text) {
 
 std::vector<std::string> RecoverFileSetsOf(const std::string& path) {
     const std::string folder = ParentOf(path);
+    ActAsFolderOwner as(folder);
     const std::string own = SetFilePath(path, kJournalSuffix);
     std::vector<std::string> notes;
     try {
@@ -380,14 +430,24 @@ std::vector<std::string> RecoverFileSetsOf(const std::string& path) {
 
 bool PlacedBySet(const std::string& firstPath, const std::string& path) {
     const std::string record = SetFilePath(firstPath, kRecordSuffix);
+    const std::string_view head(kRecordHead);
+    struct stat writer {};
+    if (OwnerOfHiddenFile(record, {head}) != HiddenFileOwner::Program || ::lstat(record.c_str(), &writer) != 0) return false;
     std::vector<PlacedEntry> entries;
     try {
         entries = ParsePlacedRecord(record, ReadPlacedRecord(record));
     } catch (const FileError&) {
         return false;  // a damaged or missing record proves nothing
     }
-    FileIdentity now;
-    if (!IdentityAt(FollowLinks(path), now)) return false;
+    std::string foreign;
+    const std::string real = FollowOwnLinks(path, &foreign);
+    struct stat st {}, dir {};
+    const std::string folder = ParentOf(real);
+    if (!foreign.empty() || ::lstat(real.c_str(), &st) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0)
+        return false;
+    // What the record's writer could not have replaced or removed is not theirs to claim.
+    if (!WriterMayChangeEntry(writer.st_uid, dir, &st)) return false;
+    const FileIdentity now = IdentityOf(st);
     const std::string name = FileName(path);
     for (const PlacedEntry& e : entries)
         if (e.name == name && e.id == now) return true;

@@ -22,7 +22,8 @@ namespace velk {
 
 using namespace files_internal;
 
-SetLock::SetLock(const std::string& firstPath) : first_(firstPath), path_(SetFilePath(firstPath, kLockSuffix)) {}
+SetLock::SetLock(const std::string& firstPath)
+    : first_(firstPath), path_(SetFilePath(firstPath, kLockSuffix)), as_(ParentOf(firstPath)) {}
 
 SetLock::~SetLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -61,8 +62,11 @@ void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 }  // namespace
 
 void SetLock::FitToMaster() const {
-    // A file of the user's at the lock's name serves as it is: its mode is the user's.
-    if (fd_ >= 0 && IsOwnLockFile(fd_)) LikeMaster(fd_, first_);
+    // A file of the user's (or of anyone the set does not trust) at the lock's name serves as it
+    // is: its owner and mode are not the program's to change.
+    if (fd_ < 0 || !IsOwnLockFile(fd_, first_)) return;
+    LikeMaster(fd_, first_);
+    ShareWithFolderGroup(fd_, ParentOf(first_));
 }
 
 bool SetLock::Open(bool wait) {
@@ -73,8 +77,12 @@ bool SetLock::Open(bool wait) {
         if (fd < 0 && errno == ENOENT) {
             // A new one carries the head that tells it from a file of the user's at its name.
             fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-            if (fd >= 0) (void)WriteAll(fd, kLockHead);
-            else if (errno == EEXIST) continue;  // made by another copy meanwhile
+            if (fd >= 0) {
+                (void)WriteAll(fd, kLockHead);
+                ShareWithFolderGroup(fd, folder);
+            } else if (errno == EEXIST) {
+                continue;  // made by another copy meanwhile
+            }
         }
         // A lock works on a file open for reading: one that the user may not write will do.
         if (fd < 0 && (errno == EACCES || errno == EROFS)) {
@@ -134,8 +142,11 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
     }
     struct stat old {};
     if (::lstat(path_.c_str(), &old) != 0) return Replaced::Again;
-    if (!S_ISREG(old.st_mode))
-        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) + " stands where its lock file should be.");
+    // Only a lock file of the set's can be the program's to replace.
+    if (!S_ISREG(old.st_mode) || old.st_nlink != 1 || !TrustedOwner(old.st_uid, first_))
+        throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) +
+                               " stands where its lock file should be" + WhoseFile(old.st_uid) +
+                               ", and cannot be opened.  Its owner can remove it.");
     const std::optional<bool> held = LockedInTable(old.st_ino);
     if (!held)
         cannot("the system's table of locks (/proc/locks) cannot be read to tell whether a running copy holds it.  "
@@ -147,10 +158,16 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
         temp = JoinPath(folder, HiddenName(path_, kTempSuffix));
         fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) cannot("no new lock file can be made: " + Why(errno));
+        // A reader's clean-up takes a temporary file nobody holds.
+        if (fd >= 0 && !HoldsLockOf(fd, temp)) {
+            ::close(fd);
+            fd = -1;
+            if (attempt >= 100) cannot("its new lock file was taken away");
+        }
     }
-    ::flock(fd, LOCK_EX | LOCK_NB);
     (void)WriteAll(fd, kLockHead);
     LikeMaster(fd, first_);
+    ShareWithFolderGroup(fd, folder);
     if (::rename(temp.c_str(), path_.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());

@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "common/ActingUser.h"
+
 namespace velk {
 
 // The lock of a set of files (a master and its part files): one running copy at a time works
@@ -13,7 +15,8 @@ namespace velk {
 // that file stays, with the master's permissions. One that the user may not write is locked
 // open for reading; one that the user cannot open at all (another user's) is replaced once no
 // running copy holds it. Take it before the set's files are looked at and hold it until the
-// set is in place: everything the step decides is then seen by no other copy half done.
+// set is in place: everything the step decides is then seen by no other copy half done. While
+// it lives, the calling thread acts as the folder's owner (ActAsFolderOwner).
 class SetLock {
 public:
     explicit SetLock(const std::string& firstPath);
@@ -38,6 +41,8 @@ private:
     bool Open(bool wait);
     Replaced ReplaceUnopenable();
     std::string first_, path_;
+    // Everything done under the lock acts as the folder's owner (root in a user's folder).
+    ActAsFolderOwner as_;
     int fd_ = -1;
     bool held_ = false;
 };

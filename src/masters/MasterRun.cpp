@@ -96,6 +96,7 @@ void MasterRun::PrepareSet(const std::string& masterPath) {
     const std::filesystem::path path(masterPath);
     for (const std::string& note : RecoverFileSetsOf(masterPath)) Notice(note);
     RemoveStaleTemporaries(path.parent_path().string(), path.stem().string());
+    RemoveStaleKeepingNames(path.parent_path().string(), path.stem().string());
 }
 
 bool MasterRun::Failed(const FileError& e) {

@@ -1012,8 +1012,9 @@ TEST(VelkMasterTool, TheUsersFilesAtTheProgramsNamesAreKept) {
 }
 
 // A set's journal that this user cannot open (another member's killed first combined run under
-// umask 077) stops the runs and reads of other sets of the folder in nothing; the run of its
-// own set is refused, naming the set that was left unfinished.
+// umask 077, in a group's folder without the set-group-ID bit, which would give the group the
+// journal) stops the runs and reads of other sets of the folder in nothing; the run of its own
+// set is refused, without taking another's file for an interrupted write.
 TEST(VelkMasterTool, AnotherSetsClosedJournalStopsNothing) {
     if (test::CanActAsColleagues() && !HasLockTable())
         GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
@@ -1022,7 +1023,7 @@ TEST(VelkMasterTool, AnotherSetsClosedJournalStopsNothing) {
     const uid_t me = test::CanActAsColleagues() ? test::kColleagueB : ::geteuid();
     if (test::CanActAsColleagues()) {
         ASSERT_EQ(::chown(w.dir.Path().c_str(), static_cast<uid_t>(-1), test::kLabGroup), 0);
-        ASSERT_EQ(::chmod(w.dir.Path().c_str(), 02775), 0);
+        ASSERT_EQ(::chmod(w.dir.Path().c_str(), 0775), 0);
         test::ProgramRun r = RunToolAs(test::kColleagueA, 022, w);
         ASSERT_EQ(r.exit, 0) << r.output;
         ChangeModes(w, false, [](mode_t m) { return m | 0660; });
@@ -1048,9 +1049,18 @@ TEST(VelkMasterTool, AnotherSetsClosedJournalStopsNothing) {
     r = test::RunProgramAs(me, test::kLabGroup, 022, {VELK_MASTER_TOOL, w.prm, "--measures", "all", "--combine", "2"},
                            {"HOME=" + w.dir.Path()});
     EXPECT_EQ(r.exit, 1) << r.output;
-    EXPECT_NE(r.output.find(journal), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("W Combined Master.txt and the files of its set were left half in place"), std::string::npos)
-        << r.output;
+    if (!test::CanActAsColleagues()) {
+        // The user's own journal, made unreadable, is the program's: a step that cannot be finished.
+        EXPECT_NE(r.output.find(journal), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("W Combined Master.txt and the files of its set were left half in place"),
+                  std::string::npos) << r.output;
+    } else {
+        EXPECT_EQ(r.output.find("interrupted write"), std::string::npos) << r.output;
+        // The step placed the other member's combined master, which this member may not write.
+        EXPECT_NE(r.output.find("Cannot write " + (w.dir / "W Combined Master.txt") + ": Permission denied"),
+                  std::string::npos) << r.output;
+    }
+    EXPECT_EQ(BytesAndMode(journal), closed);
 }
 
 // A journal at the size limit, of fields that each take no bytes, is refused for what it is

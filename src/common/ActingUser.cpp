@@ -1,0 +1,132 @@
+#include "common/ActingUser.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace velk {
+
+namespace {
+
+// The identity of this thread only: glibc's own calls would change every thread of the
+// program (a window's, a worker's reading subjects), the system calls change the caller.
+thread_local bool tActing = false;
+thread_local uid_t tActingUid = 0;
+
+long SetFsUid(uid_t uid) { return ::syscall(SYS_setfsuid, uid); }
+long SetFsGid(gid_t gid) { return ::syscall(SYS_setfsgid, gid); }
+long SetThreadGroups(const std::vector<gid_t>& groups) {
+    return ::syscall(SYS_setgroups, groups.size(), groups.empty() ? nullptr : groups.data());
+}
+
+// The groups of uid by the user database; its primary group first. False when it has no entry.
+bool GroupsOf(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw {}, *found = nullptr;
+    while (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found) return false;
+    primary = pw.pw_gid;
+    int n = 32;
+    for (int tries = 0; tries < 8; ++tries) {
+        groups.resize(static_cast<size_t>(n));
+        int got = n;
+        if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &got) >= 0) {
+            groups.resize(static_cast<size_t>(got));
+            return true;
+        }
+        n = got > n ? got : n * 2;
+    }
+    groups.assign(1, primary);
+    return true;
+}
+
+}  // namespace
+
+uid_t ActingUid() { return tActing ? tActingUid : ::geteuid(); }
+
+ActAsFolderOwner::ActAsFolderOwner(const std::string& folder) {
+    if (tActing || ::geteuid() != 0) return;
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || st.st_uid == 0) return;
+    gid_t primary = st.st_gid;
+    std::vector<gid_t> groups;
+    if (!GroupsOf(st.st_uid, primary, groups)) groups.assign(1, primary);
+    const int n = ::getgroups(0, nullptr);
+    groups_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (n > 0 && ::getgroups(n, groups_.data()) != n) return;
+    fsgid_ = ::getegid();
+    if (SetThreadGroups(groups) != 0) return;
+    SetFsGid(primary);
+    SetFsUid(st.st_uid);
+    // The call answers with the identity before it: asking again tells whether it held.
+    if (static_cast<uid_t>(SetFsUid(static_cast<uid_t>(-1))) != st.st_uid) {
+        SetFsUid(0);
+        SetFsGid(fsgid_);
+        SetThreadGroups(groups_);
+        return;
+    }
+    switched_ = tActing = true;
+    tActingUid = st.st_uid;
+}
+
+ActAsFolderOwner::~ActAsFolderOwner() {
+    if (!switched_) return;
+    SetFsUid(0);
+    SetFsGid(fsgid_);
+    SetThreadGroups(groups_);
+    tActing = false;
+}
+
+bool UserInGroup(uid_t uid, gid_t gid) {
+    gid_t primary = 0;
+    std::vector<gid_t> groups;
+    if (!GroupsOf(uid, primary, groups)) return false;
+    if (primary == gid) return true;
+    for (gid_t g : groups)
+        if (g == gid) return true;
+    return false;
+}
+
+bool WriterMayChangeEntry(uid_t writer, const struct stat& dir, const struct stat* victim) {
+    if (writer == ActingUid() || writer == 0) return true;
+    // A writer the user database does not know is judged by the group's rights: the file it
+    // put in the folder shows it could write there.
+    gid_t primary = 0;
+    std::vector<gid_t> groups;
+    const bool known = GroupsOf(writer, primary, groups);
+    bool member = !known || primary == dir.st_gid;
+    for (gid_t g : groups) member = member || g == dir.st_gid;
+    const mode_t bit = dir.st_uid == writer ? S_IWUSR : member ? S_IWGRP : S_IWOTH;
+    if ((dir.st_mode & bit) == 0) return false;
+    return !((dir.st_mode & S_ISVTX) && victim && victim->st_uid != writer && dir.st_uid != writer);
+}
+
+bool MayChangeEntry(const std::string& path) {
+    struct stat st {}, dir {};
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (::lstat(path.c_str(), &st) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return true;
+    const uid_t me = ActingUid();
+    // Root as itself passes the sticky bit; as a folder's owner it has the owner's rights only.
+    if ((me == 0 && !tActing) || !(dir.st_mode & S_ISVTX)) return true;
+    return st.st_uid == me || dir.st_uid == me;
+}
+
+void ShareWithFolderGroup(int fd, const std::string& folder) {
+    struct stat dir {}, st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0 || !(dir.st_mode & S_ISGID)) return;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t shared = mode | ((mode & (S_IRUSR | S_IWUSR)) >> 3);
+    if (shared != mode) (void)!::fchmod(fd, shared);
+}
+
+}  // namespace velk
