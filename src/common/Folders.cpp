@@ -161,6 +161,7 @@ FileError FolderNotCreated(const std::string& path, const std::string& folder, c
 
 void MakeFolder(const std::string& path) {
     if (FolderExists(path)) return;
+    ActAsFolderOwner as(ParentOf(path));
     std::error_code ec;
     if (!FolderExists(ParentOf(path))) throw UnreachableFolder("Cannot create the folder", path);
     fs::create_directory(path, ec);
@@ -186,6 +187,8 @@ void MakeDirectories(const std::string& path) {
     }
     int first = deepest < 0 ? 1 : deepest + 1;  // the root is never created
     for (size_t i = first; i < prefixes.size(); ++i) {
+        // Root making folders in a user's folder makes them the user's.
+        ActAsFolderOwner as(prefixes[i].parent_path().string());
         std::error_code ec;
         fs::create_directory(prefixes[i], ec);
         if (ec || !FolderExists(prefixes[i].string())) throw FolderNotCreated(path, prefixes[i].string(), ec);
@@ -234,6 +237,7 @@ bool CopyFolderOnce(const std::string& from, const std::string& to,
     if (FolderExists(to)) return false;
     if (!from.empty() && !FolderExists(from)) throw FileError::PathNotFound(from);
     if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + EscapeForMessage(from) + " to", to);
+    ActAsFolderOwner as(ParentOf(to));
     RemoveAbandonedCopies(to);
     // A private name, locked while the copy is made: another copy making the same folder at the
     // same time has its own, and no one takes it for the leftover of a killed copy.

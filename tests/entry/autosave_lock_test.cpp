@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,6 +116,41 @@ TEST(AutosaveLock, AUsersFileAtItsNameIsLockedAsItIsAndKept) {
         EXPECT_EQ(second.Take(param.Path()), Outcome::Ours) << c.why;
         second.Release();
         EXPECT_EQ(std::filesystem::exists(path), c.kept) << c.why;
+    }
+}
+
+// What is not a plain file at the lock's name (a pipe the user may read but not write, a link,
+// a folder) is no lock: the lock is not taken, nothing waits on it, and it stays as it is.
+TEST(AutosaveLock, APipeALinkOrAFolderAtItsNameStopsAndWaitsOnNothing) {
+    struct Case {
+        const char* why;
+        std::function<int(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0444); }},
+        {"a link to a file", [](const std::string& p) { return ::symlink("/dev/null", p.c_str()); }},
+        {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0755); }},
+    };
+    for (const Case& c : cases) {
+        TempFolder param;
+        const std::string path = param / kAutosaveLockName;
+        ASSERT_EQ(c.make(path), 0) << c.why;
+        struct stat before {}, after {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        // In a child that the alarm ends, should the lock wait on a pipe for a writer.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(30);
+            AutosaveLock lock;
+            ::_exit(lock.Take(param.Path()) == Outcome::NoLock ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.why << ": status " << status;
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0) << c.why;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.why;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.why;
     }
 }
 
