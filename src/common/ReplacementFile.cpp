@@ -247,10 +247,18 @@ ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, i
 ReplacementFile::~ReplacementFile() { Discard(); }
 
 void ReplacementFile::CheckFile() {
-    if (ownHead_)
+    if (ownHead_) {
         CheckOwnFile(real_, ownHead_);
-    else
+        return;
+    }
+    try {
         CheckReplaceableFile(real_, path_, !FollowsMaster() || !PlacedBySet(master_, path_));
+    } catch (const FileError& e) {
+        // Through a link, the file that refuses is not the one the user named.
+        if (real_ == path_) throw;
+        throw FileError(e.Number(), e.Description() + " (" + EscapeForMessage(path_) + " is a link to " +
+                                        EscapeForMessage(real_) + ")");
+    }
 }
 
 // A file of a master's set follows the master once there is one; the first set's files are

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/ActingUser.h"
+#include "common/FileError.h"
+#include "common/ReplacementFile.h"
+#include "support/FailingDisk.h"
+#include "support/OtherUser.h"
+#include "support/TempFolder.h"
+
+namespace velk {
+namespace {
+
+using test::TempFolder;
+
+std::string Message(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const FileError& e) {
+        return e.Description();
+    }
+    return "";
+}
+
+// The user's own link is written through; where its file's folder refuses, the message says
+// that the name is a link and which folder refused, not only why.
+TEST(OwnLinks, ALinkIntoAFolderThatCannotBeWrittenIsDescribed) {
+    TempFolder dir, far;
+    test::WriteBytes(far / "data.txt", "old\n");
+    const std::string link = dir / "data.txt";
+    ASSERT_EQ(::symlink((far / "data.txt").c_str(), link.c_str()), 0);
+    WriteWholeFile(link, "new\n");
+    EXPECT_EQ(test::ReadBytes(far / "data.txt"), "new\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    test::ReadOnlyFolder readOnly(far.Path());
+    if (!readOnly.Ready()) GTEST_SKIP() << readOnly.Why();
+    const std::string m = Message([&] { WriteWholeFile(link, "newer\n"); });
+    // Root passes the folder's permissions but not a read-only mount, which refuses the file.
+    const bool refusedFolder = m.find("Cannot write " + link + ": it is a link to " + far / "data.txt" +
+                                      ", and its folder " + far.Path() + " cannot be written: ") != std::string::npos;
+    const bool refusedFile = m.find("(" + link + " is a link to " + far / "data.txt" + ")") != std::string::npos;
+    EXPECT_TRUE(refusedFolder || refusedFile) << m;
+    EXPECT_EQ(test::ReadBytes(far / "data.txt"), "new\n");
+}
+
+// A link of another user's is never written through: the message names it and whose it is,
+// and the file it leads to keeps its bytes.
+TEST(OwnLinks, AnotherUsersLinkIsNotFollowed) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can give a link another owner";
+    TempFolder dir, far;
+    test::WriteBytes(far / "private.txt", "root's own\n");
+    const std::string link = dir / "data.txt";
+    ASSERT_EQ(::symlink((far / "private.txt").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), test::kColleagueB, test::kLabGroup), 0);
+    const std::string m = Message([&] { WriteWholeFile(link, "planted\n"); });
+    EXPECT_NE(m.find(link + " is a link of another user's (uid " + std::to_string(test::kColleagueB) +
+                     "); VELK follows only your own links."),
+              std::string::npos)
+        << m;
+    EXPECT_EQ(test::ReadBytes(far / "private.txt"), "root's own\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// Root in a folder of a user's acts as that user while it writes there: the new file is the
+// user's, a file the user may not write is refused, and root is itself again afterwards.
+TEST(ActAsFolderOwner, RootInAUsersFolderIsThatUser) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as another user";
+    TempFolder users, roots;
+    ASSERT_EQ(::chown(users.Path().c_str(), test::kColleagueA, test::kLabGroup), 0);
+    test::WriteBytes(users / "roots.txt", "root's\n");
+    ASSERT_EQ(::chmod((users / "roots.txt").c_str(), 0600), 0);
+
+    WriteWholeFile(users / "new.txt", "made by root\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((users / "new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, test::kColleagueA);
+    const std::string m = Message([&] { WriteWholeFile(users / "roots.txt", "changed\n"); });
+    EXPECT_NE(m.find("Permission denied"), std::string::npos) << m;
+    EXPECT_EQ(test::ReadBytes(users / "roots.txt"), "root's\n");
+    {
+        ActAsFolderOwner as(users.Path());
+        EXPECT_EQ(ActingUid(), test::kColleagueA);
+        ActAsFolderOwner nested(roots.Path());  // one identity at a time
+        EXPECT_EQ(ActingUid(), test::kColleagueA);
+    }
+    EXPECT_EQ(ActingUid(), 0u);
+    WriteWholeFile(roots / "new.txt", "root's again\n");
+    ASSERT_EQ(::stat((roots / "new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+// A group's folder (set-group-ID) gives the group what the owner has of every new file,
+// whatever the umask; elsewhere the umask holds.
+TEST(ShareWithFolderGroup, ASetgidFolderGivesTheGroupItsFiles) {
+    for (const mode_t folderMode : {mode_t(02770), mode_t(0770)}) {
+        TempFolder dir;
+        ASSERT_EQ(::chmod(dir.Path().c_str(), folderMode), 0);
+        const mode_t old = ::umask(077);
+        WriteWholeFile(dir / "new.txt", "x\n");
+        ::umask(old);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "new.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, (folderMode & S_ISGID) ? 0660u : 0600u) << std::oct << folderMode;
+    }
+}
+
+}  // namespace
+}  // namespace velk
