@@ -32,7 +32,7 @@ void FileSet::Remove(const std::string& path) { stale_.push_back(path); }
 
 void FileSet::Commit() {
     if (done_ || files_.empty()) return;
-    const std::string first = files_[0]->path_;
+    const std::string first = files_[0]->Target();
     const std::string folder = ParentOf(first);
     ActAsFolderOwner as(folder);
     // Everything below is decided under the set's lock, after a step a killed copy left has
@@ -54,20 +54,14 @@ void FileSet::Commit() {
     std::string record = std::string(kRecordHead) + '\0';
     std::vector<FileIdentity> placedIds;
     for (ReplacementFile* f : files_) {
-        struct stat st {};
-        if (::fstat(f->fd_, &st) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": " + Why(errno));
-        placedIds.push_back(IdentityOf(st));
-        record += FileName(f->path_) + '\0' + IdentityField(placedIds.back()) + '\0';
+        placedIds.push_back(IdentityOf(f->Status()));
+        record += FileName(f->Target()) + '\0' + IdentityField(placedIds.back()) + '\0';
     }
     record_.reset();
-    record_.reset(new ReplacementFile(SetFilePath(first, kRecordSuffix), kRecordHead, files_[0]->fd_));
+    record_ = ReplacementFile::OwnFileBeside(SetFilePath(first, kRecordSuffix), kRecordHead, *files_[0]);
     record_->Write(record);
     record_->Flush();
-    {
-        struct stat st {};
-        if (::fstat(record_->fd_, &st) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
-        placedIds.push_back(IdentityOf(st));
-    }
+    placedIds.push_back(IdentityOf(record_->Status()));
     std::vector<ReplacementFile*> members = files_;
     members.push_back(record_.get());
 
@@ -80,11 +74,11 @@ void FileSet::Commit() {
     std::string text = std::string(kJournalHeadV2) + '\0';
     for (size_t i = 0; i < members.size(); ++i) {
         ReplacementFile* f = members[i];
-        had_.push_back(FileExists(f->real_));
-        backups_.push_back(JoinPath(ParentOf(f->real_), HiddenName(f->real_, kBackupSuffix)));
-        if (ParentOf(f->path_) != folder) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": it is not beside " + EscapeForMessage(first));
+        had_.push_back(FileExists(f->WrittenPath()));
+        backups_.push_back(JoinPath(ParentOf(f->WrittenPath()), HiddenName(f->WrittenPath(), kBackupSuffix)));
+        if (ParentOf(f->Target()) != folder) throw FileError(0, "Cannot write " + EscapeForMessage(f->Target()) + ": it is not beside " + EscapeForMessage(first));
         for (const std::string& field : {std::string("R"), std::string(had_.back() ? "1" : "0"),
-                                         FileName(f->path_), JournalField(folder, f->temp_),
+                                         FileName(f->Target()), JournalField(folder, f->TemporaryPath()),
                                          JournalField(folder, backups_.back()), IdentityField(placedIds[i])})
             text += field + '\0';
     }
@@ -118,7 +112,8 @@ void FileSet::Commit() {
             }
         }
         // Whoever may write the master may finish or undo the step a kill leaves.
-        LikeMasterOpen(fd, files_[0]->fd_);
+        const struct stat master = files_[0]->Status();
+        LikeMaster(fd, master.st_uid, master.st_gid, master.st_mode);
         ShareWithFolderGroup(fd, folder);
         int err = WriteAll(fd, text);
         if (!err && ::fsync(fd) != 0) err = errno;
@@ -138,16 +133,16 @@ void FileSet::Commit() {
     try {
         for (size_t i = 0; i < members.size(); ++i) {
             ReplacementFile& f = *members[i];
-            touched.push_back(f.real_);
+            touched.push_back(f.WrittenPath());
             if (!had_[i]) continue;
-            int err = HookSays(FileStep::Keep, f.path_);
-            if (!err && ::link(f.real_.c_str(), backups_[i].c_str()) != 0) {
+            int err = HookSays(FileStep::Keep, f.Target());
+            if (!err && ::link(f.WrittenPath().c_str(), backups_[i].c_str()) != 0) {
                 err = errno;
                 // Without hard links the file itself moves aside.
-                if (err != EEXIST && err != ENOSPC && err != EIO && ::rename(f.real_.c_str(), backups_[i].c_str()) == 0)
+                if (err != EEXIST && err != ENOSPC && err != EIO && ::rename(f.WrittenPath().c_str(), backups_[i].c_str()) == 0)
                     err = 0;
             }
-            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f.path_) + ": " + Why(err));
+            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f.Target()) + ": " + Why(err));
         }
         for (size_t j = 0; j < stale.size(); ++j) {
             touched.push_back(stale[j]);
@@ -157,9 +152,9 @@ void FileSet::Commit() {
         }
         SyncFolders(touched);
         for (ReplacementFile* f : members) {
-            int err = HookSays(FileStep::Place, f->path_);
-            if (!err && ::rename(f->temp_.c_str(), f->real_.c_str()) != 0) err = errno;
-            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f->path_) + ": " + Why(err));
+            int err = HookSays(FileStep::Place, f->Target());
+            if (!err) err = f->Place();
+            if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f->Target()) + ": " + Why(err));
             ++placed;
         }
         SyncFolders(touched);
@@ -182,9 +177,7 @@ void FileSet::Commit() {
     done_ = true;
     (own ? own.get() : lock_)->FitToMaster();
     for (ReplacementFile* f : members) {
-        f->temp_.clear();
-        ::close(f->fd_);
-        f->fd_ = -1;
+        f->Placed();
     }
     std::string unflushed;
     if (const int err = HookSays(FileStep::Finish, journal_)) unflushed = Why(err);
@@ -225,11 +218,11 @@ std::string FileSet::Undo(size_t placed) {
     };
     for (size_t i = placed; i-- > 0;) {
         ReplacementFile& f = *members[i];
-        if (::rename(f.real_.c_str(), f.temp_.c_str()) != 0) note(f.real_, errno);
+        if (const int err = f.TakeBack()) note(f.WrittenPath(), err);
     }
     for (size_t i = 0; i < members.size() && i < had_.size() && failure.empty(); ++i) {
         if (!had_[i] || !Exists(backups_[i])) continue;
-        if (::rename(backups_[i].c_str(), members[i]->real_.c_str()) != 0) note(members[i]->real_, errno);
+        if (::rename(backups_[i].c_str(), members[i]->WrittenPath().c_str()) != 0) note(members[i]->WrittenPath(), errno);
         ::unlink(backups_[i].c_str());
     }
     for (size_t j = 0; j < staleNow_.size() && failure.empty(); ++j) {
@@ -239,7 +232,7 @@ std::string FileSet::Undo(size_t placed) {
     if (failure.empty()) {
         try {
             std::vector<std::string> touched{journal_};
-            for (ReplacementFile* f : members) touched.push_back(f->real_);
+            for (ReplacementFile* f : members) touched.push_back(f->WrittenPath());
             for (const std::string& s : staleNow_) touched.push_back(s);
             SyncFolders(touched);
         } catch (const FileError&) {

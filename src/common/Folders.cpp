@@ -315,7 +315,7 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
     const int err = RenameWithoutReplacing(file.TemporaryPath(), path, false);
     if (err == EEXIST) return false;  // the destructor removes the temporary file
     if (err) throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + Why(err));
-    file.temp_.clear();
+    file.Placed();
     SyncFolder(ParentOf(path));
     return true;
 }

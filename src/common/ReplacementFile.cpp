@@ -246,6 +246,28 @@ ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, i
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
+std::unique_ptr<ReplacementFile> ReplacementFile::OwnFileBeside(const std::string& path, const char* head,
+                                                                const ReplacementFile& master) {
+    return std::unique_ptr<ReplacementFile>(new ReplacementFile(path, head, master.fd_));
+}
+
+struct stat ReplacementFile::Status() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + Why(fd_ < 0 ? EBADF : errno));
+    return st;
+}
+
+int ReplacementFile::Place() { return ::rename(temp_.c_str(), real_.c_str()) == 0 ? 0 : errno; }
+
+int ReplacementFile::TakeBack() { return ::rename(real_.c_str(), temp_.c_str()) == 0 ? 0 : errno; }
+
+void ReplacementFile::Placed() {
+    temp_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 void ReplacementFile::CheckFile() {
     if (ownHead_) {
         CheckOwnFile(real_, ownHead_);

@@ -7,8 +7,11 @@
 // not replaced.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include "common/FileError.h"
 
@@ -69,18 +72,29 @@ public:
     const std::string& WrittenPath() const { return real_; }
     const std::string& TemporaryPath() const { return temp_; }
 
+    // For a set that puts several files in place in one step (FileSet), or a writer that puts
+    // the file in place its own way (WriteNewFile). Flush: the first half of Commit, which
+    // leaves the whole new file beside the target. Status: what the new file is (its identity,
+    // owner and permissions). Place and TakeBack rename it over the target and back (0 or the
+    // errno). Placed: it is in place for good; nothing is left to remove.
+    void Flush();
+    struct stat Status() const;
+    int Place();
+    int TakeBack();
+    void Placed();
+
+    // A hidden file of the program's own beside the master being written (its record), whose
+    // contents begin with head: replaced whatever its write bit (a link there is not followed),
+    // it takes the permissions of the new master.
+    static std::unique_ptr<ReplacementFile> OwnFileBeside(const std::string& path, const char* head,
+                                                          const ReplacementFile& master);
+
 private:
-    friend class FileSet;
-    friend bool WriteNewFile(const std::string&, const std::string&);
-    // A hidden file of the program's own beside a master, whose contents begin with ownHead:
-    // replaced whatever its write bit (a link there is not followed), it takes the
-    // permissions of the new master open on masterFd.
     ReplacementFile(const std::string& path, const char* ownHead, int masterFd, const std::string& master = {});
     [[noreturn]] void Fail(const std::string& why);
     void CheckFile();
     bool FollowsMaster() const;
     void LikeItsTarget();
-    void Flush();
     std::string path_;
     std::string real_;
     std::string temp_;
