@@ -133,18 +133,20 @@ namespace {
 
 // CheckReplaceable; without writeBit, for a file of the program's own, whose write bits do not
 // count.
-void CheckReplaceableFile(const std::string& path, const std::string& shownAs, bool writeBit) {
+void CheckReplaceableFile(const std::string& path, const std::string& shownAs, bool writeBit, bool throughLink = false) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
     auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
+    // Through a link, the file that may not be written is not the one the user named.
+    const std::string via = throughLink ? " (" + EscapeForMessage(shownAs) + " is a link to " + EscapeForMessage(path) + ")" : "";
     // A rename would put the new file in place of a pipe or a device (as root, even /dev/zero).
     if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
-    if (writeBit && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno));
-    if (writeBit && (st.st_mode & 0222) == 0) refuse(Why(EACCES));
+    if (writeBit && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno) + via);
+    if (writeBit && (st.st_mode & 0222) == 0) refuse(Why(EACCES) + via);
     // The kernel would refuse the rename only once the earlier files are kept aside.
     if (!MayChangeEntry(path))
         refuse("it is another user's file (uid " + std::to_string(st.st_uid) +
-               "), and the folder's sticky bit lets only its owner replace it.");
+               "), and the folder's sticky bit lets only its owner replace it." + via);
     if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
         refuse("the file has other names (hard links), which would keep the old contents.");
 }
@@ -273,14 +275,7 @@ void ReplacementFile::CheckFile() {
         CheckOwnFile(real_, ownHead_);
         return;
     }
-    try {
-        CheckReplaceableFile(real_, path_, !FollowsMaster() || !PlacedBySet(master_, path_));
-    } catch (const FileError& e) {
-        // Through a link, the file that refuses is not the one the user named.
-        if (real_ == path_) throw;
-        throw FileError(e.Number(), e.Description() + " (" + EscapeForMessage(path_) + " is a link to " +
-                                        EscapeForMessage(real_) + ")");
-    }
+    CheckReplaceableFile(real_, path_, !FollowsMaster() || !PlacedBySet(master_, path_), real_ != path_);
 }
 
 // A file of a master's set follows the master once there is one; the first set's files are
