@@ -26,6 +26,7 @@
 #include "means/MasterLoader.h"
 #include "project/ProjectFile.h"
 #include "support/OtherUser.h"
+#include "support/SkippedRow.h"
 #include "support/TempFolder.h"
 #include "TestProjects.h"
 
@@ -935,7 +936,7 @@ TEST(VelkMasterTool, ASetRestoredReadOnlyIsWrittenAgainOnceItsVisibleFilesAreWri
     const Case cases[] = {{"read-only hidden files", 0444}, {"hidden files nobody may open", 0}};
     for (const Case& c : cases) {
         if (c.hidden == 0 && !HasLockTable()) {
-            std::cout << "[  SKIPPED ] " << c.why << ": the system's table of locks (/proc/locks) cannot be read here\n";
+            test::SkipRow(c.why, "the system's table of locks (/proc/locks) cannot be read here");
             continue;
         }
         WideProject w(50);
