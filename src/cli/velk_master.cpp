@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
     const std::string dest = o.dest.empty() ? p.PrimaryPath : o.dest;
     const std::string masterPath = MasterFilePath(p, dest);
     MasterRunHooks hooks;
+#ifdef VELK_TEST_HOOKS
     // For the tests: the process kills itself (as kill -9 would) after that many rows.
     const char* killAfter = std::getenv("VELK_MASTER_KILL_AFTER");
     if (killAfter && *killAfter) {
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
             return n == failAt ? EIO : 0;
         });
     }
+#endif
     hooks.notice = [](const std::string& text) { std::fprintf(stderr, "velk-master: %s\n", text.c_str()); };
     hooks.waiting = [](const std::string& text) {
         std::fprintf(stderr, "velk-master: %s\n", text.c_str());
@@ -265,9 +267,11 @@ int main(int argc, char** argv) {
     if (s.selection.chkCombine == 1) {
         std::vector<std::string> ids;
         std::vector<int> levels;
+#ifdef VELK_TEST_HOOKS
         // For the tests: the process stops itself before it reads the master for the groups,
         // so that a test can put something else in the master's place.
         if (const char* stop = std::getenv("VELK_MASTER_STOP_BEFORE_GROUPS"); stop && *stop) std::raise(SIGSTOP);
+#endif
         try {
             ReadMasterRowsForGroups(masterPath, s.groups.SeparatingVariable, ids, levels);
             AsIsGroupSlots(ids, levels, s.vars, s.groups);
