@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/Folders.h"
 #include "cli/Example.h"
 #include "cli/ToolMessages.h"
 #include "common/FileError.h"
@@ -131,6 +132,12 @@ int main(int argc, char** argv) {
     // Under a file-size limit a write then fails with a message instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     SetTool("velk-master", kUsage);
+    std::string procSelfExe = "/proc/self/exe";
+#ifdef VELK_TEST_HOOKS
+    // For the tests: the tool as it runs where /proc is not mounted.
+    if (const char* noProc = std::getenv("VELK_MASTER_NO_PROC"); noProc && *noProc) procSelfExe = "/nonexistent";
+#endif
+    SetStartedAs(argv[0], procSelfExe);
     const Options o = Parse(argc, argv);
     AppState s;
     try {
