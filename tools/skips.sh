@@ -20,9 +20,9 @@ for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
     # GTEST_SKIP: "file:line: Skipped", the reason, then "[  SKIPPED ] Suite.Case (n ms)".
     for m in re.finditer(r": Skipped\n(.*?)\n\[  SKIPPED \] (\S+)", out, re.S):
         found.append((m.group(2) if m.group(2) != name else "", m.group(1)))
-    # A case of a table that a test leaves out: "[  SKIPPED ] case: reason" (ctest then counts
-    # the whole test as skipped).
-    for m in re.finditer(r"^\[  SKIPPED \] (.+?): (\S.*)$", out, re.M):
+    # A row of a table that a test leaves out and goes on without (tests/support/SkippedRow.h):
+    # "[ ROW SKIPPED ] row: reason"; the test itself passes or fails on the rows it ran.
+    for m in re.finditer(r"^\[ ROW SKIPPED \] (.+?): (\S.*)$", out, re.M):
         found.append((m.group(1), m.group(2)))
     # QSKIP: "SKIP   : Class::function(tag) reason".
     for m in re.finditer(r"^SKIP   : (\S+?\(.*?\)) (.*)$", out, re.M):

@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/FileError.h"
 #include "common/Files.h"
@@ -28,12 +32,55 @@ QString& UserDataOverride() {
 
 std::string S8(const QString& s) { return s.toUtf8().toStdString(); }
 
-// The tools have no application object; the kernel names the executable all the same.
+struct StartedAs {
+    std::string argv0, procSelfExe = "/proc/self/exe";
+};
+StartedAs& Started() {
+    static StartedAs started;
+    return started;
+}
+
 QString ExecutableFolder() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QString::fromStdString(ExecutableFolderOf(Started().procSelfExe, Started().argv0));
 }
 }  // namespace
+
+std::string ExecutableFolderOf(const std::string& procSelfExe, const std::string& startedAs) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path linked = fs::read_symlink(procSelfExe, ec);
+    if (!ec && linked.is_absolute()) return linked.parent_path().string();
+    if (startedAs.empty()) return std::string();
+    auto program = [&](const fs::path& p) {
+        std::error_code e;
+        return fs::is_regular_file(p, e) && ::access(p.c_str(), X_OK) == 0;
+    };
+    fs::path found;
+    if (startedAs.find('/') != std::string::npos) {
+        found = startedAs;
+    } else if (const char* path = std::getenv("PATH")) {
+        const std::string dirs = path;
+        for (size_t at = 0; at <= dirs.size();) {
+            const size_t end = std::min(dirs.find(':', at), dirs.size());
+            // An empty entry is the working folder, as for the shell.
+            const fs::path candidate = fs::path(end == at ? "." : dirs.substr(at, end - at)) / startedAs;
+            if (program(candidate)) {
+                found = candidate;
+                break;
+            }
+            at = end + 1;
+        }
+    }
+    if (found.empty() || !program(found)) return std::string();
+    // A link to the program (from a folder on PATH, say) leads to the folder it was installed in.
+    const fs::path real = fs::canonical(found, ec);
+    return ec ? std::string() : real.parent_path().string();
+}
+
+void SetStartedAs(const std::string& startedAs, const std::string& procSelfExe) {
+    Started() = {startedAs, procSelfExe};
+}
 
 #ifndef VELK_SHARE_FROM_BIN
 #define VELK_SHARE_FROM_BIN "../share/velk-program"
@@ -51,7 +98,10 @@ QString ProgramFolderFor(const QString& appDir) {
 
 QString ProgramFolder() {
     if (!ProgramFolderOverride().isEmpty()) return ProgramFolderOverride();
-    static const QString folder = ProgramFolderFor(ExecutableFolder());
+    static const QString folder = [] {
+        const QString executable = ExecutableFolder();
+        return executable.isEmpty() ? QString() : ProgramFolderFor(executable);
+    }();
     return folder;
 }
 

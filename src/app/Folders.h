@@ -10,6 +10,15 @@ namespace velk {
 // program's own share folder of the prefix once installed. Tests point it elsewhere.
 QString ProgramFolder();
 void SetProgramFolder(const QString& folder);
+// The folder of the running executable: where procSelfExe (the kernel's name for it) leads, or
+// where /proc is not mounted (a plain chroot), the path the program was started by (startedAs,
+// its argv[0]) as the shell found it: through PATH when it has no slash, else from the working
+// folder. "" when neither leads to a program.
+std::string ExecutableFolderOf(const std::string& procSelfExe, const std::string& startedAs);
+// The command-line tools, which have no application object, say how they were started before
+// they ask for ProgramFolder(), which is then "" when their folder cannot be found.
+// procSelfExe is a seam for the tools' test build.
+void SetStartedAs(const std::string& startedAs, const std::string& procSelfExe = "/proc/self/exe");
 // The program's folder for an executable in appDir: appDir itself when the help file or
 // "Sample Data" is there, otherwise the installed share folder relative to it.
 QString ProgramFolderFor(const QString& appDir);

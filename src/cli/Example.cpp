@@ -3,11 +3,25 @@
 #include <filesystem>
 
 #include "app/Folders.h"
+#include "common/FileError.h"
 #include "common/Files.h"
 
 namespace velk {
 
 namespace fs = std::filesystem;
+
+#ifndef VELK_INSTALL_BINDIR
+#define VELK_INSTALL_BINDIR "/usr/local/bin"
+#endif
+
+namespace {
+std::string ProgramFolderUnknown() {
+    return "the tool cannot tell which folder it was started from (/proc is not mounted here, and the name it "
+           "was started by leads to no program), so the example's data that comes with VELK cannot be found; "
+           "nothing was made. Start the tool by its full path (for example " VELK_INSTALL_BINDIR
+           "/velk-master) or where /proc is mounted, and name the example again";
+}
+}  // namespace
 
 std::string ExampleProjectPath() { return JoinPath(DefaultParamFolder(), "Example.prm"); }
 
@@ -18,6 +32,8 @@ std::string MakeExampleWhenAsked(const std::string& projectPath) {
     if (ec) return std::string();
     const fs::path example = fs::weakly_canonical(ExampleProjectPath(), ec);
     if (ec || asked != example || fs::exists(asked, ec)) return std::string();
+    // Without its data the example would be made empty, and taken for made by every later run.
+    if (ProgramFolder().isEmpty()) throw FileError(0, ProgramFolderUnknown());
     const std::string param = DefaultParamFolder();
     MakeDirectories(param);
     const std::string data = SampleDataFolder();

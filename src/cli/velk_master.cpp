@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/Folders.h"
 #include "cli/Example.h"
 #include "cli/ToolMessages.h"
 #include "common/FileError.h"
@@ -131,6 +132,12 @@ int main(int argc, char** argv) {
     // Under a file-size limit a write then fails with a message instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     SetTool("velk-master", kUsage);
+    std::string procSelfExe = "/proc/self/exe";
+#ifdef VELK_TEST_HOOKS
+    // For the tests: the tool as it runs where /proc is not mounted.
+    if (const char* noProc = std::getenv("VELK_MASTER_NO_PROC"); noProc && *noProc) procSelfExe = "/nonexistent";
+#endif
+    SetStartedAs(argv[0], procSelfExe);
     const Options o = Parse(argc, argv);
     AppState s;
     try {
@@ -188,6 +195,7 @@ int main(int argc, char** argv) {
     const std::string dest = o.dest.empty() ? p.PrimaryPath : o.dest;
     const std::string masterPath = MasterFilePath(p, dest);
     MasterRunHooks hooks;
+#ifdef VELK_TEST_HOOKS
     // For the tests: the process kills itself (as kill -9 would) after that many rows.
     const char* killAfter = std::getenv("VELK_MASTER_KILL_AFTER");
     if (killAfter && *killAfter) {
@@ -227,6 +235,7 @@ int main(int argc, char** argv) {
             return n == failAt ? EIO : 0;
         });
     }
+#endif
     hooks.notice = [](const std::string& text) { std::fprintf(stderr, "velk-master: %s\n", text.c_str()); };
     hooks.waiting = [](const std::string& text) {
         std::fprintf(stderr, "velk-master: %s\n", text.c_str());
@@ -265,9 +274,11 @@ int main(int argc, char** argv) {
     if (s.selection.chkCombine == 1) {
         std::vector<std::string> ids;
         std::vector<int> levels;
+#ifdef VELK_TEST_HOOKS
         // For the tests: the process stops itself before it reads the master for the groups,
         // so that a test can put something else in the master's place.
         if (const char* stop = std::getenv("VELK_MASTER_STOP_BEFORE_GROUPS"); stop && *stop) std::raise(SIGSTOP);
+#endif
         try {
             ReadMasterRowsForGroups(masterPath, s.groups.SeparatingVariable, ids, levels);
             AsIsGroupSlots(ids, levels, s.vars, s.groups);

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "app/Folders.h"
 #include "cli/Example.h"
 #include "cli/ToolMessages.h"
 #include "common/FileError.h"
@@ -98,6 +99,7 @@ std::string_view Trimmed(std::string_view t) {
 
 int main(int argc, char** argv) {
     SetTool("velk-means", kUsage);
+    SetStartedAs(argv[0]);
     std::string project, masterPath, by;
     bool byGiven = false;
     for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/Folders.h"
 #include "common/Files.h"
 #include "project/ProjectFile.h"
 #include "support/Command.h"
@@ -240,6 +241,72 @@ TEST(VelkTools, MakeNothingForAnyOtherProject) {
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(FileExists(moved + "/velk/Sample Data/Example Master.txt"));
     EXPECT_FALSE(fs::exists(h.data));
+}
+
+// The tools' folder without /proc: the path they were started by, as the shell found it.
+TEST(VelkTools, FindTheirFolderWithoutProc) {
+    TempFolder dir;
+    fs::create_directories(dir / "prefix/bin");
+    fs::create_directories(dir / "elsewhere");
+    const std::string tool = dir / "prefix/bin/velk-master";
+    fs::copy_file(kMaster, tool);
+    WriteBytes(dir / "elsewhere/velk-master", "not a program");
+    fs::create_symlink(tool, dir / "elsewhere/linked");
+    const std::string missing = dir / "no proc/self/exe", bin = dir / "prefix/bin";
+    fs::create_symlink(tool, dir / "proc-exe");
+    const std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "");
+    ::setenv("PATH", ((dir / "elsewhere") + ":" + bin + ":" + path).c_str(), 1);
+    const struct {
+        const char* name;
+        std::string procSelfExe, startedAs, folder;
+    } cases[] = {
+        {"/proc names it", dir / "proc-exe", "anything", bin},
+        {"a full path", missing, tool, bin},
+        {"a path from the working folder", missing, fs::relative(tool).string(), bin},
+        {"a name found on PATH, past a file of that name that is no program", missing, "velk-master", bin},
+        {"a link on PATH: the folder of the program it leads to", missing, "linked", bin},
+        {"a name on no folder of PATH", missing, "velk-nothing", ""},
+        {"no name", missing, "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExecutableFolderOf(c.procSelfExe, c.startedAs), c.folder) << c.name;
+    ::setenv("PATH", path.c_str(), 1);
+}
+
+// The example named where /proc is not mounted: made whole when the tool was started by a path
+// that leads to it; otherwise nothing is made and the message says what to do, and a later run
+// that finds the tool's folder makes the example whole.
+TEST(VelkTools, MakeTheExampleWithoutProcOrNothing) {
+    const std::string testBuild = VELK_MASTER_TESTHOOKS_TOOL;
+    auto started = [&](const FreshHome& h, const std::string& as, const std::string& path) {
+        return test::RunCommand("env -u XDG_DATA_HOME " + h.env + " VELK_MASTER_NO_PROC=1 PATH=" + Quoted(path) +
+                                " /bin/bash -c 'exec -a \"$0\" \"$1\" \"$2\"' " + Quoted(as) + " " +
+                                Quoted(testBuild) + " " + Quoted(h.example));
+    };
+    const std::string bin = fs::path(testBuild).parent_path().string(), system = "/usr/bin:/bin";
+    auto whole = [](const FreshHome& h) {
+        int subjects = 0;
+        for (const auto& e : fs::directory_iterator(kShipped + "/Sdata"))
+            subjects += ReadBytes(h.data + "/Sample Data/Sdata/" + e.path().filename().string()) == ReadBytes(e.path().string());
+        return subjects > 0 && FileExists(h.example) && FileExists(h.data + "/Sample Data/Example Master.txt");
+    };
+    for (const std::string& as : {testBuild, std::string("velk-master-testhooks")}) {
+        FreshHome h;
+        const Result r = started(h, as, bin + ":" + system);
+        EXPECT_EQ(r.exit, 0) << as << "\n" << r.err;
+        EXPECT_TRUE(whole(h)) << as;
+    }
+    FreshHome h;
+    Result r = started(h, "velk-master", system);
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot make the example project " + h.example + ": the tool cannot tell which folder it "
+                         "was started from"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was made. Start the tool by its full path"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(h.data + "/Param/Example.prm"));
+    EXPECT_FALSE(fs::exists(h.data + "/Sample Data"));
+    r = RunTool(testBuild, Quoted(h.example), h.env);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(whole(h));
 }
 
 }  // namespace

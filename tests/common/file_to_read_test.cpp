@@ -155,10 +155,13 @@ TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
             const std::string path = reader.where(dir);
             Make(h, path);
             const std::string why = std::string(reader.name) + ", " + Name(h);
+            const fs::file_status made = fs::symlink_status(path);
             const auto start = std::chrono::steady_clock::now();
             try {
                 reader.read(dir, path);
                 EXPECT_TRUE((h == Hostile::DeviceLink && reader.linksIgnored) || reader.othersIgnored) << why << ": read";
+                // Passed over is left as it was.
+                EXPECT_EQ(fs::symlink_status(path).type(), made.type()) << why;
             } catch (const FileError& e) {
                 EXPECT_TRUE(IsRefusedFile(e.Number())) << why << ": " << e.Description();
                 EXPECT_NE(e.Description().find(Says(h, reader.kind, reader.limit)), std::string::npos)
@@ -169,6 +172,33 @@ TEST(FileToRead, EveryReaderRefusesAtOnceWhatIsNoFileOfItsKind) {
         }
     }
     ::alarm(0);
+}
+
+// A journal of the program's own (its head) is refused above its limit, naming the set left
+// unfinished and the limit; at the limit it is read, and refused only for what it holds. The
+// user's files that the table above passes over never reach the limit.
+TEST(FileToRead, ASetsJournalIsRefusedAboveItsLimit) {
+    TempFolder dir;
+    const std::string master = dir.Write("Example Master.txt", "master"), journal = dir / ".Example Master.txt.set";
+    const std::string head("VELK file set 2\0", 16);
+    for (const std::uintmax_t size : {kMaxJournalBytes, kMaxJournalBytes + 1}) {
+        SCOPED_TRACE(size);
+        test::WriteBytes(journal, head);
+        fs::resize_file(journal, size);
+        try {
+            RecoverFileSetsOf(master);
+            ADD_FAILURE() << "taken";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), size > kMaxJournalBytes ? int(kErrFileTooLarge) : int(kErrReadPastEnd)) << e.Description();
+            EXPECT_EQ(e.Description().rfind(master + " and the files of its set were left half in place", 0), 0u)
+                << e.Description();
+            const std::string tooLarge = ".Example Master.txt.set is too large: it is 16777217 bytes, and the journal "
+                                         "of a set of files may be at most 16777216 bytes (16 MiB).";
+            EXPECT_EQ(e.Description().find(tooLarge) != std::string::npos, size > kMaxJournalBytes) << e.Description();
+        }
+        EXPECT_EQ(fs::file_size(journal), size);
+        EXPECT_EQ(test::ReadBytes(master), "master");
+    }
 }
 
 // The settings file is taken up to its limit and refused one byte above it, saying so; no

@@ -19,6 +19,7 @@
 #include "support/Attributes.h"
 #include "support/FailingDisk.h"
 #include "support/OtherUser.h"
+#include "support/SkippedRow.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -1026,7 +1027,7 @@ TEST(ReplacedFile, KeepsAttributesAndRefusesWhatMustNotBeReplaced) {
             std::string target;
             const std::string skip = c.setup(dir, target);
             if (!skip.empty()) {
-                std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+                test::SkipRow(c.name, skip);
                 continue;
             }
             const std::string refusal = c.refusal(dir, target);
@@ -1192,7 +1193,7 @@ TEST(ReplacedFile, AFileOfAMastersSetTakesTheMastersAttributes) {
         TempFolder dir;
         const std::string skip = c.setup(dir);
         if (!skip.empty()) {
-            std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+            test::SkipRow(c.name, skip);
             continue;
         }
         const std::string master = dir / "M.txt", part = dir / "M1.txt";

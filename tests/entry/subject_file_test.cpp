@@ -12,6 +12,7 @@
 #include "entry/SubjectFile.h"
 #include "support/Attributes.h"
 #include "support/FailingDisk.h"
+#include "support/SkippedRow.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -453,7 +454,7 @@ TEST(SaveSubject, ACopySavedAgainKeepsWhatItHasAndAReadOnlyCopyIsRefused) {
     if (attributes)
         EXPECT_EQ(test::AttributesOf(primary), kept);
     else
-        std::cout << "[  SKIPPED ] the attributes of a subject file: " << why << "\n";
+        test::SkipRow("the attributes of a subject file", why);
 }
 
 TEST(SaveSubject, FailuresGoToTheTrap) {

@@ -66,6 +66,27 @@ done
 out=$(env -u DISPLAY -u XDG_DATA_HOME HOME="$home" "$prefix/bin/velk-master" --help)
 case "$out" in *"$data/Param/Example.prm"*) ;; *) fail "velk-master --help does not name the example: $out" ;; esac
 
+# The installed tool reads none of the switches its test build takes: set all at once (each would
+# kill, fail, hold or stop that build's run, or blind it to its folder), it makes the example in a
+# fresh home and writes every master; the names are nowhere in it, as they are in the test build.
+fresh="$tmp/fresh home"
+mkdir "$fresh"
+switches=(VELK_MASTER_KILL_AFTER=1 VELK_MASTER_KILL_AFTER_FILE=0 VELK_MASTER_FAIL_AFTER_FILE=0
+          VELK_MASTER_HOLD_AFTER_FILE=0 VELK_MASTER_HOLD_FD=0 VELK_MASTER_HOLD_BEFORE_SET=1 VELK_MASTER_STOP_BEFORE_GROUPS=1
+          VELK_MASTER_NO_PROC=1)
+example="$fresh/.local/share/velk/Param/Example.prm"
+out=$(env -u DISPLAY -u XDG_DATA_HOME HOME="$fresh" "${switches[@]}" "$prefix/bin/velk-master" "$example" \
+      --measures all --combine 2 </dev/null 2>&1) || fail "the installed velk-master with the test switches set: $out"
+case "$out" in *held*) fail "the installed velk-master held: $out" ;; esac
+for master in "Example Master.txt" "Example Combined Master.txt"; do
+  [ -s "$fresh/.local/share/velk/Sample Data/$master" ] || fail "no $master: $out"
+done
+for switch in "${switches[@]}"; do
+  name=${switch%%=*}
+  if grep -qF "$name" "$prefix/bin/velk-master"; then fail "the installed velk-master names $name"; fi
+  grep -qF "$name" "$build/bin/velk-master-testhooks" || fail "the test build does not name $name"
+done
+
 # Installing again changes no file of the user's.
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ "$(user_data)" = "$mine" ] || fail "a reinstall changed the user's data in $data"

@@ -26,6 +26,7 @@
 #include "means/MasterLoader.h"
 #include "project/ProjectFile.h"
 #include "support/OtherUser.h"
+#include "support/SkippedRow.h"
 #include "support/TempFolder.h"
 #include "TestProjects.h"
 #include "WideProject.h"
@@ -861,7 +862,7 @@ TEST(VelkMasterTool, ASetRestoredReadOnlyIsWrittenAgainOnceItsVisibleFilesAreWri
     const Case cases[] = {{"read-only hidden files", 0444}, {"hidden files nobody may open", 0}};
     for (const Case& c : cases) {
         if (c.hidden == 0 && !HasLockTable()) {
-            std::cout << "[  SKIPPED ] " << c.why << ": the system's table of locks (/proc/locks) cannot be read here\n";
+            test::SkipRow(c.why, "the system's table of locks (/proc/locks) cannot be read here");
             continue;
         }
         WideProject w(50);
@@ -989,8 +990,9 @@ TEST(VelkMasterTool, AnotherSetsClosedJournalStopsNothing) {
     EXPECT_EQ(BytesAndMode(journal), closed);
 }
 
-// A journal at the size limit, of fields that each take no bytes, is refused for what it is
-// with about as much memory as the file has bytes, not many times that.
+// A journal at its size limit takes about as much memory as the file has bytes, not many times
+// that: one of many valid entries, which the run carries out entry by entry (it never holds
+// them as a list), and one of fields that take no bytes, refused for what it is.
 TEST(VelkMasterTool, AJournalAtItsLimitTakesMemoryInProportionToItsSize) {
     WideProject w(50);
     // As this test's own user, under its own umask: only the memory is looked at.
@@ -998,13 +1000,32 @@ TEST(VelkMasterTool, AJournalAtItsLimitTakesMemoryInProportionToItsSize) {
     const test::ProgramRun plain = run();
     ASSERT_GT(plain.peakKb, 0) << plain.output;
     const std::string journal = w.dir / ".W Master.txt.set";
-    std::string text("VELK file set 2\0", 16);
-    text.resize(size_t(16) << 20, '\0');
-    WriteBytes(journal, text);
-    const test::ProgramRun withJournal = run();
-    EXPECT_NE(withJournal.output.find(".W Master.txt.set"), std::string::npos) << withJournal.output;
-    EXPECT_LT(withJournal.peakKb, plain.peakKb + 3 * 16 * 1024) << withJournal.output;  // the file's 16 MiB, read once, and some
-    EXPECT_EQ(ReadBytes(journal), text);
+    const std::string head("VELK file set 2\0", 16);
+    // An interrupted step's entry: a master it replaced, whose earlier file it never kept aside.
+    const std::string entry("R\0" "1\0" "W Master.txt\0" ".W Master.txt.0123456789ab.tmp\0"
+                            ".W Master.txt.0123456789ab.old\0" "1:2:3:4:5\0", 89);
+    std::string entries = head;
+    while (entries.size() + entry.size() <= kMaxJournalBytes) entries += entry;
+    std::string empty = head;
+    empty.resize(kMaxJournalBytes, '\0');
+    const struct {
+        const char* name;
+        const std::string& text;
+        bool carriedOut;
+    } cases[] = {{"many valid entries", entries, true}, {"fields of no bytes", empty, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(journal, c.text);
+        const test::ProgramRun withJournal = run();
+        EXPECT_LT(withJournal.peakKb, plain.peakKb + 3 * 16 * 1024) << withJournal.output;  // the file's 16 MiB, read once, and some
+        if (c.carriedOut) {
+            EXPECT_EQ(withJournal.exit, 0) << withJournal.output;
+            EXPECT_FALSE(std::filesystem::exists(journal));
+        } else {
+            EXPECT_NE(withJournal.output.find(".W Master.txt.set"), std::string::npos) << withJournal.output;
+            EXPECT_EQ(ReadBytes(journal), c.text);
+        }
+    }
 }
 
 // A message that is short and shows no control character whatever the file held.

@@ -16,6 +16,7 @@
 #include "entry/AutosaveLock.h"
 #include "project/ParamMove.h"
 #include "support/Attributes.h"
+#include "support/SkippedRow.h"
 #include "support/TempFolder.h"
 
 using namespace velk;
@@ -264,7 +265,7 @@ TEST(ParamMove, ReplacesOnlyWhatMayBeReplacedAndKeepsWhatTheMovedFileHas) {
             EXPECT_EQ(Contents(m.target), m.Moved());
             EXPECT_EQ(test::AttributesOf(m.target + "/Alpha.prm"), attributes);
         } else {
-            std::cout << "[  SKIPPED ] the attributes of a moved file: " << why << "\n";
+            test::SkipRow("the attributes of a moved file", why);
         }
     }
     const struct {

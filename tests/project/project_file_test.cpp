@@ -11,6 +11,7 @@
 #include "project/ProjectFile.h"
 #include "support/Attributes.h"
 #include "support/HiddenMarks.h"
+#include "support/SkippedRow.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -832,7 +833,7 @@ TEST(SaveParam, EachCopyKeepsWhatItHasOrIsRefusedByName) {
         const std::string earlier = ReadBytes(primary);
         const std::string skip = c.setup(f, primary);
         if (!skip.empty()) {
-            std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+            test::SkipRow(c.name, skip);
             continue;
         }
         const auto attributes = test::AttributesOf(primary);
