@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
+#include "common/ReplacementFile.h"
 #include "project/ProjectFile.h"
 
 namespace velk {

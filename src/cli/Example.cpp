@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/Folders.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 
 namespace velk {
 

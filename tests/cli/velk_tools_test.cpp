@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "project/ProjectFile.h"
 #include "support/Command.h"
 #include "support/TempFolder.h"
