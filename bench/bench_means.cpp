@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "common/Files.h"
+#include "common/FileToRead.h"
 #include "means/MasterLoader.h"
 #include "means/MeansCalculator.h"
 

@@ -14,7 +14,8 @@
 #include <unistd.h>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
+#include "common/ReplacementFile.h"
 #include "project/ProjectFile.h"
 
 namespace velk {

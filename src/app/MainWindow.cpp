@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QWindow>
 #include <filesystem>
+#include <string>
 
 #include "app/MainScreen.h"
 #include "app/ParamLocDialog.h"
 #include "app/Platform.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 
 namespace fs = std::filesystem;
 

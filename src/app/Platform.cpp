@@ -20,7 +20,7 @@
 
 #include "app/Widgets.h"
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/FileToRead.h"
 
 namespace velk {
 

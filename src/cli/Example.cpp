@@ -4,7 +4,7 @@
 
 #include "app/Folders.h"
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 
 namespace velk {
 

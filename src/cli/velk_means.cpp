@@ -18,7 +18,7 @@
 #include "cli/Example.h"
 #include "cli/ToolMessages.h"
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "means/MasterLoader.h"
 #include "means/MeanPanes.h"
 #include "means/MeansCalculator.h"

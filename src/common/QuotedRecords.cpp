@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/FileToRead.h"
 #include "common/Numbers.h"
 
 namespace velk {

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/FileError.h"
-#include "common/Files.h"
 
 namespace velk {
 

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
 #include "common/QuotedRecords.h"
+#include "common/ReplacementFile.h"
 #include "entry/EntryRules.h"
 #include "entry/SubjectFile.h"
 

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/Files.h"
+#include "common/Folders.h"
+#include "common/OwnFiles.h"
+#include "common/ReplacementFile.h"
 
 namespace velk {
 

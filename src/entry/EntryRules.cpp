@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "entry/SubjectFile.h"

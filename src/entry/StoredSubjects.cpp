@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "common/FileError.h"
-#include "common/Files.h"
 #include "entry/SubjectFile.h"
 #include "project/ProjectFile.h"
 

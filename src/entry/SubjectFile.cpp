@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
 #include "common/Numbers.h"
 #include "common/QuotedRecords.h"
+#include "common/ReplacementFile.h"
 #include "entry/EntryRules.h"
 
 namespace fs = std::filesystem;

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "common/FileError.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
 
 namespace velk {
 

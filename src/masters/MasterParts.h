@@ -1,11 +1,13 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "common/Files.h"
+#include "common/FileSet.h"
+#include "common/ReplacementFile.h"
 #include "model/Records.h"
 
 namespace velk {

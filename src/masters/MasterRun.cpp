@@ -6,8 +6,14 @@
 #include <memory>
 #include <set>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/FileSet.h"
+#include "common/Folders.h"
+#include "common/OwnFiles.h"
 #include "common/Parallel.h"
+#include "common/ReplacementFile.h"
+#include "common/SetJournal.h"
+#include "common/SetLock.h"
 #include "common/Text.h"
 #include "entry/EntryRules.h"
 #include "entry/ProtocolChecks.h"

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/FileError.h"
+#include "common/ReplacementFile.h"
+#include "common/SetLock.h"
 #include "masters/MasterParts.h"
 #include "model/AppState.h"
 #include "project/ProjectFile.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "common/Numbers.h"
 #include "means/MasterLoader.h"
 

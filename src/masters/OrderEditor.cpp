@@ -7,9 +7,10 @@
 #include <set>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "common/MasterNumbers.h"
 #include "common/Numbers.h"
+#include "common/ReplacementFile.h"
 #include "masters/MasterColumns.h"
 #include "masters/NominalGroups.h"
 #include "masters/OrderFiles.h"

@@ -1,7 +1,8 @@
 #include "masters/OrderFiles.h"
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
 #include "common/QuotedRecords.h"
 
 namespace velk {

@@ -1,12 +1,14 @@
 #include "masters/SerialMaster.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "common/MasterNumbers.h"
 #include "common/Numbers.h"
+#include "common/ReplacementFile.h"
 #include "masters/OrderFiles.h"
 
 namespace velk {

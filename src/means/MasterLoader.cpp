@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
 #include "common/Parallel.h"
+#include "common/SetJournal.h"
 #include "masters/MasterParts.h"
 
 namespace velk {

@@ -1,6 +1,11 @@
+#include <vector>
+
 #include "project/Backup.h"
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
+#include "common/ReplacementFile.h"
 #include "project/WizardChecks.h"
 
 namespace velk {

@@ -4,7 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/FileToRead.h"
 
 namespace velk {
 

@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
+#include "common/OwnFiles.h"
+#include "common/ReplacementFile.h"
 #include "common/Sha256.h"
 #include "entry/AutosaveLock.h"
 

@@ -2,9 +2,12 @@
 
 #include <cctype>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
 #include "common/Numbers.h"
 #include "common/QuotedRecords.h"
+#include "common/ReplacementFile.h"
 #include "project/WizardChecks.h"
 
 namespace velk {

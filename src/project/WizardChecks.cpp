@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "common/Numbers.h"
+#include "common/ReplacementFile.h"
 #include "common/Text.h"
 
 namespace fs = std::filesystem;

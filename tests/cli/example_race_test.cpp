@@ -16,7 +16,8 @@
 
 #include "app/Folders.h"
 #include "cli/Example.h"
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "masters/MasterRun.h"
 #include "model/AppState.h"
 #include "project/ProjectFile.h"

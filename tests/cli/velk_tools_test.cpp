@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Folders.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "project/ProjectFile.h"
 #include "support/Command.h"
 #include "support/TempFolder.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,8 +15,9 @@
 #include <unistd.h>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/FileToRead.h"
 #include "common/QuotedRecords.h"
+#include "common/SetJournal.h"
 #include "entry/Autosave.h"
 #include "entry/ProjectTables.h"
 #include "entry/SubjectFile.h"

@@ -6,6 +6,9 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,8 +17,14 @@
 #include <unistd.h>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/FileSet.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
+#include "common/OwnFiles.h"
 #include "common/QuotedRecords.h"
+#include "common/ReplacementFile.h"
+#include "common/SetJournal.h"
+#include "common/SetLock.h"
 #include "support/Attributes.h"
 #include "support/FailingDisk.h"
 #include "support/OtherUser.h"

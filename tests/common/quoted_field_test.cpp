@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/FileError.h"
+#include "common/FileToRead.h"
 #include "common/QuotedRecords.h"
 #include "support/TempFolder.h"
 

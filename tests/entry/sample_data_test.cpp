@@ -2,9 +2,11 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "entry/ProjectTables.h"
 #include "entry/SubjectFile.h"
 

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/OwnFiles.h"
 #include "entry/ProjectTables.h"
 #include "entry/SubjectFile.h"
 #include "support/Attributes.h"

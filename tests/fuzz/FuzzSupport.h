@@ -10,7 +10,6 @@
 #include <string>
 
 #include "common/FileError.h"
-#include "common/Files.h"
 #include "entry/ProjectTables.h"
 #include "model/AppState.h"
 #include "project/ProjectFile.h"

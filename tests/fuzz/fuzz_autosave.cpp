@@ -1,5 +1,6 @@
 // The autosave file: the project it names and the protocol, read for the example project.
 #include "FuzzSupport.h"
+#include "common/Folders.h"
 #include "entry/Autosave.h"
 
 using namespace velk;

@@ -2,6 +2,7 @@
 // acts, and the same bytes as the set's record of what it placed; the recovery's renames are
 // left out, so the fuzzer touches no file of a set.
 #include "FuzzSupport.h"
+#include "common/SetJournal.h"
 
 using namespace velk;
 

@@ -1,6 +1,7 @@
 // The combine order file, loaded by the group-order editor over a master of four subjects of
 // the example project, in groups of two separated by the first variable.
 #include "FuzzSupport.h"
+#include "common/ReplacementFile.h"
 #include "masters/OrderEditor.h"
 #include "masters/OrderFiles.h"
 #include "means/MasterLoader.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "FuzzSupport.h"
+#include "common/Folders.h"
 #include "project/ParamMove.h"
 
 using namespace velk;

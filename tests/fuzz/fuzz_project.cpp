@@ -1,6 +1,7 @@
 // The project reader with its older layouts. Whatever it accepts must be writable and read
 // back the same, as the wizard's files are.
 #include "FuzzSupport.h"
+#include "common/ReplacementFile.h"
 
 using namespace velk;
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/FileError.h"
+#include "common/FileSet.h"
 #include "masters/MasterParts.h"
 #include "support/FailingDisk.h"
 #include "support/TempFolder.h"

@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/Folders.h"
+#include "common/ReplacementFile.h"
+#include "common/SetLock.h"
 #include "entry/SubjectFile.h"
 #include "masters/MasterColumns.h"
 #include "masters/MasterParts.h"

@@ -10,12 +10,17 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <string>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
+#include "common/OwnFiles.h"
+#include "common/SetJournal.h"
 #include "entry/Autosave.h"
 #include "entry/ProjectTables.h"
 #include "entry/SubjectFile.h"

@@ -7,10 +7,11 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/FileError.h"
-#include "common/Files.h"
+#include "common/FileToRead.h"
 #include "masters/NominalGroups.h"
 #include "means/MasterLoader.h"
 #include "means/MasterText.h"

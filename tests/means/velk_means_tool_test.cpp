@@ -11,7 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/Files.h"
+#include "common/FileSet.h"
+#include "common/FileToRead.h"
+#include "common/ReplacementFile.h"
 #include "masters/NominalGroups.h"
 #include "means/DecimalReference.h"
 #include "means/MasterText.h"

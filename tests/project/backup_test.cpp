@@ -2,13 +2,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "project/Backup.h"
 #include "project/ProjectFile.h"
 #include "project/WizardChecks.h"

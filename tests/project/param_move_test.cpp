@@ -6,13 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
+#include "common/ReplacementFile.h"
 #include "entry/AutosaveLock.h"
 #include "project/ParamMove.h"
 #include "support/Attributes.h"

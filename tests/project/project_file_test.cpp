@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <sys/stat.h>
+#include <string>
 #include <vector>
 
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "project/ProjectFile.h"
 #include "support/Attributes.h"
 #include "support/HiddenMarks.h"

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/Files.h"
+#include "common/FileToRead.h"
+#include "common/Folders.h"
+#include "common/ReplacementFile.h"
 #include "project/WizardChecks.h"
 #include "support/TempFolder.h"
 

@@ -20,13 +20,15 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/MainWindow.h"
 #include "app/Platform.h"
+#include "common/FileError.h"
+#include "common/ReplacementFile.h"
 #include "entry/ProjectTables.h"
-#include "common/Files.h"
 #include "masters/MasterRun.h"
 #include "masters/NominalGroups.h"
 #include "masters/SerialMaster.h"

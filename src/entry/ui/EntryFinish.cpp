@@ -9,10 +9,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/Grid.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "entry/Autosave.h"
 #include "entry/ProtocolChecks.h"
 #include "entry/StoredSubjects.h"

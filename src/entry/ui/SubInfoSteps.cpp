@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <string>
 
 #include "app/Grid.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "entry/SubjectFile.h"
 #include "entry/ui/EntryScreens.h"
 

@@ -15,11 +15,13 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "common/Numbers.h"
 #include "masters/MasterRun.h"
 #include "masters/MeasurePresets.h"

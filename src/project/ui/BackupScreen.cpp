@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <optional>
+#include <string>
 
 #include "app/Platform.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "masters/ui/FolderChooser.h"
 #include "project/WizardChecks.h"
 #include "project/Backup.h"

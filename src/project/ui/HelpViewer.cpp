@@ -16,7 +16,8 @@
 
 #include "app/Platform.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "project/ui/AboutBox.h"
 
 namespace velk {

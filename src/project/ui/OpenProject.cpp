@@ -2,10 +2,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
 
 #include "app/MainWindow.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
+#include "common/Folders.h"
 #include "entry/ProjectTables.h"
 #include "project/ProjectFile.h"
 

@@ -15,10 +15,11 @@
 #include <QRadioButton>
 #include "app/FolderList.h"
 #include <algorithm>
+#include <string>
 
 #include "app/Platform.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
 #include "project/ProjectFile.h"
 #include "project/VariableEditor.h"
 #include "project/ui/ParamParts.h"

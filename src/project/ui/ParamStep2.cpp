@@ -10,7 +10,7 @@
 #include "app/Folders.h"
 #include "app/Platform.h"
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/FileError.h"
 #include "project/ui/ParamParts.h"
 #include "project/ui/ParamScreen.h"
 

@@ -3,9 +3,10 @@
 #include <QStyle>
 #include <QPushButton>
 #include <algorithm>
+#include <string>
 
 #include "app/Widgets.h"
-#include "common/Files.h"
+#include "common/Folders.h"
 #include "project/VariableEditor.h"
 #include "project/ui/ParamParts.h"
 #include "project/ui/ParamScreen.h"

@@ -3,7 +3,6 @@
 #include <QPushButton>
 
 #include "app/Widgets.h"
-#include "common/Files.h"
 #include "project/ui/ParamParts.h"
 #include "project/ui/ParamScreen.h"
 
