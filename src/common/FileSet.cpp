@@ -13,9 +13,10 @@
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
-#include "common/FilesInternal.h"
-#include "common/OwnFiles.h"
 #include "common/Folders.h"
+#include "common/OwnFiles.h"
+#include "common/ReplacementFile.h"
+#include "common/SetJournal.h"
 #include "common/SetLock.h"
 
 namespace velk {

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "common/FileError.h"
-#include "common/FilesInternal.h"
 #include "common/Folders.h"
+#include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
 
 namespace velk {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 #include "common/FileError.h"
 
@@ -92,5 +93,13 @@ std::string ReadWholeFile(const std::string& path, std::uintmax_t limit = kMaxMa
 // the target is replaced only by a whole copy. from is read through FileToRead (limit and kind
 // as there: a file above limit is refused, naming it, before anything is copied).
 void CopyFileInBlocks(const std::string& from, const std::string& to, std::uintmax_t limit, const char* kind);
+
+// For the other file concerns only: not part of the public surface.
+namespace files_internal {
+
+// What a file that is not a plain file is, in a message.
+std::string NotPlain(mode_t mode, const char* kind);
+
+}  // namespace files_internal
 
 }  // namespace velk

@@ -13,7 +13,6 @@
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
-#include "common/FilesInternal.h"
 #include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
 

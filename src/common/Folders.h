@@ -4,9 +4,12 @@
 // when a folder is missing). A folder is made whole before it carries the name readers look
 // for, and a new file never takes the place of one that is there.
 #pragma once
+#include <filesystem>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+#include <sys/types.h>
 
 #include "common/FileError.h"
 
@@ -68,5 +71,25 @@ void DeleteFile(const std::string& path);
 // True when text can stand as (part of) a file name inside a folder: not empty,
 // no path separator, no NUL, not "." or "..".
 bool IsSafeFileNamePart(const std::string& text);
+
+// For the other file concerns only: not part of the public surface.
+namespace files_internal {
+
+inline std::string ParentOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+inline std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+inline std::string Why(int err) { return std::strerror(err); }
+
+
+bool Exists(const std::string& path);
+// The file a path names once the acting user's own symbolic links are followed (a link to a
+// link too). A link of anyone else's is not followed: the path ends at it, and *foreign (when
+// given) names it.
+std::string FollowOwnLinks(const std::string& path, std::string* foreign = nullptr);
+// A link of another user's at a name the program would write through.
+FileError ForeignLink(const std::string& shownAs, const std::string& link);
+// Flushes the folders of paths, each once.
+void SyncFolders(const std::vector<std::string>& paths);
+
+}  // namespace files_internal
 
 }  // namespace velk

@@ -15,7 +15,6 @@
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
-#include "common/FilesInternal.h"
 #include "common/Folders.h"
 #include "common/ReplacementFile.h"
 

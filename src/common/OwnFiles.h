@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "common/FileError.h"
 
@@ -68,5 +69,36 @@ void RemoveStaleKeepingNames(const std::string& folder, const std::string& nameP
 // Takes the lock of the file open on fd when no running copy holds it; true when it did and
 // path still names that file (a writer that renamed or removed it is not mistaken for gone).
 bool HoldsLockOf(int fd, const std::string& path);
+
+// For the other file concerns only: not part of the public surface.
+namespace files_internal {
+
+// The hidden names and heads of the program's own files.
+inline constexpr const char* kTempSuffix = ".tmp";
+inline constexpr const char* kBackupSuffix = ".old";
+inline constexpr const char* kJournalSuffix = ".set";
+inline constexpr const char* kJournalHead = "VELK file set 1";
+inline constexpr const char* kJournalDone = "done";
+inline constexpr const char* kJournalHeadV2 = "VELK file set 2";
+inline constexpr const char* kRecordSuffix = ".placed";
+inline constexpr const char* kRecordHead = "VELK placed files 1";
+inline constexpr const char* kLockSuffix = ".lock";
+
+// The start of the hidden names of one target: a file name holds 255 bytes at most, so a
+// long target's name is cut.
+std::string HiddenStem(const std::string& target);
+// A name no other writer of this folder uses at the same time: the process, a counter and
+// random bits; O_EXCL settles the rest.
+std::string HiddenName(const std::string& target, const char* suffix);
+// Names that a set being put in place gives the file for a moment (the name that keeps the
+// earlier file), in the file's folder: no other names of the user's.
+nlink_t OwnKeepingNames(const std::string& path, const struct stat& st);
+// The rule for a hidden file of the program's own beside a master (head: how its contents
+// begin): the program's by OwnerOfHiddenFile is replaced whatever its write bit, as far as the
+// folder allows; any other file there (the user's, another's, a link, a folder) is in the way:
+// UsersFileInTheWay.
+void CheckOwnFile(const std::string& path, std::string_view head);
+
+}  // namespace files_internal
 
 }  // namespace velk

@@ -14,7 +14,7 @@
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
-#include "common/FilesInternal.h"
+#include "common/FileToRead.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
 #include "common/SetJournal.h"

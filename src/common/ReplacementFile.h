@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include "common/FileError.h"
 
@@ -126,5 +127,20 @@ int WriteAll(int fd, std::string_view bytes);
 // FolderFlush: the flush of the folder after a single file was put in place.
 enum class FileStep { Flush, Keep, Place, Remove, Finish, FolderFlush };
 void SetFileStepHook(std::function<int(FileStep, const std::string&)> hook);
+
+// For the other file concerns only: not part of the public surface.
+namespace files_internal {
+
+int HookSays(FileStep step, const std::string& path);
+// The program's own hidden files beside a master (its lock, its record, its journal) take
+// the master's permissions, so that whoever may write the master may open and replace them:
+// its read and write bits, its owner and group where the system allows.
+void LikeMaster(int fd, uid_t uid, gid_t gid, mode_t mode);
+// The same from the master open on masterFd.
+void LikeMasterOpen(int fd, int masterFd);
+// The same from the master at its path (links followed); nothing when it is not there.
+void LikeMaster(int fd, const std::string& master);
+
+}  // namespace files_internal
 
 }  // namespace velk

@@ -16,9 +16,9 @@
 #include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FileToRead.h"
-#include "common/FilesInternal.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
+#include "common/ReplacementFile.h"
 
 namespace fs = std::filesystem;
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 namespace velk {
 
@@ -34,5 +35,27 @@ std::string ReadFileSetJournal(const std::string& journal);
 size_t CheckFileSetJournal(const std::string& journal, const std::string& text);
 // The same check for a set's record of the files it placed (what PlacedBySet reads).
 size_t CheckFileSetRecord(const std::string& record, const std::string& text);
+
+// For the other file concerns only: not part of the public surface.
+namespace files_internal {
+
+struct FileIdentity {
+    unsigned long long dev = 0, ino = 0, size = 0;
+    long long sec = 0, nsec = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const struct stat& st);
+std::string IdentityField(const FileIdentity& id);
+// The path of a hidden file of the set whose first file is first ("." & name & suffix).
+std::string SetFilePath(const std::string& first, const char* suffix);
+// How the journal in folder names path: a bare name in its folder, else the absolute path.
+std::string JournalField(const std::string& folder, const std::string& path);
+// Finishes (every new file was in place) or undoes (otherwise) the step a journal records,
+// then removes the journal. A journal that a running step holds is left alone, unless wait.
+// A file at its name that is not a journal of the program's is left alone too, and
+// *usersFile (when given) set.
+std::vector<std::string> RecoverJournal(const std::string& journal, bool wait, bool* usersFile);
+
+}  // namespace files_internal
 
 }  // namespace velk

@@ -14,9 +14,10 @@
 #include <unistd.h>
 
 #include "common/FileError.h"
-#include "common/FilesInternal.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
+#include "common/ReplacementFile.h"
+#include "common/SetJournal.h"
 
 namespace velk {
 
