@@ -27,7 +27,7 @@ long SetThreadGroups(const std::vector<gid_t>& groups) {
 }
 
 // The groups of uid by the user database; its primary group first. False when it has no entry.
-bool GroupsOf(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
+bool LookUpGroups(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd pw {}, *found = nullptr;
@@ -46,6 +46,25 @@ bool GroupsOf(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
         n = got > n ? got : n * 2;
     }
     groups.assign(1, primary);
+    return true;
+}
+
+// The same, remembered for the last user this thread asked for: a run reads many files of one
+// folder, each asking.
+bool GroupsOf(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
+    thread_local bool asked = false, known = false;
+    thread_local uid_t lastUid = 0;
+    thread_local gid_t lastPrimary = 0;
+    thread_local std::vector<gid_t> lastGroups;
+    if (!asked || lastUid != uid) {
+        lastGroups.clear();
+        known = LookUpGroups(uid, lastPrimary, lastGroups);
+        lastUid = uid;
+        asked = true;
+    }
+    if (!known) return false;
+    primary = lastPrimary;
+    groups = lastGroups;
     return true;
 }
 

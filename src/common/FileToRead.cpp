@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
@@ -33,16 +34,34 @@ std::string NotPlain(mode_t mode, const char* kind) {
 
 }  // namespace files_internal
 
+namespace {
+
+// What a reader opens for path: its file through the acting user's own links, never through
+// another's, which could lead the reader to a file its maker cannot read.
+std::string OwnLinksOf(const std::string& path, const std::string& label) {
+    std::string foreign;
+    const std::string real = FollowOwnLinks(path, &foreign);
+    if (foreign.empty()) return real;
+    struct stat st {};
+    const std::string uid = ::lstat(foreign.c_str(), &st) == 0 ? std::to_string(st.st_uid) : std::string("?");
+    throw FileError(0, "Cannot read " + EscapeForMessage(label) + ": " + EscapeForMessage(foreign) +
+                           " is a link of another user's (uid " + uid + "); VELK follows only your own links.");
+}
+
+}  // namespace
+
 FileToRead::FileToRead(const std::string& path, std::uintmax_t limit, const char* kind, const Options& options)
     : limit_(limit), label_(options.label.empty() ? path : options.label), kind_(kind) {
     // What the path names is looked at first, so that a device is not even opened; the
     // descriptor is looked at again below, as the name may change meanwhile.
+    ActAsFolderOwner as(ParentOf(path));
+    const std::string real = options.followLinks ? OwnLinksOf(path, label_) : path;
     struct stat st {};
-    const int named = options.followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    const int named = options.followLinks ? ::stat(real.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (named == 0 && !S_ISREG(st.st_mode)) throw FileError::BadFormat(label_, NotPlain(st.st_mode, kind));
     // Not blocking: a pipe put in the file's place must not hang the reader before it is refused.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
-    fd_ = ::open(path.c_str(), flags);
+    fd_ = ::open(real.c_str(), flags);
     if (fd_ < 0) {
         if (errno == ELOOP && !options.followLinks) throw FileError::BadFormat(label_, NotPlain(S_IFLNK, kind));
         throw OpenFailure(options.opening, path, errno);
@@ -76,13 +95,16 @@ void FileToRead::Check() {
 
 std::optional<FileToRead> FileToRead::OpenIfThere(const std::string& path, std::uintmax_t limit, const char* kind,
                                                   const Options& options) {
+    ActAsFolderOwner as(ParentOf(path));
+    const std::string real =
+        options.followLinks ? OwnLinksOf(path, options.label.empty() ? path : options.label) : path;
     struct stat st {};
-    const int named = options.followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    const int named = options.followLinks ? ::stat(real.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (named != 0 && errno == ENOENT) return std::nullopt;
     if (named == 0 && S_ISLNK(st.st_mode)) return std::nullopt;
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
     if (named == 0 && !S_ISREG(st.st_mode)) return FileToRead(path, limit, kind, options);  // refused, named
-    const int fd = ::open(path.c_str(), flags);
+    const int fd = ::open(real.c_str(), flags);
     if (fd < 0 && (errno == ENOENT || (errno == ELOOP && !options.followLinks))) return std::nullopt;
     if (fd < 0) throw OpenFailure(options.opening, path, errno);
     return FileToRead(Adopt{}, fd, path, limit, kind, options);

@@ -8,6 +8,7 @@
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
+#include "common/FileToRead.h"
 #include "common/ReplacementFile.h"
 #include "support/FailingDisk.h"
 #include "support/OtherUser.h"
@@ -49,8 +50,8 @@ TEST(OwnLinks, ALinkIntoAFolderThatCannotBeWrittenIsDescribed) {
     EXPECT_EQ(test::ReadBytes(far / "data.txt"), "new\n");
 }
 
-// A link of another user's is never written through: the message names it and whose it is,
-// and the file it leads to keeps its bytes.
+// A link of another user's is never written or read through: the message names it and whose
+// it is, and the file it leads to keeps its bytes.
 TEST(OwnLinks, AnotherUsersLinkIsNotFollowed) {
     if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can give a link another owner";
     TempFolder dir, far;
@@ -65,6 +66,9 @@ TEST(OwnLinks, AnotherUsersLinkIsNotFollowed) {
         << m;
     EXPECT_EQ(test::ReadBytes(far / "private.txt"), "root's own\n");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+    // Nor read through: it could show the reader what its maker may not read.
+    const std::string read = Message([&] { FileToRead(link, 1 << 20, "a file").ReadRest(); });
+    EXPECT_NE(read.find("Cannot read " + link + ": " + link + " is a link of another user's"), std::string::npos) << read;
 }
 
 // Root in a folder of a user's acts as that user while it writes there: the new file is the
