@@ -248,7 +248,11 @@ void CheckTargetFile(const std::string& to) {
 // bytes (owner, permissions, ACLs, extended attributes); returns what it read of from.
 ParamMoveRead WriteCopy(const std::string& path, const std::string& shownAs, const std::string& from) {
     FileToRead in = OpenMoved(from);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Made anew at its name, never through what another put there (a link would lead the
+    // copy into a file of theirs).
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(errno));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) throw UnreachableFolder("Cannot write", shownAs);
@@ -418,7 +422,8 @@ void ParamMove::Begin() {
     // Written whole and locked under another name first: no other copy ever sees a journal
     // that is not whole, or one that no running copy holds while its move runs.
     const std::string staging = JoinPath(journalFolder_, kJournalPrefix + std::to_string(j_.pid) + kStagingSuffix);
-    const int fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::unlink(staging.c_str());
+    const int fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(journal_) + ": " + Why(errno));
     const std::string text = JournalText(j_);
     int err = ::flock(fd, LOCK_EX) != 0 ? errno : WriteAll(fd, text);

@@ -313,6 +313,24 @@ bool ResetPeakMemory() {
 
 // A moved file goes through memory a block at a time: the move's peak memory stays far below
 // the file's size, and the copy is the file, byte for byte, across the blocks' edges.
+// Links put at the names the move gives its copies in the target folder (names another user
+// of a shared folder can foresee) are not written through: the files they lead to stay as
+// they were, and the move is whole.
+TEST(ParamMove, ALinkAtTheNameOfACopyIsNotWrittenThrough) {
+    Move m(Scenario{"", true, false});
+    test::TempFolder far;
+    const std::string victim = far / "victim.txt";
+    test::WriteBytes(victim, "not the project's\n");
+    for (const std::string& name : m.names) {
+        const std::string at = m.target + "/." + name + "." + std::to_string(::getpid()) + ".moving";
+        ASSERT_EQ(::symlink(victim.c_str(), at.c_str()), 0) << at;
+    }
+    EXPECT_TRUE(m.Run([](const std::string&) {}));
+    EXPECT_EQ(test::ReadBytes(victim), "not the project's\n");
+    EXPECT_EQ(test::ReadBytes(m.target + "/Alpha.prm"), "our Alpha");
+    EXPECT_EQ(test::ReadBytes(m.target + "/Temp.txt"), "our autosave");
+}
+
 TEST(ParamMove, AFileMovesThroughMemoryABlockAtATime) {
     if (!ResetPeakMemory() || PeakMemoryKb() < 0)
         GTEST_SKIP() << "the peak memory of a process cannot be reset or read here (/proc/self)";
