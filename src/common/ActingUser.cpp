@@ -105,16 +105,6 @@ ActAsFolderOwner::~ActAsFolderOwner() {
     tActing = false;
 }
 
-bool UserInGroup(uid_t uid, gid_t gid) {
-    gid_t primary = 0;
-    std::vector<gid_t> groups;
-    if (!GroupsOf(uid, primary, groups)) return false;
-    if (primary == gid) return true;
-    for (gid_t g : groups)
-        if (g == gid) return true;
-    return false;
-}
-
 bool WriterMayChangeEntry(uid_t writer, const struct stat& dir, const struct stat* victim) {
     if (writer == ActingUid() || writer == 0) return true;
     // A writer the user database does not know is judged by the group's rights: the file it

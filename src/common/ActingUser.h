@@ -32,12 +32,10 @@ private:
     std::vector<gid_t> groups_;
 };
 
-// True when the user database makes uid a member of gid (its own group or another of its groups).
-bool UserInGroup(uid_t uid, gid_t gid);
-
 // Whether writer could have removed or renamed the entry of victim (nullptr: none there yet) in
-// the folder dir: the folder writable by them and, in a folder with the sticky bit, the file or
-// the folder theirs. The acting user's own steps are left to the kernel.
+// the folder dir: the folder writable by them (by the groups the user database gives them) and,
+// in a folder with the sticky bit, the file or the folder theirs. The acting user's own steps
+// are left to the kernel.
 bool WriterMayChangeEntry(uid_t writer, const struct stat& dir, const struct stat* victim);
 
 // The same for the acting user and the file at path itself (a link is not followed): false only

@@ -264,11 +264,12 @@ bool JournalNames(const std::string& journal, const std::string& path) {
 
 namespace files_internal {
 
-// Undoing touches only files that are still what the step left; the notes name the others.
-// The journal is checked whole before a file is touched, then read entry by entry again for
-// each pass, so that it is never held as a list.
 namespace {
 
+// Undoing touches only files that are still what the step left; the notes name the others.
+// The journal is checked whole before a file is touched, then read entry by entry again for
+// each pass, so that it is never held as a list. The journal's owner is its writer: what it
+// names is carried out only where they could have done it themselves (NotOwnJournal otherwise).
 std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait, bool* usersFile) {
     std::vector<std::string> notes;
     if (UsersFileAtJournal(journal)) {
@@ -280,24 +281,22 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
     const int fd = file->Fd();
     struct stat own {};
     if (::fstat(fd, &own) != 0) return notes;
-    if (wait)
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    while (wait && ::flock(fd, LOCK_EX) != 0 && errno == EINTR) continue;
     if (!HoldsLockOf(fd, journal)) return notes;
     const std::string text = file->ReadRest();
     bool done = false;
     // It is carried out only as far as its writer could have done it: every file it would
     // remove or rename is one its writer could remove or rename in that folder.
     ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
-            for (const std::string* path : {&e.target, &e.temp, &e.backup}) {
-                if (path->empty()) continue;
-                const std::string folder = ParentOf(*path);
-                struct stat dir {}, st {};
-                if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) continue;
-                const bool there = ::lstat(path->c_str(), &st) == 0;
-                if (!WriterMayChangeEntry(own.st_uid, dir, there ? &st : nullptr)) throw NotOwnJournal{};
-            }
-        });
+        for (const std::string* path : {&e.target, &e.temp, &e.backup}) {
+            if (path->empty()) continue;
+            const std::string folder = ParentOf(*path);
+            struct stat dir {}, st {};
+            if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) continue;
+            const bool there = ::lstat(path->c_str(), &st) == 0;
+            if (!WriterMayChangeEntry(own.st_uid, dir, there ? &st : nullptr)) throw NotOwnJournal{};
+        }
+    });
     // One path of each folder that the step touched, for its flush.
     std::vector<std::string> touched{journal};
     auto touch = [&](const std::string& path) {
