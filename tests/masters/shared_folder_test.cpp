@@ -15,6 +15,7 @@
 
 #include "common/OwnFiles.h"
 #include "support/OtherUser.h"
+#include "support/SkippedRow.h"
 #include "support/TempFolder.h"
 #include "WideProject.h"
 
@@ -96,6 +97,34 @@ const Folder kFolders[] = {{"a setgid folder", 02775}, {"a setgid folder with th
 #define NEEDS_ROOT()                                                                                        \
     if (!test::CanActAsColleagues()) GTEST_SKIP() << "two users of one group are needed: only root can act as another user"; \
     if (::access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here"
+
+// The user's own link at the master's name works as ever: the link stays, the file it leads to
+// gets the new master, every run again; in a lab's folder too.
+TEST(SharedFolder, AUsersOwnLinkAtTheMastersNameStillWorks) {
+    const auto reference = [] {
+        WideProject w(50);
+        EXPECT_EQ(Master(::geteuid(), w).exit, 0);
+        return ReadBytes(w.dir / "W Master.txt");
+    }();
+    for (const mode_t mode : {mode_t(0700), mode_t(02775)}) {
+        if (mode != 0700 && !test::CanActAsColleagues()) {
+            test::SkipRow("a lab's folder", "only root can give a folder the lab's group");
+            continue;
+        }
+        WideProject w(50);
+        if (mode != 0700) ShareFolder(w, mode);
+        TempFolder far;
+        const std::string link = w.dir / "W Master.txt", target = far / "kept master.txt";
+        WriteBytes(target, "an earlier master\n");
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        for (int run = 1; run <= 2; ++run) {
+            const test::ProgramRun r = Master(::geteuid(), w);
+            EXPECT_EQ(r.exit, 0) << "run " << run << "\n" << r.output;
+            EXPECT_TRUE(std::filesystem::is_symlink(link)) << "run " << run;
+            EXPECT_EQ(ReadBytes(target), reference) << "run " << run;
+        }
+    }
+}
 
 // B's link at the name of a master (the master, the combined master, the serial-position
 // master), leading to a private file of A's or of root's: neither A's run nor root's writes
