@@ -128,7 +128,7 @@ TEST(SharedFolder, AUsersOwnLinkAtTheMastersNameStillWorks) {
 
 // B's link at the name of a master (the master, the combined master, the serial-position
 // master), leading to a private file of A's or of root's: neither A's run nor root's writes
-// through it, in any kind of shared folder; the run names the link and whose it is.
+// or reads through it, in any kind of shared folder; the run names the link and whose it is.
 TEST(SharedFolder, AnotherMembersLinkAtAMastersNameIsNotWrittenThrough) {
     NEEDS_ROOT();
     struct Name {
@@ -155,6 +155,12 @@ TEST(SharedFolder, AnotherMembersLinkAtAMastersNameIsNotWrittenThrough) {
                     << why << "\n" << r.output;
                 EXPECT_EQ(Snapshot(victim.path), kept) << why;
                 EXPECT_TRUE(std::filesystem::is_symlink(at)) << why << ": the link stays";
+                if (std::string(name.file) == "W Master.txt") {
+                    // Nor is the master read through it.
+                    const test::ProgramRun read = Means(runner, w);
+                    EXPECT_EQ(read.exit, 1) << why << "\n" << read.output;
+                    EXPECT_NE(read.output.find("VELK follows only your own links"), std::string::npos) << read.output;
+                }
             }
 }
 
