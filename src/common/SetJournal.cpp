@@ -323,6 +323,21 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
         }
         return notes;
     }
+    // A step of another's that this user may not undo (their files in a folder with the sticky
+    // bit) is left whole for them, not taken half back: the first refused rename would stop it.
+    auto theirs = [&](const std::string& path) {
+        if (MayChangeEntry(path)) return;
+        struct stat st {};
+        const uid_t owner = ::lstat(path.c_str(), &st) == 0 ? st.st_uid : own.st_uid;
+        throw FileError(0, "that write was another user's (uid " + std::to_string(owner) +
+                               "), and the folder's sticky bit lets only them finish it: their next write or "
+                               "read of it does.  Nothing was changed.");
+    };
+    theirs(journal);
+    ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
+        for (const std::string* path : {&e.target, &e.backup})
+            if (Exists(*path)) theirs(*path);
+    });
     auto leave = [&](const std::string& path, const std::string& kept) {
         std::string n = EscapeForMessage(path) + " was left as it is: it is not the file that an interrupted write put there";
         if (!kept.empty()) n += "; the file it would have put back is kept as " + EscapeForMessage(kept);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "common/FileError.h"
+#include "common/FileToRead.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
@@ -62,6 +63,17 @@ void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 }  // namespace
 
+// A pipe, a device or a folder at the lock's name: it is named with what it is and whose, and
+// left as it is.
+FileError SetLock::NotALockFile() const {
+    struct stat st {};
+    std::string what;
+    if (::lstat(path_.c_str(), &st) == 0) what = ": " + NotPlain(st.st_mode, "a lock file") + WhoseFile(st.st_uid);
+    return FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) +
+                            " stands where its lock file should be" + what +
+                            ".  It is left as it is; move or rename it, then write it again.");
+}
+
 void SetLock::FitToMaster() const {
     // A file of the user's (or of anyone the set does not trust) at the lock's name serves as it
     // is: its owner and mode are not the program's to change.
@@ -97,11 +109,12 @@ bool SetLock::Open(bool wait) {
             struct stat st {};
             if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
                 ::close(fd);
-                throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) + " stands where its lock file should be.");
+                throw NotALockFile();
             }
             fd_ = fd;
             return true;
         }
+        if (errno == EISDIR) throw NotALockFile();
         if (errno != EACCES)
             throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) + " cannot be opened: " + Why(errno));
         switch (ReplaceUnopenable()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/ActingUser.h"
+#include "common/FileError.h"
 
 namespace velk {
 
@@ -40,6 +41,7 @@ private:
     bool Attempt(bool wait);
     bool Open(bool wait);
     Replaced ReplaceUnopenable();
+    FileError NotALockFile() const;
     std::string first_, path_;
     // Everything done under the lock acts as the folder's owner (root in a user's folder).
     ActAsFolderOwner as_;

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "common/OwnFiles.h"
@@ -33,8 +34,9 @@ constexpr uid_t kRoot = 0;
 std::string Snapshot(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return "(gone)";
+    // A pipe is not opened: that would wait for a writer.
     return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + ":" + std::to_string(st.st_mode & 07777) +
-           ":" + ReadBytes(path);
+           ":" + (S_ISREG(st.st_mode) ? ReadBytes(path) : std::to_string(st.st_mode & S_IFMT));
 }
 
 // A private file of owner's (0600) in a folder of the owner's own, beyond the shared folder.
@@ -56,9 +58,10 @@ bool As(uid_t uid, const std::function<bool()>& f) {
 }
 
 test::ProgramRun Master(uid_t uid, const WideProject& w, std::vector<std::string> args = {"--measures", "all"},
-                        mode_t mask = 022) {
+                        mode_t mask = 022, std::vector<std::string> env = {}) {
     args.insert(args.begin(), {VELK_MASTER_TOOL, w.prm});
-    return test::RunProgramAs(uid, uid == kRoot ? 0 : kLabGroup, mask, args, {"HOME=" + w.dir.Path()});
+    env.push_back("HOME=" + w.dir.Path());
+    return test::RunProgramAs(uid, uid == kRoot ? 0 : kLabGroup, mask, args, env);
 }
 
 test::ProgramRun Means(uid_t uid, const WideProject& w) {
@@ -358,6 +361,80 @@ TEST(SharedFolder, RootsFirstRunInAUsersFolderMakesTheOwnersFiles) {
     r = Master(kColleagueA, w, all);
     EXPECT_EQ(r.exit, 0) << r.output;
     EXPECT_EQ(r.output.find("Permission denied"), std::string::npos) << r.output;
+}
+
+// A's run is killed half way in a sticky folder: B may not take back A's files there, so B's run
+// and B's read leave the step whole for A, each saying whose it is, and A's next run finishes it.
+TEST(SharedFolder, AnInterruptedStepInAStickyFolderIsLeftWholeForItsWriter) {
+    NEEDS_ROOT();
+    for (const Folder& folder : kFolders) {
+        if (!(folder.mode & S_ISVTX)) continue;
+        for (int killedAfter : {0, 2}) {
+            const std::string why = std::string(folder.name) + ", killed after " + std::to_string(killedAfter) + " files";
+            WideProject w(50);
+            ShareFolder(w, folder.mode);
+            ASSERT_EQ(Master(kColleagueA, w, {"--measures", "chkBasic"}).exit, 0) << why;
+            ASSERT_EQ(::chmod((w.dir / "W Master.txt").c_str(), 0666), 0);
+            const test::ProgramRun killed =
+                Master(kColleagueA, w, {"--measures", "all"}, 022, {"VELK_MASTER_KILL_AFTER_FILE=" + std::to_string(killedAfter)});
+            ASSERT_EQ(killed.exit, -1) << why << "\n" << killed.output;
+            ASSERT_TRUE(std::filesystem::exists(w.dir / ".W Master.txt.set")) << why;
+            const auto left = Everything(w);
+            const std::string theirs = "that write was another user's (uid " + std::to_string(kColleagueA) +
+                                       "), and the folder's sticky bit lets only them finish it";
+            for (const test::ProgramRun& r : {Master(kColleagueB, w), Means(kColleagueB, w)}) {
+                EXPECT_EQ(r.exit, 1) << why << "\n" << r.output;
+                EXPECT_NE(r.output.find(theirs), std::string::npos) << why << "\n" << r.output;
+                EXPECT_EQ(Everything(w), left) << why;
+            }
+            const test::ProgramRun r = Master(kColleagueA, w);
+            EXPECT_EQ(r.exit, 0) << why << "\n" << r.output;
+            EXPECT_FALSE(std::filesystem::exists(w.dir / ".W Master.txt.set")) << why;
+        }
+    }
+}
+
+// A pipe, a folder or a device at the set's lock's name stops the run at once (nothing waits on
+// it), is named with what it is and whose, and stays as it was.
+TEST(SharedFolder, NoFileAtTheLocksNameIsNamedWithWhoseItIs) {
+    struct Row {
+        const char* what;
+        mode_t type;
+        bool another;
+    };
+    const Row rows[] = {{"a pipe", S_IFIFO, false}, {"a folder", S_IFDIR, false}, {"a pipe", S_IFIFO, true},
+                        {"a folder", S_IFDIR, true}, {"a device", S_IFCHR, true}};
+    for (const Row& row : rows) {
+        const std::string why = std::string(row.what) + (row.another ? " of another member's" : " of the runner's own");
+        if (row.another && !test::CanActAsColleagues()) {
+            test::SkipRow(why, "only root can act as another member of a group");
+            continue;
+        }
+        WideProject w(30);
+        const uid_t runner = row.another ? kColleagueA : ::geteuid();
+        if (row.another) ShareFolder(w, 02775);
+        const std::string lock = w.dir / ".W Master.txt.lock";
+        auto plant = [&] {
+            return row.type == S_IFDIR ? ::mkdir(lock.c_str(), 0755) == 0
+                                       : ::mknod(lock.c_str(), row.type | 0644, row.type == S_IFCHR ? ::makedev(1, 3) : 0) == 0;
+        };
+        if (row.type == S_IFCHR) {
+            ASSERT_TRUE(plant()) << why;
+            ASSERT_EQ(::lchown(lock.c_str(), kColleagueB, kLabGroup), 0) << why;
+        } else {
+            ASSERT_TRUE(row.another ? As(kColleagueB, plant) : plant()) << why;
+        }
+        const std::string kept = Snapshot(lock);
+        const test::ProgramRun r = Master(runner, w);
+        EXPECT_EQ(r.exit, 1) << why << "\n" << r.output;
+        EXPECT_NE(r.output.find(lock + " stands where its lock file should be: this is " + row.what +
+                                ", not a lock file" +
+                                (row.another ? " (another user's, uid " + std::to_string(kColleagueB) + ")" : ".")),
+                  std::string::npos)
+            << why << "\n" << r.output;
+        EXPECT_EQ(Snapshot(lock), kept) << why;
+        EXPECT_FALSE(std::filesystem::exists(w.dir / "W Master.txt")) << why;
+    }
 }
 
 }  // namespace
