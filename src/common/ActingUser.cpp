@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace velk {
 
@@ -68,6 +71,50 @@ bool GroupsOf(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
     return true;
 }
 
+// Whose the way to folder is: the owner of its last step that is not root's, a folder or a link
+// (links followed as the kernel would). A user who owns a step could have put anything beyond
+// it, a link to a folder of root's too, so root beyond it can do only what they could. st gets
+// that step's status; false when every step is root's.
+bool UserOnTheWay(const std::string& folder, struct stat& st) {
+    std::error_code ec;
+    const fs::path start = fs::absolute(folder.empty() ? "." : folder, ec);
+    if (ec) return false;
+    std::vector<std::string> todo;  // the steps still to take, the next one last
+    auto push = [&](const fs::path& p) {
+        std::vector<std::string> parts;
+        for (const fs::path& part : p.relative_path()) parts.push_back(part.string());
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    };
+    push(start);
+    fs::path at = "/";
+    bool found = false;
+    for (int links = 0; !todo.empty();) {
+        const std::string step = todo.back();
+        todo.pop_back();
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / step;
+        struct stat here {};
+        if (::lstat(next.c_str(), &here) != 0) break;  // not there yet: made on the way by the run
+        if (here.st_uid != 0) {
+            st = here;
+            found = true;
+        }
+        if (!S_ISLNK(here.st_mode)) {
+            at = next;
+            continue;
+        }
+        const fs::path to = fs::read_symlink(next, ec);
+        if (ec || ++links > 40) break;
+        if (to.is_absolute()) at = "/";
+        push(to);
+    }
+    return found;
+}
+
 }  // namespace
 
 uid_t ActingUid() { return tActing ? tActingUid : ::geteuid(); }
@@ -75,7 +122,7 @@ uid_t ActingUid() { return tActing ? tActingUid : ::geteuid(); }
 ActAsFolderOwner::ActAsFolderOwner(const std::string& folder) {
     if (tActing || ::geteuid() != 0) return;
     struct stat st {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || st.st_uid == 0) return;
+    if (!UserOnTheWay(folder, st)) return;
     gid_t primary = st.st_gid;
     std::vector<gid_t> groups;
     if (!GroupsOf(st.st_uid, primary, groups)) groups.assign(1, primary);

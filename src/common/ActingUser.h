@@ -17,8 +17,10 @@ uid_t ActingUid();
 
 // Root in a folder of another user's takes that user's file-system identity (uid, group and
 // groups) for the calling thread while this lives, so that every file it makes is the owner's
-// and the kernel refuses what the owner could not do. Nothing for anyone but root, in a folder
-// of root's, when the thread acts as someone already, or where the system refuses the change.
+// and the kernel refuses what the owner could not do. A folder reached through a folder or a
+// link of a user's counts as theirs: the last such step of the way decides. Nothing for anyone
+// but root, where every step is root's, when the thread acts as someone already, or where the
+// system refuses the change.
 class ActAsFolderOwner {
 public:
     explicit ActAsFolderOwner(const std::string& folder);

@@ -114,5 +114,49 @@ TEST(ShareWithFolderGroup, ASetgidFolderGivesTheGroupItsFiles) {
     }
 }
 
+// The way to a folder counts, not only the folder: a folder of root's reached through a link of
+// a user's, or lying in a folder of theirs, is theirs to decide on, so root acts as them there
+// and makes nothing the user could not. A way that is root's all along leaves root itself.
+TEST(ActAsFolderOwner, AUsersStepOnTheWayMakesRootThatUser) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as another user";
+    struct Row {
+        const char* way;
+        bool link;        // the user's link to a folder of root's
+        bool underUsers;  // a folder of root's in a folder of the user's
+        uid_t actsAs;
+    };
+    const Row rows[] = {{"a link of the user's to root's folder", true, false, test::kColleagueA},
+                        {"root's folder in the user's folder", false, true, test::kColleagueA},
+                        {"root's folder, root's way", false, false, 0}};
+    for (const Row& row : rows) {
+        TempFolder users, roots;
+        ASSERT_EQ(::chown(users.Path().c_str(), test::kColleagueA, test::kLabGroup), 0);
+        ASSERT_EQ(::chmod(roots.Path().c_str(), 0755), 0);
+        std::string folder = roots.Path();
+        if (row.link) {
+            folder = users / "linked";
+            ASSERT_EQ(::symlink(roots.Path().c_str(), folder.c_str()), 0);
+            ASSERT_EQ(::lchown(folder.c_str(), test::kColleagueA, test::kLabGroup), 0);
+        } else if (row.underUsers) {
+            folder = users / "root's";
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        }
+        {
+            ActAsFolderOwner as(folder + "/.");
+            EXPECT_EQ(ActingUid(), row.actsAs) << row.way;
+        }
+        EXPECT_EQ(ActingUid(), 0u) << row.way;
+        const std::string m = Message([&] { WriteWholeFile(folder + "/new.txt", "made by root\n"); });
+        struct stat st {};
+        if (row.actsAs == 0) {
+            EXPECT_EQ(m, "") << row.way;
+            EXPECT_EQ(::stat((folder + "/new.txt").c_str(), &st), 0) << row.way;
+        } else {
+            EXPECT_NE(m.find("Permission denied"), std::string::npos) << row.way << ": " << m;
+            EXPECT_NE(::lstat((folder + "/new.txt").c_str(), &st), 0) << row.way;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velk

@@ -437,5 +437,22 @@ TEST(SharedFolder, NoFileAtTheLocksNameIsNamedWithWhoseItIs) {
     }
 }
 
+// B's link to a folder of root's, where root's run is to write its masters: root's run acts as
+// B beyond it and makes nothing in root's folder, in any kind of shared folder.
+TEST(SharedFolder, RootWritesNothingThroughAMembersLinkToAFolder) {
+    NEEDS_ROOT();
+    for (const Folder& folder : kFolders) {
+        WideProject w(50);
+        ShareFolder(w, folder.mode);
+        TempFolder roots;
+        ASSERT_EQ(::chmod(roots.Path().c_str(), 0755), 0);
+        const std::string link = w.dir / "out";
+        ASSERT_TRUE(As(kColleagueB, [&] { return ::symlink(roots.Path().c_str(), link.c_str()) == 0; })) << folder.name;
+        const test::ProgramRun r = Master(kRoot, w, {"--measures", "all", "--dest", link});
+        EXPECT_EQ(r.exit, 1) << folder.name << "\n" << r.output;
+        EXPECT_TRUE(std::filesystem::is_empty(roots.Path())) << folder.name << "\n" << r.output;
+    }
+}
+
 }  // namespace
 }  // namespace velk
