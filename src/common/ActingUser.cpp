@@ -176,6 +176,12 @@ bool MayChangeEntry(const std::string& path) {
     return st.st_uid == me || dir.st_uid == me;
 }
 
+std::string StickyBitRefusal(const std::string& path, const char* action) {
+    struct stat st {};
+    const std::string uid = ::lstat(path.c_str(), &st) == 0 ? std::to_string(st.st_uid) : std::string("?");
+    return "another user's file (uid " + uid + "), and the folder's sticky bit lets only its owner " + action + " it.";
+}
+
 void ShareWithFolderGroup(int fd, const std::string& folder) {
     struct stat dir {}, st {};
     if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0 || !(dir.st_mode & S_ISGID)) return;

@@ -44,6 +44,10 @@ bool WriterMayChangeEntry(uid_t writer, const struct stat& dir, const struct sta
 // where the folder's sticky bit keeps the file its owner's, which the kernel would refuse half way.
 bool MayChangeEntry(const std::string& path);
 
+// Why the acting user may not change the file at path (MayChangeEntry said no): "another user's
+// file (uid N), and the folder's sticky bit lets only its owner " & action & " it."
+std::string StickyBitRefusal(const std::string& path, const char* action);
+
 // In a folder with the set-group-ID bit (a group's shared folder), a file the program makes
 // there gets the group the read and write that its owner has, whatever the writer's umask, so no
 // member's run finds a file of a set it cannot read. Nothing elsewhere.

@@ -87,8 +87,7 @@ void FileSet::Commit() {
         if (!Exists(s)) continue;
         // Refused before anything is kept aside, which the kernel would refuse half way.
         if (!MayChangeEntry(s))
-            throw FileError(0, "Cannot remove " + EscapeForMessage(s) + ": it is another user's file, and the folder's " +
-                                   "sticky bit lets only its owner remove it.");
+            throw FileError(0, "Cannot remove " + EscapeForMessage(s) + ": it is " + StickyBitRefusal(s, "remove"));
         stale.push_back(s);
         staleBackups_.push_back(JoinPath(ParentOf(s), HiddenName(s, kBackupSuffix)));
         if (ParentOf(s) != folder) throw FileError(0, "Cannot remove " + EscapeForMessage(s) + ": it is not beside " + EscapeForMessage(first));

@@ -42,10 +42,7 @@ std::string OwnLinksOf(const std::string& path, const std::string& label) {
     std::string foreign;
     const std::string real = FollowOwnLinks(path, &foreign);
     if (foreign.empty()) return real;
-    struct stat st {};
-    const std::string uid = ::lstat(foreign.c_str(), &st) == 0 ? std::to_string(st.st_uid) : std::string("?");
-    throw FileError(0, "Cannot read " + EscapeForMessage(label) + ": " + EscapeForMessage(foreign) +
-                           " is a link of another user's (uid " + uid + "); VELK follows only your own links.");
+    throw FileError(0, "Cannot read " + EscapeForMessage(label) + ": " + ForeignLinkWhy(foreign));
 }
 
 }  // namespace

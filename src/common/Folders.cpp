@@ -94,12 +94,15 @@ std::string FollowOwnLinks(const std::string& path, std::string* foreign) {
     return p.string();
 }
 
-FileError ForeignLink(const std::string& shownAs, const std::string& link) {
+std::string ForeignLinkWhy(const std::string& link) {
     struct stat st {};
     const std::string uid = ::lstat(link.c_str(), &st) == 0 ? std::to_string(st.st_uid) : std::string("?");
-    return FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + EscapeForMessage(link) +
-                            " is a link of another user's (uid " + uid +
-                            "); VELK follows only your own links.  Remove it, then write the file again.");
+    return EscapeForMessage(link) + " is a link of another user's (uid " + uid + "); VELK follows only your own links.";
+}
+
+FileError ForeignLink(const std::string& shownAs, const std::string& link) {
+    return FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + ForeignLinkWhy(link) +
+                            "  Remove it, then write the file again.");
 }
 
 void SyncFolders(const std::vector<std::string>& paths) {

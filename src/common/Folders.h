@@ -85,6 +85,8 @@ bool Exists(const std::string& path);
 // link too). A link of anyone else's is not followed: the path ends at it, and *foreign (when
 // given) names it.
 std::string FollowOwnLinks(const std::string& path, std::string* foreign = nullptr);
+// Why a link of another user's is not followed, naming it and whose it is.
+std::string ForeignLinkWhy(const std::string& link);
 // A link of another user's at a name the program would write through.
 FileError ForeignLink(const std::string& shownAs, const std::string& link);
 // Flushes the folders of paths, each once.

@@ -225,11 +225,9 @@ nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
 void CheckOwnFile(const std::string& path, std::string_view head) {
     const HiddenFileOwner owner = OwnerOfHiddenFile(path, {head});
     if (owner == HiddenFileOwner::User) throw UsersFileInTheWay(path);
-    struct stat st {};
-    if (owner == HiddenFileOwner::Program && !MayChangeEntry(path) && ::lstat(path.c_str(), &st) == 0)
-        throw FileError(0, "Cannot write " + EscapeForMessage(SetFirstOf(path)) + ": " + EscapeForMessage(path) +
-                               " is another user's file (uid " + std::to_string(st.st_uid) +
-                               "), and the folder's sticky bit lets only its owner replace it.");
+    if (owner == HiddenFileOwner::Program && !MayChangeEntry(path))
+        throw FileError(0, "Cannot write " + EscapeForMessage(SetFirstOf(path)) + ": " + EscapeForMessage(path) + " is " +
+                               StickyBitRefusal(path, "replace"));
 }
 
 }  // namespace files_internal

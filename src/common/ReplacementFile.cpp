@@ -145,8 +145,7 @@ void CheckReplaceableFile(const std::string& path, const std::string& shownAs, b
     if (writeBit && (st.st_mode & 0222) == 0) refuse(Why(EACCES) + via);
     // The kernel would refuse the rename only once the earlier files are kept aside.
     if (!MayChangeEntry(path))
-        refuse("it is another user's file (uid " + std::to_string(st.st_uid) +
-               "), and the folder's sticky bit lets only its owner replace it." + via);
+        refuse("it is " + StickyBitRefusal(path, "replace") + via);
     if (st.st_nlink > 1 && st.st_nlink - OwnKeepingNames(path, st) > 1)
         refuse("the file has other names (hard links), which would keep the old contents.");
 }
