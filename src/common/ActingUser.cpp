@@ -2,15 +2,21 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <string>
 #include <vector>
 
 #include <grp.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "common/FileError.h"
+#include "common/HeldFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +28,7 @@ namespace {
 // program (a window's, a worker's reading subjects), the system calls change the caller.
 thread_local bool tActing = false;
 thread_local uid_t tActingUid = 0;
+thread_local const std::string* tWay = nullptr;
 
 long SetFsUid(uid_t uid) { return ::syscall(SYS_setfsuid, uid); }
 long SetFsGid(gid_t gid) { return ::syscall(SYS_setfsgid, gid); }
@@ -52,6 +59,47 @@ bool LookUpGroups(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
     return true;
 }
 
+std::string NameOf(uid_t uid) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw {}, *found = nullptr;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found) return "uid " + std::to_string(uid);
+    return std::string(pw.pw_name) + " (uid " + std::to_string(uid) + ")";
+}
+
+// The process's own identity, as it was before any step took another.
+struct ProcessIdentity {
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+const ProcessIdentity& Process() {
+    static const ProcessIdentity identity = [] {
+        ProcessIdentity p;
+        p.gid = ::getegid();
+        const int n = ::getgroups(0, nullptr);
+        p.groups.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (n > 0 && ::getgroups(n, p.groups.data()) != n) p.groups.clear();
+        return p;
+    }();
+    return identity;
+}
+
+std::mutex gNoticesMutex;
+std::vector<std::string> gNotices;
+std::set<uid_t> gNoticed;
+
+void NoticeOnce(uid_t user, const std::string& way) {
+    std::lock_guard<std::mutex> lock(gNoticesMutex);
+    if (!gNoticed.insert(user).second) return;
+    gNotices.push_back("VELK, run by root, could not act as " + NameOf(user) + ", whose folder is on the way to " +
+                       EscapeForMessage(way) + " (the system refuses root a change of identity here): it acts as "
+                       "root there, and the files it makes are root's.");
+}
+
+}  // namespace
+
+namespace files_internal {
+
 // The same, remembered for the last user this thread asked for: a run reads many files of one
 // folder, each asking.
 bool GroupsOf(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
@@ -71,109 +119,124 @@ bool GroupsOf(uid_t uid, gid_t& primary, std::vector<gid_t>& groups) {
     return true;
 }
 
-// Whose the way to folder is: the owner of its last step that is not root's, a folder or a link
-// (links followed as the kernel would). A user who owns a step could have put anything beyond
-// it, a link to a folder of root's too, so root beyond it can do only what they could. st gets
-// that step's status; false when every step is root's.
-bool UserOnTheWay(const std::string& folder, struct stat& st) {
-    std::error_code ec;
-    const fs::path start = fs::absolute(folder.empty() ? "." : folder, ec);
-    if (ec) return false;
-    std::vector<std::string> todo;  // the steps still to take, the next one last
-    auto push = [&](const fs::path& p) {
-        std::vector<std::string> parts;
-        for (const fs::path& part : p.relative_path()) parts.push_back(part.string());
-        todo.insert(todo.end(), parts.rbegin(), parts.rend());
-    };
-    push(start);
-    fs::path at = "/";
-    bool found = false;
-    for (int links = 0; !todo.empty();) {
-        const std::string step = todo.back();
-        todo.pop_back();
-        if (step.empty() || step == ".") continue;
-        if (step == "..") {
-            at = at.parent_path();
-            continue;
-        }
-        const fs::path next = at / step;
-        struct stat here {};
-        if (::lstat(next.c_str(), &here) != 0) break;  // not there yet: made on the way by the run
-        if (here.st_uid != 0) {
-            st = here;
-            found = true;
-        }
-        if (!S_ISLNK(here.st_mode)) {
-            at = next;
-            continue;
-        }
-        const fs::path to = fs::read_symlink(next, ec);
-        if (ec || ++links > 40) break;
-        if (to.is_absolute()) at = "/";
-        push(to);
-    }
-    return found;
-}
-
-}  // namespace
+}  // namespace files_internal
 
 uid_t ActingUid() { return tActing ? tActingUid : ::geteuid(); }
 
-ActAsFolderOwner::ActAsFolderOwner(const std::string& folder) {
-    if (tActing || ::geteuid() != 0) return;
-    struct stat st {};
-    if (!UserOnTheWay(folder, st)) return;
-    gid_t primary = st.st_gid;
+ActAs::ActAs(uid_t user, const std::string& way) {
+    if (::geteuid() != 0 || (tActing ? tActingUid == user : user == 0)) return;
+    (void)Process();  // known before the first change
+    gid_t primary = 0;
     std::vector<gid_t> groups;
-    if (!GroupsOf(st.st_uid, primary, groups)) groups.assign(1, primary);
+    struct stat st {};
+    // One without an account is in no group but the one of the way's step of theirs.
+    if (!files_internal::GroupsOf(user, primary, groups)) {
+        primary = ::stat(way.empty() ? "." : way.c_str(), &st) == 0 && st.st_uid == user ? st.st_gid : static_cast<gid_t>(-1);
+        groups.clear();
+        if (primary != static_cast<gid_t>(-1)) groups.push_back(primary);
+        else primary = 65534;
+    }
+    wasActing_ = tActing;
+    uid_ = static_cast<uid_t>(SetFsUid(static_cast<uid_t>(-1)));
+    gid_ = static_cast<gid_t>(SetFsGid(static_cast<gid_t>(-1)));
     const int n = ::getgroups(0, nullptr);
     groups_.resize(n > 0 ? static_cast<size_t>(n) : 0);
     if (n > 0 && ::getgroups(n, groups_.data()) != n) return;
-    fsgid_ = ::getegid();
-    if (SetThreadGroups(groups) != 0) return;
-    SetFsGid(primary);
-    SetFsUid(st.st_uid);
-    // The call answers with the identity before it: asking again tells whether it held.
-    if (static_cast<uid_t>(SetFsUid(static_cast<uid_t>(-1))) != st.st_uid) {
-        SetFsUid(0);
-        SetFsGid(fsgid_);
-        SetThreadGroups(groups_);
+    if (SetThreadGroups(groups) != 0) {
+        NoticeOnce(user, way);
         return;
     }
-    switched_ = tActing = true;
-    tActingUid = st.st_uid;
+    SetFsGid(primary);
+    SetFsUid(user);
+    // The call answers with the identity before it: asking again tells whether it held.
+    if (static_cast<uid_t>(SetFsUid(static_cast<uid_t>(-1))) != user) {
+        SetFsUid(uid_);
+        SetFsGid(gid_);
+        SetThreadGroups(groups_);
+        NoticeOnce(user, way);
+        return;
+    }
+    way_ = way;
+    switched_ = true;
+    wasWay_ = tWay;
+    tActing = user != 0;
+    tActingUid = user;
+    tWay = &way_;
 }
 
-ActAsFolderOwner::~ActAsFolderOwner() {
+ActAs::~ActAs() {
     if (!switched_) return;
-    SetFsUid(0);
-    SetFsGid(fsgid_);
+    SetFsUid(uid_);
+    SetFsGid(gid_);
     SetThreadGroups(groups_);
-    tActing = false;
+    tActing = wasActing_;
+    tActingUid = uid_;
+    tWay = wasWay_;
 }
 
-bool WriterMayChangeEntry(uid_t writer, const struct stat& dir, const struct stat* victim) {
+ActAsFolderOwner::ActAsFolderOwner(const std::string& folder) : as_(ArrangerOf(folder), folder) {}
+
+void StartAsProcess() {
+    tActing = false;
+    tWay = nullptr;
+    if (::geteuid() != 0) return;
+    const ProcessIdentity& p = Process();
+    SetThreadGroups(p.groups);
+    SetFsGid(p.gid);
+    SetFsUid(::geteuid());
+}
+
+std::string ActingNote() {
+    if (!tActing) return "";
+    return "  VELK, run by root, acts here as " + NameOf(tActingUid) + ", whose folder is on the way to " +
+           EscapeForMessage(tWay ? *tWay : std::string()) + ".";
+}
+
+std::vector<std::string> TakeIdentityNotices() {
+    std::lock_guard<std::mutex> lock(gNoticesMutex);
+    std::vector<std::string> notices;
+    notices.swap(gNotices);
+    return notices;
+}
+
+bool WriterMayChangeEntry(const struct stat& written, const struct stat& dir, const struct stat* victim) {
+    const uid_t writer = written.st_uid;
     if (writer == ActingUid() || writer == 0) return true;
-    // A writer the user database does not know is judged by the group's rights: the file it
-    // put in the folder shows it could write there.
-    gid_t primary = 0;
+    // A writer the user database does not know is a member of the one group the system shows
+    // them in: the group of the file they left.
+    gid_t primary = written.st_gid;
     std::vector<gid_t> groups;
-    const bool known = GroupsOf(writer, primary, groups);
-    bool member = !known || primary == dir.st_gid;
+    if (!files_internal::GroupsOf(writer, primary, groups)) groups.assign(1, written.st_gid);
+    bool member = primary == dir.st_gid;
     for (gid_t g : groups) member = member || g == dir.st_gid;
     const mode_t bit = dir.st_uid == writer ? S_IWUSR : member ? S_IWGRP : S_IWOTH;
     if ((dir.st_mode & bit) == 0) return false;
     return !((dir.st_mode & S_ISVTX) && victim && victim->st_uid != writer && dir.st_uid != writer);
 }
 
-bool MayChangeEntry(const std::string& path) {
+bool MayChangeEntry(int dirFd, const std::string& name) {
     struct stat st {}, dir {};
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (::lstat(path.c_str(), &st) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return true;
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(dirFd, &dir) != 0) return true;
     const uid_t me = ActingUid();
     // Root as itself passes the sticky bit; as a folder's owner it has the owner's rights only.
     if ((me == 0 && !tActing) || !(dir.st_mode & S_ISVTX)) return true;
     return st.st_uid == me || dir.st_uid == me;
+}
+
+bool MayChangeEntry(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return true;
+    const bool may = MayChangeEntry(dir, std::filesystem::path(path).filename().string());
+    ::close(dir);
+    return may;
+}
+
+std::string StickyBitRefusal(int dirFd, const std::string& name, const char* action) {
+    struct stat st {};
+    const std::string uid =
+        ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? std::to_string(st.st_uid) : std::string("?");
+    return "another user's file (uid " + uid + "), and the folder's sticky bit lets only its owner " + action + " it.";
 }
 
 std::string StickyBitRefusal(const std::string& path, const char* action) {
@@ -182,13 +245,20 @@ std::string StickyBitRefusal(const std::string& path, const char* action) {
     return "another user's file (uid " + uid + "), and the folder's sticky bit lets only its owner " + action + " it.";
 }
 
-void ShareWithFolderGroup(int fd, const std::string& folder) {
+void ShareWithFolderGroup(int fd, int dirFd) {
     struct stat dir {}, st {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0 || !(dir.st_mode & S_ISGID)) return;
+    if (::fstat(dirFd, &dir) != 0 || !(dir.st_mode & S_ISGID)) return;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
     const mode_t mode = st.st_mode & 07777;
     const mode_t shared = mode | ((mode & (S_IRUSR | S_IWUSR)) >> 3);
     if (shared != mode) (void)!::fchmod(fd, shared);
+}
+
+void ShareWithFolderGroup(int fd, const std::string& folder) {
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ShareWithFolderGroup(fd, dir);
+    ::close(dir);
 }
 
 }  // namespace velk

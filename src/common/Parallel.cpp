@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/ActingUser.h"
+
 namespace velk {
 
 size_t PartsFor(size_t work, size_t leastEach) {
@@ -36,7 +38,11 @@ void RunInParts(size_t count, size_t parts, const std::function<void(size_t, siz
     size_t started = 1;
     for (; started < parts; ++started) {
         try {
-            threads.emplace_back(run, started);
+            // A thread begins as the process, whatever step its starter is in.
+            threads.emplace_back([&run, started] {
+                StartAsProcess();
+                run(started);
+            });
         } catch (...) {
             break;  // no more threads to be had: the rest run here
         }
@@ -122,7 +128,10 @@ size_t RunInOrder(size_t count, size_t workers, size_t window,
     } join{m, room, stop, threads};
     for (size_t w = 0; w < workers; ++w) {
         try {
-            threads.emplace_back(work, w);
+            threads.emplace_back([&work, w] {
+                StartAsProcess();
+                work(w);
+            });
         } catch (...) {
             break;  // no more threads to be had
         }

@@ -294,7 +294,7 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
             struct stat dir {}, st {};
             if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) continue;
             const bool there = ::lstat(path->c_str(), &st) == 0;
-            if (!WriterMayChangeEntry(own.st_uid, dir, there ? &st : nullptr)) throw NotOwnJournal{};
+            if (!WriterMayChangeEntry(own, dir, there ? &st : nullptr)) throw NotOwnJournal{};
         }
     });
     // One path of each folder that the step touched, for its flush.
@@ -460,7 +460,7 @@ bool PlacedBySet(const std::string& firstPath, const std::string& path) {
     if (!foreign.empty() || ::lstat(real.c_str(), &st) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0)
         return false;
     // What the record's writer could not have replaced or removed is not theirs to claim.
-    if (!WriterMayChangeEntry(writer.st_uid, dir, &st)) return false;
+    if (!WriterMayChangeEntry(writer, dir, &st)) return false;
     const FileIdentity now = IdentityOf(st);
     const std::string name = FileName(path);
     for (const PlacedEntry& e : entries)

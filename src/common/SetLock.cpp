@@ -25,7 +25,7 @@ namespace velk {
 using namespace files_internal;
 
 SetLock::SetLock(const std::string& firstPath)
-    : first_(firstPath), path_(SetFilePath(firstPath, kLockSuffix)), as_(ParentOf(firstPath)) {}
+    : first_(firstPath), path_(SetFilePath(firstPath, kLockSuffix)) {}
 
 SetLock::~SetLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -77,6 +77,7 @@ FileError SetLock::NotALockFile() const {
 void SetLock::FitToMaster() const {
     // A file of the user's (or of anyone the set does not trust) at the lock's name serves as it
     // is: its owner and mode are not the program's to change.
+    ActAsFolderOwner as(ParentOf(first_));
     if (fd_ < 0 || !IsOwnLockFile(fd_, first_)) return;
     LikeMaster(fd_, first_);
     ShareWithFolderGroup(fd_, ParentOf(first_));
@@ -198,6 +199,7 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
 }
 
 bool SetLock::Attempt(bool wait) {
+    ActAsFolderOwner as(ParentOf(first_));
     while (!held_) {
         if (fd_ < 0 && !Open(wait)) return false;
         if (held_) break;  // taken by replacing a lock file that could not be opened

@@ -16,8 +16,9 @@ namespace velk {
 // that file stays, with the master's permissions. One that the user may not write is locked
 // open for reading; one that the user cannot open at all (another user's) is replaced once no
 // running copy holds it. Take it before the set's files are looked at and hold it until the
-// set is in place: everything the step decides is then seen by no other copy half done. While
-// it lives, the calling thread acts as the folder's owner (ActAsFolderOwner).
+// set is in place: everything the step decides is then seen by no other copy half done. Each of
+// its steps acts as the user who arranged the way to its folder; between them, the thread is
+// what it was.
 class SetLock {
 public:
     explicit SetLock(const std::string& firstPath);
@@ -43,8 +44,6 @@ private:
     Replaced ReplaceUnopenable();
     FileError NotALockFile() const;
     std::string first_, path_;
-    // Everything done under the lock acts as the folder's owner (root in a user's folder).
-    ActAsFolderOwner as_;
     int fd_ = -1;
     bool held_ = false;
 };

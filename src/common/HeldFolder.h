@@ -1,0 +1,99 @@
+// The way to a folder, taken once. Kept apart because every writer, reader and clean-up of a
+// set stands on it: the folder is opened step by step from the root, following only links of
+// the acting user's, root's or the owner's of the folder the link sits in, and is held open; the
+// set's names are then acted on only relative to it, so a folder on the way swapped for a link
+// afterwards leads nowhere. The walk also tells who arranged the way (the owner of its first step
+// that is not root's): root acts as them there, deciding from the steps it opened.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace velk {
+
+class HeldFolder {
+public:
+    // Opens folder ("" the working folder). A FileError begins with action and shownAs ("Cannot
+    // write" and the file in question): 76 when a folder of the way is missing, a file where a
+    // folder is needed, a link not followed (naming it and whose it is), or the system's refusal.
+    HeldFolder(const std::string& folder, const std::string& action, const std::string& shownAs);
+    explicit HeldFolder(const std::string& folder) : HeldFolder(folder, "Cannot open", folder) {}
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // Open for reading where the user who acts on it may list it; else only as a place (O_PATH).
+    int Fd() const { return fd_; }
+    // The folder as it was named, for messages ("" the working folder).
+    const std::string& Path() const { return path_; }
+    // The path of name in it, for messages.
+    std::string Show(const std::string& name) const;
+    // Who acts on it: for root, the owner of the first step of its way that is not root's (0 when
+    // every step is root's); for anyone else, themselves.
+    uid_t Arranger() const { return arranger_; }
+    struct stat Status() const;
+    bool SameAs(const HeldFolder& other) const;
+    // The names in it (none when it cannot be listed), in no order.
+    std::vector<std::string> Names() const;
+    // Flushes its entries to disk; FileError only for a failing disk.
+    void Sync() const;
+
+    // The folder that the way folder (relative to from, or absolute) leads to, shown as shown:
+    // the way a link gives, walked from where the link sits.
+    struct Relative {};
+    HeldFolder(Relative, const HeldFolder& from, const std::string& folder, const std::string& shown,
+               const std::string& action, const std::string& shownAs);
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    uid_t arranger_ = 0;
+};
+
+using HeldFolderPtr = std::shared_ptr<const HeldFolder>;
+
+// A file of a held folder: the folder and the file's name in it.
+struct HeldName {
+    HeldFolderPtr dir;
+    std::string name;
+    std::string Shown() const { return dir->Show(name); }
+};
+
+// The file that name in dir leads to once the acting user's own symbolic links are followed (a
+// link to a link too, each way walked as HeldFolder walks one). A link of anyone else's is not
+// followed: the result ends at it, and *foreign (when given) names it. FileError as HeldFolder's,
+// with action and shownAs, when a way a link gives cannot be taken.
+HeldName FollowOwnLinks(const HeldFolderPtr& dir, const std::string& name, const std::string& action,
+                        const std::string& shownAs, std::string* foreign = nullptr);
+
+// The folder held for folder: the one a FolderHold holds for that path (a run's folder, resolved
+// once for the whole run), else a new walk (FileError as HeldFolder's).
+HeldFolderPtr HoldFolder(const std::string& folder, const std::string& action, const std::string& shownAs);
+// The folder of path and its name there, the same way.
+HeldName Locate(const std::string& path, const std::string& action, const std::string& shownAs);
+
+// Keeps a folder held while it lives, for every file concern that reaches a file of that folder
+// by its path (HoldFolder): a set's lock holds its folder for the run, a master run the folder of
+// its subject files. A name on the way swapped meanwhile changes nothing of what the run reaches.
+class FolderHold {
+public:
+    FolderHold(const std::string& folder, const std::string& action, const std::string& shownAs);
+    ~FolderHold();
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+    const HeldFolderPtr& Folder() const { return folder_; }
+
+private:
+    std::string key_;
+    HeldFolderPtr folder_;
+};
+
+// The owner of the first step of folder's way that is not root's, as far as the way exists (0
+// when every step is root's); the held folder's arranger when it is held. For anyone but root:
+// the running user.
+uid_t ArrangerOf(const std::string& folder);
+
+}  // namespace velk
