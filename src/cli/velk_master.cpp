@@ -14,6 +14,7 @@
 #include "app/Folders.h"
 #include "cli/Example.h"
 #include "cli/ToolMessages.h"
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/Folders.h"
 #include "common/Numbers.h"
@@ -130,6 +131,10 @@ MeasureSelection ChooseMeasures(const ProjectParams& p, const std::string& spec)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What root could not do about identities is said once, however the tool ends.
+    std::atexit([] {
+        for (const std::string& notice : velk::TakeIdentityNotices()) std::fprintf(stderr, "%s: %s\n", "velk-master", notice.c_str());
+    });
     // Under a file-size limit a write then fails with a message instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     SetTool("velk-master", kUsage);

@@ -17,6 +17,7 @@
 #include "app/Folders.h"
 #include "cli/Example.h"
 #include "cli/ToolMessages.h"
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/Folders.h"
 #include "means/MasterLoader.h"
@@ -98,6 +99,10 @@ std::string_view Trimmed(std::string_view t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What root could not do about identities is said once, however the tool ends.
+    std::atexit([] {
+        for (const std::string& notice : velk::TakeIdentityNotices()) std::fprintf(stderr, "%s: %s\n", "velk-means", notice.c_str());
+    });
     SetTool("velk-means", kUsage);
     SetStartedAs(argv[0]);
     std::string project, masterPath, by;

@@ -224,12 +224,12 @@ bool MayChangeEntry(int dirFd, const std::string& name) {
 }
 
 bool MayChangeEntry(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return true;
-    const bool may = MayChangeEntry(dir, std::filesystem::path(path).filename().string());
-    ::close(dir);
-    return may;
+    try {
+        const HeldName at = Locate(path, "Cannot reach", path);
+        return MayChangeEntry(at.dir->Fd(), at.name);
+    } catch (const FileError&) {
+        return true;  // nothing there to keep
+    }
 }
 
 std::string StickyBitRefusal(int dirFd, const std::string& name, const char* action) {
@@ -240,9 +240,12 @@ std::string StickyBitRefusal(int dirFd, const std::string& name, const char* act
 }
 
 std::string StickyBitRefusal(const std::string& path, const char* action) {
-    struct stat st {};
-    const std::string uid = ::lstat(path.c_str(), &st) == 0 ? std::to_string(st.st_uid) : std::string("?");
-    return "another user's file (uid " + uid + "), and the folder's sticky bit lets only its owner " + action + " it.";
+    try {
+        const HeldName at = Locate(path, "Cannot reach", path);
+        return StickyBitRefusal(at.dir->Fd(), at.name, action);
+    } catch (const FileError&) {
+        return StickyBitRefusal(-1, "", action);
+    }
 }
 
 void ShareWithFolderGroup(int fd, int dirFd) {
@@ -255,10 +258,11 @@ void ShareWithFolderGroup(int fd, int dirFd) {
 }
 
 void ShareWithFolderGroup(int fd, const std::string& folder) {
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    ShareWithFolderGroup(fd, dir);
-    ::close(dir);
+    try {
+        ShareWithFolderGroup(fd, HoldFolder(folder, "Cannot reach", folder)->Fd());
+    } catch (const FileError&) {
+        // A folder that cannot be reached has no group to share with.
+    }
 }
 
 }  // namespace velk

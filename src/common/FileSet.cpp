@@ -35,14 +35,14 @@ void FileSet::Commit() {
     if (done_ || files_.empty()) return;
     const std::string first = files_[0]->Target();
     const std::string folder = ParentOf(first);
-    ActAsFolderOwner as(folder);
     // Everything below is decided under the set's lock, after a step a killed copy left has
-    // been finished or undone.
+    // been finished or undone, in the folder the lock holds, as the user who arranged its way.
     std::unique_ptr<SetLock> own;
     if (!lock_ || !lock_->Held()) {
         own = std::make_unique<SetLock>(first);
         own->Take();
     }
+    ActAs as((own ? own.get() : lock_)->Folder()->Arranger(), folder);
     const std::string journal = SetFilePath(first, kJournalSuffix);
     // A file of the user's at the journal's name would be written over: it stays, and so does
     // the earlier set.
@@ -75,7 +75,8 @@ void FileSet::Commit() {
     std::string text = std::string(kJournalHeadV2) + '\0';
     for (size_t i = 0; i < members.size(); ++i) {
         ReplacementFile* f = members[i];
-        had_.push_back(FileExists(f->WrittenPath()));
+        struct stat was {};
+        had_.push_back(StatAt(f->WrittenPath(), was) == 0 && S_ISREG(was.st_mode));
         backups_.push_back(JoinPath(ParentOf(f->WrittenPath()), HiddenName(f->WrittenPath(), kBackupSuffix)));
         if (ParentOf(f->Target()) != folder) throw FileError(0, "Cannot write " + EscapeForMessage(f->Target()) + ": it is not beside " + EscapeForMessage(first));
         for (const std::string& field : {std::string("R"), std::string(had_.back() ? "1" : "0"),
@@ -101,7 +102,7 @@ void FileSet::Commit() {
         int fd = -1;
         for (int attempt = 0; fd < 0; ++attempt) {
             temp = JoinPath(folder, HiddenName(journal, kTempSuffix));
-            fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            fd = OpenAt(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0 && (errno != EEXIST || attempt >= 100))
                 throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(errno));
             // A reader's clean-up takes a temporary file nobody holds.
@@ -117,9 +118,9 @@ void FileSet::Commit() {
         ShareWithFolderGroup(fd, folder);
         int err = WriteAll(fd, text);
         if (!err && ::fsync(fd) != 0) err = errno;
-        if (!err && ::rename(temp.c_str(), journal.c_str()) != 0) err = errno;
+        if (!err && RenameAt(temp, journal) != 0) err = errno;
         if (err) {
-            ::unlink(temp.c_str());
+            UnlinkAt(temp);
             ::close(fd);
             throw FileError(0, "Cannot write " + EscapeForMessage(first) + ": " + Why(err));
         }
@@ -136,10 +137,10 @@ void FileSet::Commit() {
             touched.push_back(f.WrittenPath());
             if (!had_[i]) continue;
             int err = HookSays(FileStep::Keep, f.Target());
-            if (!err && ::link(f.WrittenPath().c_str(), backups_[i].c_str()) != 0) {
+            if (!err && LinkAt(f.WrittenPath(), backups_[i]) != 0) {
                 err = errno;
                 // Without hard links the file itself moves aside.
-                if (err != EEXIST && err != ENOSPC && err != EIO && ::rename(f.WrittenPath().c_str(), backups_[i].c_str()) == 0)
+                if (err != EEXIST && err != ENOSPC && err != EIO && RenameAt(f.WrittenPath(), backups_[i]) == 0)
                     err = 0;
             }
             if (err) throw FileError(0, "Cannot write " + EscapeForMessage(f.Target()) + ": " + Why(err));
@@ -147,7 +148,7 @@ void FileSet::Commit() {
         for (size_t j = 0; j < stale.size(); ++j) {
             touched.push_back(stale[j]);
             int err = HookSays(FileStep::Remove, stale[j]);
-            if (!err && ::rename(stale[j].c_str(), staleBackups_[j].c_str()) != 0) err = errno;
+            if (!err && RenameAt(stale[j], staleBackups_[j]) != 0) err = errno;
             if (err) throw FileError(0, "Cannot remove " + EscapeForMessage(stale[j]) + ": " + Why(err));
         }
         SyncFolders(touched);
@@ -181,8 +182,8 @@ void FileSet::Commit() {
     }
     std::string unflushed;
     if (const int err = HookSays(FileStep::Finish, journal_)) unflushed = Why(err);
-    for (const std::string& b : backups_) ::unlink(b.c_str());
-    for (const std::string& b : staleBackups_) ::unlink(b.c_str());
+    for (const std::string& b : backups_) UnlinkAt(b);
+    for (const std::string& b : staleBackups_) UnlinkAt(b);
     if (unflushed.empty()) {
         try {
             SyncFolders(touched);
@@ -190,7 +191,7 @@ void FileSet::Commit() {
             unflushed = e.Description();
         }
     }
-    ::unlink(journal_.c_str());
+    UnlinkAt(journal_);
     ::close(journalFd_);
     journalFd_ = -1;
     if (unflushed.empty()) {
@@ -222,12 +223,12 @@ std::string FileSet::Undo(size_t placed) {
     }
     for (size_t i = 0; i < members.size() && i < had_.size() && failure.empty(); ++i) {
         if (!had_[i] || !Exists(backups_[i])) continue;
-        if (::rename(backups_[i].c_str(), members[i]->WrittenPath().c_str()) != 0) note(members[i]->WrittenPath(), errno);
-        ::unlink(backups_[i].c_str());
+        if (RenameAt(backups_[i], members[i]->WrittenPath()) != 0) note(members[i]->WrittenPath(), errno);
+        UnlinkAt(backups_[i]);
     }
     for (size_t j = 0; j < staleNow_.size() && failure.empty(); ++j) {
         if (!Exists(staleBackups_[j])) continue;
-        if (::rename(staleBackups_[j].c_str(), staleNow_[j].c_str()) != 0) note(staleNow_[j], errno);
+        if (RenameAt(staleBackups_[j], staleNow_[j]) != 0) note(staleNow_[j], errno);
     }
     if (failure.empty()) {
         try {
@@ -238,7 +239,7 @@ std::string FileSet::Undo(size_t placed) {
         } catch (const FileError&) {
             // The earlier set is back in the folder; only its flush is in doubt.
         }
-        ::unlink(journal_.c_str());
+        UnlinkAt(journal_);
     }
     ::close(journalFd_);
     journalFd_ = -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/Folders.h"
+#include "common/HeldFolder.h"
 #include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
 
@@ -45,20 +48,40 @@ std::string OwnLinksOf(const std::string& path, const std::string& label) {
     throw FileError(0, "Cannot read " + EscapeForMessage(label) + ": " + ForeignLinkWhy(foreign));
 }
 
+// The folder of path, held for the read; a folder of the way that is missing is said as a
+// missing file's folder is.
+std::unique_ptr<FolderHold> HoldFor(const std::string& path, const std::string& label, const std::string& opening) {
+    try {
+        return std::make_unique<FolderHold>(ParentOf(path), "Cannot read", label);
+    } catch (const FolderWayError& e) {
+        if (e.Err() == ENOENT || e.Err() == ENOTDIR) throw OpenFailure(opening, path, ENOENT);
+        throw;
+    }
+}
+
+// The folder of the file a link of the user's leads to, held for the read when it is not the
+// link's own.
+std::unique_ptr<FolderHold> Beyond(const std::string& path, const std::string& real, const std::string& label) {
+    if (ParentOf(real) == ParentOf(path)) return nullptr;
+    return std::make_unique<FolderHold>(ParentOf(real), "Cannot read", label);
+}
+
 }  // namespace
 
 FileToRead::FileToRead(const std::string& path, std::uintmax_t limit, const char* kind, const Options& options)
     : limit_(limit), label_(options.label.empty() ? path : options.label), kind_(kind) {
-    // What the path names is looked at first, so that a device is not even opened; the
-    // descriptor is looked at again below, as the name may change meanwhile.
-    ActAsFolderOwner as(ParentOf(path));
+    // The way to its folder is taken once (or is the run's), and the read acts as the user who
+    // arranged it. What the path names is looked at first, so that a device is not even opened;
+    // the descriptor is looked at again below, as the name may change meanwhile.
+    const std::unique_ptr<FolderHold> hold = HoldFor(path, label_, options.opening);
+    ActAs as(hold->Folder()->Arranger(), ParentOf(path));
     const std::string real = options.followLinks ? OwnLinksOf(path, label_) : path;
+    const std::unique_ptr<FolderHold> far = Beyond(path, real, label_);
     struct stat st {};
-    const int named = options.followLinks ? ::stat(real.c_str(), &st) : ::lstat(path.c_str(), &st);
+    const int named = options.followLinks ? StatAt(real, st) : LstatAt(path, st);
     if (named == 0 && !S_ISREG(st.st_mode)) throw FileError::BadFormat(label_, NotPlain(st.st_mode, kind));
     // Not blocking: a pipe put in the file's place must not hang the reader before it is refused.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
-    fd_ = ::open(real.c_str(), flags);
+    fd_ = OpenAt(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd_ < 0) {
         if (errno == ELOOP && !options.followLinks) throw FileError::BadFormat(label_, NotPlain(S_IFLNK, kind));
         throw OpenFailure(options.opening, path, errno);
@@ -92,17 +115,25 @@ void FileToRead::Check() {
 
 std::optional<FileToRead> FileToRead::OpenIfThere(const std::string& path, std::uintmax_t limit, const char* kind,
                                                   const Options& options) {
-    ActAsFolderOwner as(ParentOf(path));
-    const std::string real =
-        options.followLinks ? OwnLinksOf(path, options.label.empty() ? path : options.label) : path;
+    const std::string label = options.label.empty() ? path : options.label;
+    std::optional<FolderHold> hold;
+    try {
+        hold.emplace(ParentOf(path), "Cannot read", label);
+    } catch (const FolderWayError& e) {
+        if (e.Err() == ENOENT) return std::nullopt;
+        if (e.Err() == ENOTDIR) throw OpenFailure(options.opening, path, ENOTDIR);
+        throw;
+    }
+    ActAs as(hold->Folder()->Arranger(), ParentOf(path));
+    const std::string real = options.followLinks ? OwnLinksOf(path, label) : path;
+    const std::unique_ptr<FolderHold> far = Beyond(path, real, label);
     struct stat st {};
-    const int named = options.followLinks ? ::stat(real.c_str(), &st) : ::lstat(path.c_str(), &st);
+    const int named = options.followLinks ? StatAt(real, st) : LstatAt(path, st);
     if (named != 0 && errno == ENOENT) return std::nullopt;
     if (named == 0 && S_ISLNK(st.st_mode)) return std::nullopt;
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
     if (named == 0 && !S_ISREG(st.st_mode)) return FileToRead(path, limit, kind, options);  // refused, named
-    const int fd = ::open(real.c_str(), flags);
-    if (fd < 0 && (errno == ENOENT || (errno == ELOOP && !options.followLinks))) return std::nullopt;
+    const int fd = OpenAt(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP)) return std::nullopt;
     if (fd < 0) throw OpenFailure(options.opening, path, errno);
     return FileToRead(Adopt{}, fd, path, limit, kind, options);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
+#include "common/HeldFolder.h"
 #include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
 
@@ -72,31 +74,107 @@ FileError OpenFailure(const std::string& what, const std::string& path, int err)
 
 namespace files_internal {
 
+std::string Why(int err) {
+    std::string why = std::strerror(err);
+    if (err == EACCES || err == EPERM) why += ActingNote();
+    return why;
+}
+
+namespace {
+
+// The held folder of path and its name there; nothing (errno set) when its way cannot be taken.
+std::optional<HeldName> Reach(const std::string& path) {
+    try {
+        return Locate(path, "Cannot reach", path);
+    } catch (const FolderWayError& e) {
+        errno = e.Err();
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+int LstatAt(const std::string& path, struct stat& st) {
+    const std::optional<HeldName> at = Reach(path);
+    return at ? ::fstatat(at->dir->Fd(), at->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) : -1;
+}
+
+int StatAt(const std::string& path, struct stat& st) {
+    const std::optional<HeldName> at = Reach(path);
+    return at ? ::fstatat(at->dir->Fd(), at->name.c_str(), &st, 0) : -1;
+}
+
+int OpenAt(const std::string& path, int flags, mode_t mode) {
+    const std::optional<HeldName> at = Reach(path);
+    return at ? ::openat(at->dir->Fd(), at->name.c_str(), flags | O_CLOEXEC, mode) : -1;
+}
+
+int RenameAt(const std::string& from, const std::string& to) {
+    const std::optional<HeldName> a = Reach(from), b = a ? Reach(to) : std::nullopt;
+    return a && b ? ::renameat(a->dir->Fd(), a->name.c_str(), b->dir->Fd(), b->name.c_str()) : -1;
+}
+
+int LinkAt(const std::string& from, const std::string& to) {
+    const std::optional<HeldName> a = Reach(from), b = a ? Reach(to) : std::nullopt;
+    return a && b ? ::linkat(a->dir->Fd(), a->name.c_str(), b->dir->Fd(), b->name.c_str(), 0) : -1;
+}
+
+int UnlinkAt(const std::string& path) {
+    const std::optional<HeldName> at = Reach(path);
+    return at ? ::unlinkat(at->dir->Fd(), at->name.c_str(), 0) : -1;
+}
+
+int AccessAt(const std::string& path, int mode) {
+    const std::optional<HeldName> at = Reach(path);
+    return at ? ::faccessat(at->dir->Fd(), at->name.c_str(), mode, AT_EACCESS) : -1;
+}
+
+int FolderStatAt(const std::string& folder, struct stat& st) {
+    try {
+        st = HoldFolder(folder, "Cannot reach", folder)->Status();
+        return 0;
+    } catch (const FolderWayError& e) {
+        errno = e.Err();
+        return -1;
+    }
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    try {
+        return HoldFolder(folder, "Cannot list", folder)->Names();
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
 bool Exists(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return LstatAt(path, st) == 0;
 }
 
 std::string FollowOwnLinks(const std::string& path, std::string* foreign) {
     fs::path p(path);
-    std::error_code ec;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (LstatAt(p.string(), st) != 0 || !S_ISLNK(st.st_mode)) break;
         if (st.st_uid != ActingUid()) {
             if (foreign) *foreign = p.string();
             break;
         }
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = to.is_absolute() ? to : p.parent_path() / to;
+        const std::optional<HeldName> at = Reach(p.string());
+        std::string to(4096, '\0');
+        const ssize_t n = at ? ::readlinkat(at->dir->Fd(), at->name.c_str(), to.data(), to.size()) : -1;
+        if (n < 0 || static_cast<size_t>(n) >= to.size()) break;
+        to.resize(static_cast<size_t>(n));
+        const fs::path target(to);
+        p = target.is_absolute() ? target : p.parent_path() / target;
     }
     return p.string();
 }
 
 std::string ForeignLinkWhy(const std::string& link) {
     struct stat st {};
-    const std::string uid = ::lstat(link.c_str(), &st) == 0 ? std::to_string(st.st_uid) : std::string("?");
+    const std::string uid = LstatAt(link, st) == 0 ? std::to_string(st.st_uid) : std::string("?");
     return EscapeForMessage(link) + " is a link of another user's (uid " + uid + "); VELK follows only your own links.";
 }
 
@@ -117,31 +195,32 @@ void SyncFolders(const std::vector<std::string>& paths) {
 }  // namespace files_internal
 
 void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    // Some file systems cannot flush a folder (EINVAL); only a failing disk is reported.
-    if (rc != 0 && err == EIO) throw FileError(0, "Cannot write the folder " + EscapeForMessage(folder) + ": " + Why(err));
+    HeldFolderPtr held;
+    try {
+        held = HoldFolder(folder, "Cannot write the folder", folder);
+    } catch (const FileError&) {
+        return;  // nothing there to flush
+    }
+    held->Sync();
 }
 
 std::vector<std::string> ListByPrefix(const std::string& folder, const std::string& prefix,
                                       const std::string& suffix) {
     std::vector<std::string> names;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return names;
-    // The name is looked at in place: a data folder can hold tens of thousands of files.
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string& full = it->path().native();
-        const size_t slash = full.find_last_of('/');
-        const std::string_view name = std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1);
+    HeldFolderPtr held;
+    try {
+        held = HoldFolder(folder, "Cannot list", folder);
+    } catch (const FileError&) {
+        return names;  // an absent folder lists nothing
+    }
+    // The name is looked at first: a data folder can hold tens of thousands of files.
+    for (std::string& name : held->Names()) {
         if (name.size() < prefix.size() + suffix.size()) continue;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-        std::error_code ec2;
-        if (!it->is_regular_file(ec2)) continue;
-        names.emplace_back(name);
+        struct stat st {};
+        if (::fstatat(held->Fd(), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     return names;

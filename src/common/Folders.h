@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "common/FileError.h"
@@ -77,7 +78,25 @@ namespace files_internal {
 
 inline std::string ParentOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 inline std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-inline std::string Why(int err) { return std::strerror(err); }
+// The system's words for err; a refusal while root acts as a user says so (ActingNote).
+std::string Why(int err);
+
+// The set's files are reached through the folder held for their folder (HoldFolder: the one a
+// lock or a run holds, else a walk of their way), never by their path again: each call acts on
+// the entry name of that folder. -1 with errno as the system call's (the errno of the walk when
+// the way cannot be taken).
+int LstatAt(const std::string& path, struct stat& st);
+int StatAt(const std::string& path, struct stat& st);  // a final link followed
+int OpenAt(const std::string& path, int flags, mode_t mode = 0);
+int RenameAt(const std::string& from, const std::string& to);
+int LinkAt(const std::string& from, const std::string& to);
+int UnlinkAt(const std::string& path);
+int AccessAt(const std::string& path, int mode);
+// The status of folder itself, through its held way (a link at its last step followed as a
+// way's links are).
+int FolderStatAt(const std::string& folder, struct stat& st);
+// The names in folder (none when it cannot be listed), in no order.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 
 bool Exists(const std::string& path);

@@ -44,6 +44,11 @@ public:
     Way(const std::string& shown, int startFd, uid_t arranger, bool found)
         : shown_(shown), arranger_(arranger), found_(found) {
         at_ = startFd >= 0 ? ::fcntl(startFd, F_DUPFD_CLOEXEC, 0) : ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // A way taken inside a step of a user's (a link of theirs leading on) is theirs throughout.
+        if (!found_ && ::geteuid() == 0 && ActingUid() != 0) {
+            found_ = true;
+            arranger_ = ActingUid();
+        }
         if (found_ && ::geteuid() == 0 && arranger_ != 0) acting_ = std::make_unique<ActAs>(arranger_, shown_);
     }
     ~Way() {
@@ -155,12 +160,21 @@ FileError WayRefused(const Stop& stop, const std::string& action, const std::str
     return FileError(0, action + " " + EscapeForMessage(shownAs) + ": " + Why(stop.err));
 }
 
+// Thrown with errno set as the step's failure (a link not followed: ELOOP), for the callers that
+// only ask whether a file is there.
+[[noreturn]] void Refuse(const Stop& stop, const std::string& action, const std::string& shownAs) {
+    const int err = stop.err != 0 ? stop.err : ELOOP;
+    FolderWayError e(WayRefused(stop, action, shownAs), err);
+    errno = err;
+    throw e;
+}
+
 }  // namespace
 
 HeldFolder::HeldFolder(const std::string& folder, const std::string& action, const std::string& shownAs)
     : path_(folder) {
     Way way(Absolute(folder), -1, 0, false);
-    if (const std::optional<Stop> stop = way.Take(Absolute(folder))) throw WayRefused(*stop, action, shownAs);
+    if (const std::optional<Stop> stop = way.Take(Absolute(folder))) Refuse(*stop, action, shownAs);
     arranger_ = way.Arranger();
     fd_ = way.Release();
 }
@@ -245,7 +259,7 @@ HeldFolder::HeldFolder(Relative, const HeldFolder& from, const std::string& fold
     const bool absolute = !folder.empty() && folder[0] == '/';
     Way way(absolute ? std::string("/") : from.path_, absolute ? -1 : from.fd_, from.arranger_,
             ::geteuid() == 0 && from.arranger_ != 0);
-    if (const std::optional<Stop> stop = way.Take(folder)) throw WayRefused(*stop, action, shownAs);
+    if (const std::optional<Stop> stop = way.Take(folder)) Refuse(*stop, action, shownAs);
     arranger_ = way.Arranger();
     fd_ = way.Release();
 }

@@ -12,7 +12,20 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "common/FileError.h"
+
 namespace velk {
+
+// Why a way could not be taken: the message, and the step's errno (ENOENT or ENOTDIR for a
+// missing folder, ELOOP for a link not followed).
+class FolderWayError : public FileError {
+public:
+    FolderWayError(const FileError& e, int err) : FileError(e), err_(err) {}
+    int Err() const { return err_; }
+
+private:
+    int err_;
+};
 
 class HeldFolder {
 public:

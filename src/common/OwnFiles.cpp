@@ -51,9 +51,9 @@ namespace {
 
 // Removes a temporary file whose writer is gone (nobody holds its lock).
 void RemoveIfUnheld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
-    if (HoldsLockOf(fd, path)) ::unlink(path.c_str());
+    if (HoldsLockOf(fd, path)) UnlinkAt(path);
     ::close(fd);
 }
 
@@ -98,17 +98,17 @@ bool TrustedOwner(uid_t owner, const std::string& first) {
     if (owner == ActingUid()) return true;
     if (first.empty()) return false;
     struct stat st {};
-    if (::lstat(first.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode) && (st.st_uid != ActingUid() || ::stat(first.c_str(), &st) != 0)) return false;
+    if (LstatAt(first, st) != 0) return false;
+    if (S_ISLNK(st.st_mode) && (st.st_uid != ActingUid() || StatAt(first, st) != 0)) return false;
     return S_ISREG(st.st_mode) && st.st_uid == owner;
 }
 
 HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return HiddenFileOwner::Nobody;
+    if (LstatAt(path, st) != 0) return HiddenFileOwner::Nobody;
     if (!S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid, SetFirstOf(path)) || !OneName(path, st))
         return HiddenFileOwner::User;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     // What it holds cannot be told: the user's own, made unreadable (a set restored from an
     // archive), is taken as the program's, as it always was; another's stays in the way.
     if (fd < 0) return st.st_uid == ActingUid() ? HiddenFileOwner::Program : HiddenFileOwner::User;
@@ -138,9 +138,9 @@ FileError UsersFileInTheWay(const std::string& path) {
                                                   : "a file of its own";
     struct stat st {};
     std::string whose = ", but it is not a file VELK wrote";
-    if (::lstat(path.c_str(), &st) == 0) {
+    if (LstatAt(path, st) == 0) {
         const std::string other = st.st_uid != ActingUid() ? "another user's (uid " + std::to_string(st.st_uid) + ")" : "";
-        const int fd = S_ISREG(st.st_mode) ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) : -1;
+        const int fd = S_ISREG(st.st_mode) ? OpenAt(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) : -1;
         if (fd >= 0) ::close(fd);
         if (S_ISREG(st.st_mode) && fd < 0)
             whose = ", but it " + (other.empty() ? std::string() : "is " + other + " and ") +
@@ -159,18 +159,15 @@ FileError UsersFileInTheWay(const std::string& path) {
 bool HoldsLockOf(int fd, const std::string& path) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
     struct stat a {}, b {};
-    return ::fstat(fd, &a) == 0 && a.st_nlink > 0 && ::lstat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+    return ::fstat(fd, &a) == 0 && a.st_nlink > 0 && LstatAt(path, b) == 0 && a.st_ino == b.st_ino &&
            a.st_dev == b.st_dev;
 }
 
 void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix) {
     const std::string head = "." + namePrefix;
     std::vector<std::string> stale;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : NamesIn(folder))
         if (name.compare(0, head.size(), head) == 0 && IsTemporaryName(name)) stale.push_back(JoinPath(folder, name));
-    }
     for (const std::string& path : stale) RemoveIfUnheld(path);
 }
 
@@ -179,28 +176,23 @@ void RemoveStaleKeepingNames(const std::string& folder, const std::string& nameP
     const std::string_view journal(kJournalSuffix);
     std::vector<std::string> kept;
     bool journals = false;
-    std::error_code ec;
     // Listed first, then the journals looked for: a step that kept a name listed here and is
     // still under way has its journal until that name is gone.
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : NamesIn(folder))
         if (name.compare(0, head.size(), head) == 0 && IsOwnHiddenName(name, kBackupSuffix)) kept.push_back(name);
-    }
     if (kept.empty()) return;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : NamesIn(folder))
         journals = journals || (name.size() > journal.size() + 1 && name[0] == '.' && name.ends_with(journal));
-    }
-    if (ec || journals) return;
+    if (journals) return;
     const size_t tail = 1 + 12 + std::strlen(kBackupSuffix);  // "." & tag & suffix
     for (const std::string& name : kept) {
         const std::string target = name.substr(1, name.size() - 1 - tail);
         if (target.size() >= 200) continue;  // a cut name: its target cannot be told
         struct stat a {}, b {};
         const std::string path = JoinPath(folder, name);
-        if (::lstat(path.c_str(), &a) == 0 && ::lstat(JoinPath(folder, target).c_str(), &b) == 0 && S_ISREG(a.st_mode) &&
+        if (LstatAt(path, a) == 0 && LstatAt(JoinPath(folder, target), b) == 0 && S_ISREG(a.st_mode) &&
             a.st_ino == b.st_ino && a.st_dev == b.st_dev)
-            ::unlink(path.c_str());
+            UnlinkAt(path);
     }
 }
 
@@ -210,12 +202,10 @@ nlink_t OwnKeepingNames(const std::string& path, const struct stat& st) {
     const std::string head = "." + HiddenStem(path);
     const std::string folder = ParentOf(path);
     nlink_t count = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : NamesIn(folder)) {
         if (name.compare(0, head.size(), head) != 0 || !IsOwnHiddenName(name, kBackupSuffix)) continue;
         struct stat b {};
-        if (::lstat(it->path().c_str(), &b) == 0 && b.st_ino == st.st_ino && b.st_dev == st.st_dev) ++count;
+        if (LstatAt(JoinPath(folder, name), b) == 0 && b.st_ino == st.st_ino && b.st_dev == st.st_dev) ++count;
     }
     return count;
 }

@@ -15,6 +15,7 @@
 #include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FileToRead.h"
+#include "common/HeldFolder.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
 #include "common/SetJournal.h"
@@ -124,7 +125,7 @@ void LikeMasterOpen(int fd, int masterFd) {
 
 void LikeMaster(int fd, const std::string& master) {
     struct stat m {};
-    if (::stat(master.c_str(), &m) == 0 && S_ISREG(m.st_mode)) LikeMaster(fd, m.st_uid, m.st_gid, m.st_mode);
+    if (StatAt(master, m) == 0 && S_ISREG(m.st_mode)) LikeMaster(fd, m.st_uid, m.st_gid, m.st_mode);
 }
 
 }  // namespace files_internal
@@ -135,13 +136,13 @@ namespace {
 // count.
 void CheckReplaceableFile(const std::string& path, const std::string& shownAs, bool writeBit, bool throughLink = false) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    if (StatAt(path, st) != 0 || S_ISDIR(st.st_mode)) return;
     auto refuse = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
     // Through a link, the file that may not be written is not the one the user named.
     const std::string via = throughLink ? " (" + EscapeForMessage(shownAs) + " is a link to " + EscapeForMessage(path) + ")" : "";
     // A rename would put the new file in place of a pipe or a device (as root, even /dev/zero).
     if (!S_ISREG(st.st_mode)) refuse(NotPlain(st.st_mode, "a file"));
-    if (writeBit && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) refuse(Why(errno) + via);
+    if (writeBit && AccessAt(path, W_OK) != 0 && errno != ENOENT) refuse(Why(errno) + via);
     if (writeBit && (st.st_mode & 0222) == 0) refuse(Why(EACCES) + via);
     // The kernel would refuse the rename only once the earlier files are kept aside.
     if (!MayChangeEntry(path))
@@ -152,7 +153,7 @@ void CheckReplaceableFile(const std::string& path, const std::string& shownAs, b
 
 bool IsPlainFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return StatAt(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ void CheckReplaceable(const std::string& path, const std::string& shownAs) { Che
 
 void KeepAttributes(const std::string& from, int fd, const std::string& shownAs) {
     struct stat st {}, now {};
-    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (StatAt(from, st) != 0 || !S_ISREG(st.st_mode)) return;
     auto fail = [&](const std::string& why) { throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + why); };
     // The owner first: a change of owner clears the set-id bits, which the mode puts back.
     if (::fstat(fd, &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
@@ -170,8 +171,19 @@ void KeepAttributes(const std::string& from, int fd, const std::string& shownAs)
             // Not a member of that group: the file stays ours, as any file we create.
         }
     }
+    // Read through the file itself where it can be opened; a file that cannot be read (write
+    // only) by its name.
+    const int source = OpenAt(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{source};
     std::string names;
-    if (!ReadAttributeBytes(names, [&](char* b, size_t n) { return ::listxattr(from.c_str(), b, n); })) {
+    if (!ReadAttributeBytes(names, [&](char* b, size_t n) {
+            return source >= 0 ? ::flistxattr(source, b, n) : ::listxattr(from.c_str(), b, n);
+        })) {
         if (errno != ENOTSUP) fail("its extended attributes cannot be read: " + Why(errno));
         names.clear();
     }
@@ -189,7 +201,9 @@ void KeepAttributes(const std::string& from, int fd, const std::string& shownAs)
         const bool mustKeep = acl || name.compare(0, 5, "user.") == 0;
         const std::string what = acl ? std::string("ACL") : "extended attribute " + name;
         std::string value;
-        if (!ReadAttributeBytes(value, [&](char* v, size_t n) { return ::getxattr(from.c_str(), name.c_str(), v, n); })) {
+        if (!ReadAttributeBytes(value, [&](char* v, size_t n) {
+                return source >= 0 ? ::fgetxattr(source, name.c_str(), v, n) : ::getxattr(from.c_str(), name.c_str(), v, n);
+            })) {
             if (errno != ENODATA && mustKeep) fail("its " + what + " cannot be read: " + Why(errno));
             continue;
         }
@@ -208,20 +222,24 @@ ReplacementFile::ReplacementFile(const std::string& path, const std::string& mas
 
 ReplacementFile::ReplacementFile(const std::string& path, const char* ownHead, int masterFd, const std::string& master)
     : path_(path), ownHead_(ownHead), masterFd_(masterFd), master_(master) {
-    ActAsFolderOwner as(ParentOf(path));
+    // The way to its folder is taken once, and every step acts as the user who arranged it.
+    hold_ = std::make_unique<FolderHold>(ParentOf(path), "Cannot write", path);
+    arranger_ = hold_->Folder()->Arranger();
+    way_ = ParentOf(path);
+    ActAs as(arranger_, way_);
     std::string foreign;
     real_ = ownHead ? path : FollowOwnLinks(path, &foreign);
     if (!foreign.empty()) throw ForeignLink(path, foreign);
     const std::string parent = ParentOf(real_);
-    if (!parent.empty() && !FolderExists(parent)) {
-        if (real_ != path) throw LinkIntoMissingFolder(path, real_);
-        throw UnreachableFolder("Cannot write", path);
+    if (parent != ParentOf(path)) {
+        if (!parent.empty() && !FolderExists(parent)) throw LinkIntoMissingFolder(path, real_);
+        realHold_ = std::make_unique<FolderHold>(parent, "Cannot write", path);
     }
     CheckFile();
     RemoveStaleTemporaries(parent, HiddenStem(real_));
     for (int attempt = 0;; ++attempt) {
         temp_ = JoinPath(parent, HiddenName(real_, kTempSuffix));
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = OpenAt(temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             // Held from the start, so that nobody takes it for the leftover of a killed copy.
             if (HoldsLockOf(fd_, temp_)) {
@@ -259,9 +277,15 @@ struct stat ReplacementFile::Status() const {
     return st;
 }
 
-int ReplacementFile::Place() { return ::rename(temp_.c_str(), real_.c_str()) == 0 ? 0 : errno; }
+int ReplacementFile::Place() {
+    ActAs as(arranger_, way_);
+    return RenameAt(temp_, real_) == 0 ? 0 : errno;
+}
 
-int ReplacementFile::TakeBack() { return ::rename(real_.c_str(), temp_.c_str()) == 0 ? 0 : errno; }
+int ReplacementFile::TakeBack() {
+    ActAs as(arranger_, way_);
+    return RenameAt(real_, temp_) == 0 ? 0 : errno;
+}
 
 void ReplacementFile::Placed() {
     temp_.clear();
@@ -291,14 +315,15 @@ void ReplacementFile::LikeItsTarget() {
         return;
     }
     struct stat st {};
-    if (::stat((FollowsMaster() ? master_ : real_).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (StatAt((FollowsMaster() ? master_ : real_), st) == 0 && S_ISREG(st.st_mode))
         LikeMaster(fd_, st.st_uid, st.st_gid, st.st_mode);
     else
         ShareWithFolderGroup(fd_, ParentOf(real_));
 }
 
 void ReplacementFile::Discard() {
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    ActAs as(arranger_, way_);
+    if (!temp_.empty()) UnlinkAt(temp_);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     temp_.clear();
@@ -344,6 +369,7 @@ void ReplacementFile::WriteLine(const std::string& text) {
 }
 
 void ReplacementFile::Flush() {
+    ActAs as(arranger_, way_);
     if (fd_ < 0) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": the file was given up after a failure");
     // Checked again at the last moment; a refusal keeps the new file for another try.
     CheckFile();
@@ -358,12 +384,12 @@ void ReplacementFile::Flush() {
 }
 
 void ReplacementFile::Commit() {
-    ActAsFolderOwner as(ParentOf(real_));
+    ActAs as(arranger_, way_);
     Flush();
     // A failed rename keeps the whole file (and its lock) beside the target, so that Commit
     // can be tried again.
     int err = HookSays(FileStep::Place, path_);
-    if (!err && ::rename(temp_.c_str(), real_.c_str()) != 0) err = errno;
+    if (!err && RenameAt(temp_, real_) != 0) err = errno;
     if (err) throw FileError(0, "Cannot write " + EscapeForMessage(path_) + ": " + Why(err));
     temp_.clear();
     ::close(fd_);

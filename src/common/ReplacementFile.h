@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include "common/FileError.h"
+#include "common/HeldFolder.h"
 
 namespace velk {
 
@@ -96,6 +97,11 @@ private:
     void CheckFile();
     bool FollowsMaster() const;
     void LikeItsTarget();
+    // Its folder and, through a link of the user's, the folder of the file it leads to: held
+    // while it lives, so every step reaches the folder the first one reached.
+    std::unique_ptr<FolderHold> hold_, realHold_;
+    uid_t arranger_ = 0;
+    std::string way_;
     std::string path_;
     std::string real_;
     std::string temp_;

@@ -16,6 +16,7 @@
 #include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FileToRead.h"
+#include "common/HeldFolder.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
@@ -62,7 +63,7 @@ namespace {
 // The identity of the file at path itself (a link is not followed); false when none is there.
 bool IdentityAt(const std::string& path, FileIdentity& id) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (LstatAt(path, st) != 0) return false;
     id = IdentityOf(st);
     return true;
 }
@@ -135,7 +136,7 @@ size_t ParseJournal(const std::string& journal, std::string_view text, bool& don
         if (!IsSafeFileNamePart(name)) throw bad("it names a file outside its folder");
         const std::string path = JoinPath(folder, name);
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (LstatAt(path, st) != 0 || !S_ISLNK(st.st_mode)) return path;
         std::string foreign;
         const std::string real = FollowOwnLinks(path, &foreign);
         if (!foreign.empty() || writer != ActingUid()) throw NotOwnJournal{};
@@ -292,8 +293,8 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
             if (path->empty()) continue;
             const std::string folder = ParentOf(*path);
             struct stat dir {}, st {};
-            if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) continue;
-            const bool there = ::lstat(path->c_str(), &st) == 0;
+            if (FolderStatAt(folder, dir) != 0) continue;
+            const bool there = LstatAt(*path, st) == 0;
             if (!WriterMayChangeEntry(own, dir, there ? &st : nullptr)) throw NotOwnJournal{};
         }
     });
@@ -311,9 +312,9 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
         bool removed = false;
         ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
             touch(e.target);
-            if (Exists(e.backup) && ::unlink(e.backup.c_str()) == 0) removed = true;
+            if (Exists(e.backup) && UnlinkAt(e.backup) == 0) removed = true;
         });
-        if (::unlink(journal.c_str()) == 0) removed = true;
+        if (UnlinkAt(journal) == 0) removed = true;
         if (removed) {
             try {
                 SyncFolders(touched);
@@ -328,7 +329,7 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
     auto theirs = [&](const std::string& path) {
         if (MayChangeEntry(path)) return;
         struct stat st {};
-        const uid_t owner = ::lstat(path.c_str(), &st) == 0 ? st.st_uid : own.st_uid;
+        const uid_t owner = LstatAt(path, st) == 0 ? st.st_uid : own.st_uid;
         throw FileError(0, "that write was another user's (uid " + std::to_string(owner) +
                                "), and the folder's sticky bit lets only them finish it: their next write or "
                                "read of it does.  Nothing was changed.");
@@ -350,7 +351,7 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
         const bool ours = there && e.known && now == e.placed;
         if (e.replace && !e.had) {
             if (ours) {
-                if (::unlink(e.target.c_str()) != 0 && errno != ENOENT) CannotPutBack(e.target, errno);
+                if (UnlinkAt(e.target) != 0 && errno != ENOENT) CannotPutBack(e.target, errno);
             } else if (there) {
                 leave(e.target, "");
             }
@@ -359,18 +360,18 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
         FileIdentity kept;
         if (!IdentityAt(e.backup, kept)) return;  // never kept aside: the file was not touched
         if (there && now.dev == kept.dev && now.ino == kept.ino) {
-            ::unlink(e.backup.c_str());  // a second name of the file in place
+            UnlinkAt(e.backup);  // a second name of the file in place
         } else if (!there || ours) {
-            if (::rename(e.backup.c_str(), e.target.c_str()) != 0) CannotPutBack(e.target, errno);
+            if (RenameAt(e.backup, e.target) != 0) CannotPutBack(e.target, errno);
         } else {
             leave(e.target, e.backup);
         }
     });
     ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
-        if (e.replace) ::unlink(e.temp.c_str());
+        if (e.replace) UnlinkAt(e.temp);
     });
     SyncFolders(touched);
-    if (::unlink(journal.c_str()) != 0) throw FileError(0, "Cannot remove " + EscapeForMessage(journal) + ": " + Why(errno));
+    if (UnlinkAt(journal) != 0) throw FileError(0, "Cannot remove " + EscapeForMessage(journal) + ": " + Why(errno));
     SyncFolder(ParentOf(journal));
     return notes;
 }
@@ -409,7 +410,9 @@ size_t CheckFileSetRecord(const std::string& record, const std::string& text) {
 
 std::vector<std::string> RecoverFileSetsOf(const std::string& path) {
     const std::string folder = ParentOf(path);
-    ActAsFolderOwner as(folder);
+    // The set's folder is held for the whole recovery, and it acts as the user who arranged it.
+    const FolderHold hold(folder, "Cannot write", path);
+    ActAs as(hold.Folder()->Arranger(), folder);
     const std::string own = SetFilePath(path, kJournalSuffix);
     std::vector<std::string> notes;
     try {
@@ -421,9 +424,7 @@ std::vector<std::string> RecoverFileSetsOf(const std::string& path) {
     // set): only a journal of the program's own that names the file.
     const size_t n = std::strlen(kJournalSuffix);
     std::vector<std::string> others;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : hold.Folder()->Names()) {
         if (name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, kJournalSuffix) == 0 &&
             JoinPath(folder, name) != own)
             others.push_back(name);
@@ -446,7 +447,7 @@ bool PlacedBySet(const std::string& firstPath, const std::string& path) {
     const std::string record = SetFilePath(firstPath, kRecordSuffix);
     const std::string_view head(kRecordHead);
     struct stat writer {};
-    if (OwnerOfHiddenFile(record, {head}) != HiddenFileOwner::Program || ::lstat(record.c_str(), &writer) != 0) return false;
+    if (OwnerOfHiddenFile(record, {head}) != HiddenFileOwner::Program || LstatAt(record, writer) != 0) return false;
     std::vector<PlacedEntry> entries;
     try {
         entries = ParsePlacedRecord(record, ReadPlacedRecord(record));
@@ -457,7 +458,7 @@ bool PlacedBySet(const std::string& firstPath, const std::string& path) {
     const std::string real = FollowOwnLinks(path, &foreign);
     struct stat st {}, dir {};
     const std::string folder = ParentOf(real);
-    if (!foreign.empty() || ::lstat(real.c_str(), &st) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0)
+    if (!foreign.empty() || LstatAt(real, st) != 0 || FolderStatAt(folder, dir) != 0)
         return false;
     // What the record's writer could not have replaced or removed is not theirs to claim.
     if (!WriterMayChangeEntry(writer, dir, &st)) return false;

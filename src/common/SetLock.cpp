@@ -15,6 +15,7 @@
 
 #include "common/FileError.h"
 #include "common/FileToRead.h"
+#include "common/HeldFolder.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
@@ -26,6 +27,13 @@ using namespace files_internal;
 
 SetLock::SetLock(const std::string& firstPath)
     : first_(firstPath), path_(SetFilePath(firstPath, kLockSuffix)) {}
+
+// The set's folder is held from the first attempt to the end of the run: every file of the set is
+// reached through it, whoever renames a folder of its way meanwhile.
+const HeldFolderPtr& SetLock::Folder() const {
+    if (!hold_) hold_ = std::make_unique<FolderHold>(ParentOf(first_), "Cannot write", first_);
+    return hold_->Folder();
+}
 
 SetLock::~SetLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -68,7 +76,7 @@ void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 FileError SetLock::NotALockFile() const {
     struct stat st {};
     std::string what;
-    if (::lstat(path_.c_str(), &st) == 0) what = ": " + NotPlain(st.st_mode, "a lock file") + WhoseFile(st.st_uid);
+    if (LstatAt(path_, st) == 0) what = ": " + NotPlain(st.st_mode, "a lock file") + WhoseFile(st.st_uid);
     return FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) +
                             " stands where its lock file should be" + what +
                             ".  It is left as it is; move or rename it, then write it again.");
@@ -77,20 +85,20 @@ FileError SetLock::NotALockFile() const {
 void SetLock::FitToMaster() const {
     // A file of the user's (or of anyone the set does not trust) at the lock's name serves as it
     // is: its owner and mode are not the program's to change.
-    ActAsFolderOwner as(ParentOf(first_));
-    if (fd_ < 0 || !IsOwnLockFile(fd_, first_)) return;
+    if (fd_ < 0 || !hold_) return;
+    ActAs as(hold_->Folder()->Arranger(), ParentOf(first_));
+    if (!IsOwnLockFile(fd_, first_)) return;
     LikeMaster(fd_, first_);
     ShareWithFolderGroup(fd_, ParentOf(first_));
 }
 
 bool SetLock::Open(bool wait) {
     const std::string folder = ParentOf(first_);
-    if (!folder.empty() && !FolderExists(folder)) throw UnreachableFolder("Cannot write", first_);
     for (;;) {
-        int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        int fd = OpenAt(path_, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT) {
             // A new one carries the head that tells it from a file of the user's at its name.
-            fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+            fd = OpenAt(path_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
             if (fd >= 0) {
                 (void)WriteAll(fd, kLockHead);
                 ShareWithFolderGroup(fd, folder);
@@ -101,7 +109,7 @@ bool SetLock::Open(bool wait) {
         // A lock works on a file open for reading: one that the user may not write will do.
         if (fd < 0 && (errno == EACCES || errno == EROFS)) {
             const int refused = errno;
-            fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            fd = OpenAt(path_, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
             // None to open and none can be made: the folder's refusal is the reason.
             if (fd < 0 && errno == ENOENT)
                 throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) + " cannot be made: " + Why(refused));
@@ -134,12 +142,12 @@ bool SetLock::Open(bool wait) {
 // Those who replace it do so one at a time, under the lock of the folder, and a copy that took
 // the old file's lock between the look and the replacement is waited for.
 SetLock::Replaced SetLock::ReplaceUnopenable() {
-    const std::string folder = ParentOf(first_).empty() ? std::string(".") : ParentOf(first_);
+    const std::string folder = ParentOf(first_);
     auto cannot = [&](const std::string& why) {
         throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) +
                                " cannot be opened (" + Why(EACCES) + "), and " + why);
     };
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(Folder()->Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) cannot("its folder cannot be read to replace it: " + Why(errno));
     struct Closer {
         int fd;
@@ -150,13 +158,13 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
     while (::flock(dir, LOCK_EX) != 0)
         if (errno != EINTR) cannot("its folder cannot be locked to replace it: " + Why(errno));
     // Another copy may have replaced it meanwhile.
-    const int again = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int again = OpenAt(path_, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (again >= 0 || errno != EACCES) {
         if (again >= 0) ::close(again);
         return Replaced::Again;
     }
     struct stat old {};
-    if (::lstat(path_.c_str(), &old) != 0) return Replaced::Again;
+    if (LstatAt(path_, old) != 0) return Replaced::Again;
     // Only a lock file of the set's can be the program's to replace.
     if (!S_ISREG(old.st_mode) || old.st_nlink != 1 || !TrustedOwner(old.st_uid, first_))
         throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) +
@@ -171,7 +179,7 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temp = JoinPath(folder, HiddenName(path_, kTempSuffix));
-        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = OpenAt(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) cannot("no new lock file can be made: " + Why(errno));
         // A reader's clean-up takes a temporary file nobody holds.
         if (fd >= 0 && !HoldsLockOf(fd, temp)) {
@@ -183,9 +191,9 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
     (void)WriteAll(fd, kLockHead);
     LikeMaster(fd, first_);
     ShareWithFolderGroup(fd, folder);
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+    if (RenameAt(temp, path_) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        UnlinkAt(temp);
         ::close(fd);
         cannot("it cannot be replaced: " + Why(err));
     }
@@ -199,7 +207,7 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
 }
 
 bool SetLock::Attempt(bool wait) {
-    ActAsFolderOwner as(ParentOf(first_));
+    ActAs as(Folder()->Arranger(), ParentOf(first_));
     while (!held_) {
         if (fd_ < 0 && !Open(wait)) return false;
         if (held_) break;  // taken by replacing a lock file that could not be opened
@@ -213,7 +221,7 @@ bool SetLock::Attempt(bool wait) {
         // A lock taken on a file that another copy replaced meanwhile is no lock: the file now
         // there is.
         struct stat a {}, b {};
-        if (::fstat(fd_, &a) == 0 && ::lstat(path_.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
+        if (::fstat(fd_, &a) == 0 && LstatAt(path_, b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
             held_ = true;
             break;
         }

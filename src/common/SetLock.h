@@ -4,10 +4,12 @@
 // place, its file takes the master's permissions, and a lock file no one can open is replaced
 // only once the system's table of locks shows no running copy holds it.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
+#include "common/HeldFolder.h"
 
 namespace velk {
 
@@ -36,6 +38,8 @@ public:
     // Gives the lock file the master's permissions (as far as the system allows), so that
     // whoever may write the master may take the lock.
     void FitToMaster() const;
+    // The set's folder, held from the first attempt on (FileError when its way cannot be taken).
+    const HeldFolderPtr& Folder() const;
 
 private:
     enum class Replaced { Taken, Busy, Again };
@@ -44,6 +48,7 @@ private:
     Replaced ReplaceUnopenable();
     FileError NotALockFile() const;
     std::string first_, path_;
+    mutable std::unique_ptr<FolderHold> hold_;
     int fd_ = -1;
     bool held_ = false;
 };

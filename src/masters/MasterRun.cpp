@@ -8,6 +8,7 @@
 
 #include "common/FileError.h"
 #include "common/FileSet.h"
+#include "common/HeldFolder.h"
 #include "common/Folders.h"
 #include "common/OwnFiles.h"
 #include "common/Parallel.h"
@@ -59,6 +60,18 @@ std::vector<std::string> ListSubjectFiles(const ProjectParams& p) {
                                    " is a file where a folder is needed.");
     }
     return ListByPrefix(folder, p.Abbr, ".dat");
+}
+
+// The subject files' folder, held for the run: every subject it reads comes through the folder
+// it listed, whoever renames a folder of its way meanwhile. Nothing when it cannot be reached
+// (the listing then says why).
+static std::unique_ptr<FolderHold> HoldSubjectFolder(const ProjectParams& p) {
+    try {
+        return std::make_unique<FolderHold>(SubjectFolder(p.PrimaryPath, false), "Cannot read",
+                                            SubjectFolder(p.PrimaryPath, false));
+    } catch (const FileError&) {
+        return nullptr;
+    }
 }
 
 std::string TooManySubjectFiles(const ProjectParams& p, size_t count) {
@@ -326,6 +339,7 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     MasterBuild& mb = s_.master;
     mb.CombinedMode = 0;
     const std::string folder = JoinPath(p.PrimaryPath, "Sdata");
+    const std::unique_ptr<FolderHold> subjects = HoldSubjectFolder(p);
     const int count = mb.SubjectCount;
     std::vector<std::string> names;
     SetLock lock(masterPath);
@@ -498,6 +512,7 @@ bool MasterRun::Combine(const std::string& masterPath) {
     const int L = GroupLevelCount(s_.vars, go);
     const int k = go.SubjectsPerGroup;
     const int S = go.SlotsPerLevel;
+    const std::unique_ptr<FolderHold> subjects = HoldSubjectFolder(p);
     SetLock lock(CombinedMasterPath(p, masterPath));
     if (!Do([&] {
             CheckAbbr(p);
