@@ -240,15 +240,41 @@ FileError FolderNotCreated(const std::string& path, const std::string& folder, c
 }
 }  // namespace
 
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Makes one folder, level, in its held parent, as the user who arranged the parent's way (root
+// in a user's folder makes it theirs); nothing when it is there. whole names the folder asked for.
+void MakeOneFolder(const std::string& whole, const std::string& level) {
+    const std::string folder = WithoutTrailingSlashes(level);
+    HeldFolderPtr parent;
+    try {
+        parent = HoldFolder(ParentOf(folder), "Cannot create the folder", folder);
+    } catch (const FolderWayError& e) {
+        if (e.Err() == ENOENT || e.Err() == ENOTDIR) throw UnreachableFolder("Cannot create the folder", folder);
+        throw;
+    }
+    ActAs as(parent->Arranger(), ParentOf(folder));
+    const std::string name = FileName(folder);
+    struct stat st {};
+    if (::mkdirat(parent->Fd(), name.c_str(), 0777) != 0) {
+        const int err = errno;
+        if (err == EEXIST && ::fstatat(parent->Fd(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) return;
+        throw FolderNotCreated(whole, folder, std::error_code(err, std::generic_category()));
+    }
+    // The new folder's entry reaches the disk before any file is put into it.
+    parent->Sync();
+}
+
+}  // namespace
+
 void MakeFolder(const std::string& path) {
     if (FolderExists(path)) return;
-    ActAsFolderOwner as(ParentOf(path));
-    std::error_code ec;
-    if (!FolderExists(ParentOf(path))) throw UnreachableFolder("Cannot create the folder", path);
-    fs::create_directory(path, ec);
-    if (ec) throw FolderNotCreated(path, path, ec);
-    // The new folder's entry reaches the disk before any file is put into it.
-    SyncFolder(ParentOf(path));
+    MakeOneFolder(path, path);
 }
 
 void MakeDirectories(const std::string& path) {
@@ -267,48 +293,84 @@ void MakeDirectories(const std::string& path) {
         if (FolderExists(prefixes[i].string())) { deepest = i; break; }
     }
     int first = deepest < 0 ? 1 : deepest + 1;  // the root is never created
-    for (size_t i = first; i < prefixes.size(); ++i) {
-        // Root making folders in a user's folder makes them the user's.
-        ActAsFolderOwner as(prefixes[i].parent_path().string());
-        std::error_code ec;
-        fs::create_directory(prefixes[i], ec);
-        if (ec || !FolderExists(prefixes[i].string())) throw FolderNotCreated(path, prefixes[i].string(), ec);
-        SyncFolder(prefixes[i].parent_path().string());
-    }
+    for (size_t i = first; i < prefixes.size(); ++i) MakeOneFolder(path, prefixes[i].string());
 }
 
 namespace {
 
 // Renames from to to unless to exists; 0, or the errno (EEXIST or ENOTEMPTY when to is there).
-int RenameWithoutReplacing(const std::string& from, const std::string& to, bool folder) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int RenameWithoutReplacing(const HeldName& from, const HeldName& to, bool folder) {
+    const int a = from.dir->Fd(), b = to.dir->Fd();
+    if (::renameat2(a, from.name.c_str(), b, to.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system without that rename: a file gets a second name (refused when taken), a
     // folder is renamed only over nothing or an empty folder.
-    if (folder) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
+    if (folder) return ::renameat(a, from.name.c_str(), b, to.name.c_str()) == 0 ? 0 : errno;
+    if (::linkat(a, from.name.c_str(), b, to.name.c_str(), 0) != 0) return errno;
+    ::unlinkat(a, from.name.c_str(), 0);
     return 0;
 }
 
 // Removes the private copies of `to` that no running copy holds (left by a killed one).
-void RemoveAbandonedCopies(const std::string& to) {
-    const std::string parent = ParentOf(to), head = "." + HiddenStem(to);
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(parent.empty() ? "." : parent, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+void RemoveAbandonedCopies(const HeldFolder& parent, const std::string& to) {
+    const std::string head = "." + HiddenStem(to);
+    for (const std::string& name : parent.Names()) {
         // Its own names, and the one an earlier version gave its copy (".<name>.part~").
-        if ((name.compare(0, head.size(), head) == 0 && IsOwnHiddenName(name, ".part~")) ||
-            name == "." + FileName(to) + ".part~")
-            found.push_back(JoinPath(parent, name));
-    }
-    for (const std::string& path : found) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (!((name.compare(0, head.size(), head) == 0 && IsOwnHiddenName(name, ".part~")) ||
+              name == "." + FileName(to) + ".part~"))
+            continue;
+        const int fd = ::openat(parent.Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        if (HoldsLockOf(fd, path)) fs::remove_all(path, ec);
+        std::error_code ec;
+        if (HoldsLockOf(fd, parent.Show(name))) fs::remove_all(parent.Show(name), ec);
         ::close(fd);
     }
+}
+
+// Copies the folder tree from into the folder open on into: folders and plain files (anything
+// else is left out), each file flushed and writable by its owner. errno of a failure, or 0.
+int CopyTreeInto(const std::string& from, int into) {
+    std::error_code ec;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) return errno;
+        if (S_ISDIR(st.st_mode)) {
+            if (::mkdirat(into, name.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0) return errno;
+            const int sub = ::openat(into, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) return errno;
+            (void)!::fchmod(sub, (st.st_mode & 07777) | S_IRWXU);
+            const int err = CopyTreeInto(it->path().string(), sub);
+            if (!err && ::fsync(sub) != 0 && errno == EIO) return EIO;
+            ::close(sub);
+            if (err) return err;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
+        const int in = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (in < 0) return errno;
+        const int out = ::openat(into, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
+        if (out < 0) {
+            const int err = errno;
+            ::close(in);
+            return err;
+        }
+        int err = ::fchmod(out, (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
+        std::string block(size_t(1) << 16, '\0');
+        for (ssize_t n; !err && (n = ::read(in, block.data(), block.size())) != 0;) {
+            if (n < 0) {
+                if (errno != EINTR) err = errno;
+                continue;
+            }
+            err = WriteAll(out, std::string_view(block.data(), static_cast<size_t>(n)));
+        }
+        if (!err && ::fsync(out) != 0) err = errno;
+        ::close(in);
+        ::close(out);
+        if (err) return err;
+    }
+    return ec ? ec.value() : 0;
 }
 
 }  // namespace
@@ -317,74 +379,72 @@ bool CopyFolderOnce(const std::string& from, const std::string& to,
                     const std::function<void(const std::string&)>& fill) {
     if (FolderExists(to)) return false;
     if (!from.empty() && !FolderExists(from)) throw FileError::PathNotFound(from);
-    if (!FolderExists(ParentOf(to))) throw UnreachableFolder("Cannot copy " + EscapeForMessage(from) + " to", to);
-    ActAsFolderOwner as(ParentOf(to));
-    RemoveAbandonedCopies(to);
+    const std::string target = WithoutTrailingSlashes(to);
+    HeldFolderPtr parent;
+    try {
+        parent = HoldFolder(ParentOf(target), "Cannot copy " + EscapeForMessage(from) + " to", target);
+    } catch (const FolderWayError& e) {
+        if (e.Err() == ENOENT || e.Err() == ENOTDIR) throw UnreachableFolder("Cannot copy " + EscapeForMessage(from) + " to", target);
+        throw;
+    }
+    ActAs as(parent->Arranger(), ParentOf(target));
+    RemoveAbandonedCopies(*parent, target);
     // A private name, locked while the copy is made: another copy making the same folder at the
     // same time has its own, and no one takes it for the leftover of a killed copy.
     std::string part;
     int fd = -1;
     auto fail = [&](const std::string& why) {
         std::error_code ignored;
-        if (!part.empty()) fs::remove_all(part, ignored);
+        if (!part.empty()) fs::remove_all(parent->Show(part), ignored);
         if (fd >= 0) ::close(fd);
         throw FileError(0, "Cannot copy " + (from.empty() ? std::string("a new folder") : EscapeForMessage(from)) + " to " +
                                 EscapeForMessage(to) + ": " + why);
     };
     for (int attempt = 0; fd < 0; ++attempt) {
-        part = JoinPath(ParentOf(to), HiddenName(to, ".part~"));
-        if (::mkdir(part.c_str(), 0777) != 0) {
+        part = HiddenName(target, ".part~");
+        if (::mkdirat(parent->Fd(), part.c_str(), 0777) != 0) {
             const int err = errno;
             part.clear();
             if (err == EEXIST && attempt < 100) continue;
             fail(Why(err));
         }
-        fd = ::open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && HoldsLockOf(fd, part)) break;
+        fd = ::openat(parent->Fd(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && HoldsLockOf(fd, parent->Show(part))) break;
         // Taken away between its making and its lock: another name.
         if (fd >= 0) ::close(fd);
         fd = -1;
         part.clear();
         if (attempt >= 100) fail("its private copy was taken away");
     }
-    std::error_code ec;
-    if (!from.empty()) fs::copy(from, part, fs::copy_options::recursive, ec);
-    if (ec) fail(ec.message());
+    if (!from.empty())
+        if (const int err = CopyTreeInto(from, fd)) fail(Why(err));
     if (fill) {
         try {
-            fill(part);
+            // What fill writes by the copy's path goes into the copy made here.
+            const FolderHold copy(std::make_shared<const HeldFolder>(HeldFolder::Adopt{}, ::fcntl(fd, F_DUPFD_CLOEXEC, 0), parent->Show(part),
+                                                                     parent->Arranger()),
+                                  parent->Show(part));
+            fill(parent->Show(part));
         } catch (const FileError& e) {
             fail(e.Description());
         }
     }
     // Writable by its owner, and whole on disk before it has the name readers look for.
-    std::vector<std::string> flush{part};
-    for (fs::recursive_directory_iterator it(part, ec), end; !ec && it != end; it.increment(ec)) {
-        fs::perms add = fs::perms::owner_read | fs::perms::owner_write;
-        if (it->is_directory()) add |= fs::perms::owner_exec;
-        fs::permissions(it->path(), add, fs::perm_options::add, ec);
-        flush.push_back(it->path().string());
-    }
-    if (ec) fail(ec.message());
-    for (const std::string& path : flush) {
-        const int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (f < 0 || ::fsync(f) != 0) {
-            const int err = errno;
-            if (f >= 0) ::close(f);
-            fail(Why(err));
-        }
-        ::close(f);
-    }
-    const int err = RenameWithoutReplacing(part, to, true);
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || ::fchmod(fd, (made.st_mode & 07777) | S_IRWXU) != 0 ||
+        (::fsync(fd) != 0 && errno == EIO))
+        fail(Why(errno));
+    const int err = RenameWithoutReplacing(HeldName{parent, part}, HeldName{parent, FileName(target)}, true);
     if (err == EEXIST || err == ENOTEMPTY) {
         // Another copy put its whole copy there first: that one is used, this one goes.
-        fs::remove_all(part, ec);
+        std::error_code ec;
+        fs::remove_all(parent->Show(part), ec);
         ::close(fd);
         return false;
     }
     if (err) fail(Why(err));
     ::close(fd);
-    SyncFolder(ParentOf(to));
+    parent->Sync();
     return true;
 }
 
@@ -393,20 +453,30 @@ bool WriteNewFile(const std::string& path, const std::string& content) {
     ReplacementFile file(path);
     file.Write(content);
     file.Flush();
-    const int err = RenameWithoutReplacing(file.TemporaryPath(), path, false);
+    // Put in place through the folder the file holds, as the user who arranged its way.
+    const HeldName at = Locate(path, "Cannot write", path);
+    ActAs as(at.dir->Arranger(), ParentOf(path));
+    const int err = RenameWithoutReplacing(Locate(file.TemporaryPath(), "Cannot write", path), at, false);
     if (err == EEXIST) return false;  // the destructor removes the temporary file
     if (err) throw FileError(0, "Cannot write " + EscapeForMessage(path) + ": " + Why(err));
     file.Placed();
-    SyncFolder(ParentOf(path));
+    at.dir->Sync();
     return true;
 }
 
 void DeleteFile(const std::string& path) {
-    std::error_code ec;
-    if (!fs::remove(path, ec)) {
-        if (ec) throw FileError(0, "Cannot delete " + EscapeForMessage(path) + ": " + ec.message());
-        throw OpenFailure("The file", path, ENOENT);
+    const std::optional<HeldName> at = Reach(path);
+    if (!at) {
+        if (errno == ENOENT || errno == ENOTDIR) throw OpenFailure("The file", path, ENOENT);
+        throw FileError(0, "Cannot delete " + EscapeForMessage(path) + ": " + Why(errno));
     }
+    ActAs as(at->dir->Arranger(), ParentOf(path));
+    if (::unlinkat(at->dir->Fd(), at->name.c_str(), 0) == 0) return;
+    int err = errno;
+    if (err == EISDIR && ::unlinkat(at->dir->Fd(), at->name.c_str(), AT_REMOVEDIR) == 0) return;
+    if (err == EISDIR) err = errno;
+    if (err == ENOENT) throw OpenFailure("The file", path, ENOENT);
+    throw FileError(0, "Cannot delete " + EscapeForMessage(path) + ": " + Why(err));
 }
 
 bool IsSafeFileNamePart(const std::string& text) {

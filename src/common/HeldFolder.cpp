@@ -305,6 +305,11 @@ FolderHold::FolderHold(const std::string& folder, const std::string& action, con
     Held().emplace(key_, folder_);
 }
 
+FolderHold::FolderHold(const HeldFolderPtr& held, const std::string& folder) : key_(KeyOf(folder)), folder_(held) {
+    std::lock_guard<std::mutex> lock(gHeldMutex);
+    Held().emplace(key_, folder_);
+}
+
 FolderHold::~FolderHold() {
     std::lock_guard<std::mutex> lock(gHeldMutex);
     auto [from, to] = Held().equal_range(key_);

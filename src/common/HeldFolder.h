@@ -54,6 +54,11 @@ public:
     // Flushes its entries to disk; FileError only for a failing disk.
     void Sync() const;
 
+    // A folder the program made itself and holds open on fd (which it takes over), shown as
+    // path, acted on by arranger.
+    struct Adopt {};
+    HeldFolder(Adopt, int fd, const std::string& path, uid_t arranger) : fd_(fd), path_(path), arranger_(arranger) {}
+
     // The folder that the way folder (relative to from, or absolute) leads to, shown as shown:
     // the way a link gives, walked from where the link sits.
     struct Relative {};
@@ -94,6 +99,8 @@ HeldName Locate(const std::string& path, const std::string& action, const std::s
 class FolderHold {
 public:
     FolderHold(const std::string& folder, const std::string& action, const std::string& shownAs);
+    // A folder held already, for the path folder.
+    FolderHold(const HeldFolderPtr& held, const std::string& folder);
     ~FolderHold();
     FolderHold(const FolderHold&) = delete;
     FolderHold& operator=(const FolderHold&) = delete;
