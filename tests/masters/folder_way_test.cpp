@@ -334,7 +334,10 @@ TEST(FolderWay, PrivateProjectsAreWrittenIntoAnotherUsersFolder) {
             const test::ProgramRun r = Master(row.runner, homes, w, to);
             EXPECT_EQ(r.exit, 0) << why << "\n" << r.output;
             const uid_t expected = row.runner == kRoot ? kColleagueB : row.runner;
-            ASSERT_TRUE(std::filesystem::exists(bs / "W Master.txt")) << why << "\n" << r.output;
+            if (!std::filesystem::exists(bs / "W Master.txt")) {
+                ADD_FAILURE() << why << ": no master\n" << r.output;
+                continue;
+            }
             for (const auto& e : std::filesystem::directory_iterator(bs.Path())) {
                 struct stat st {};
                 ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
