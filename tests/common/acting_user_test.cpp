@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FileToRead.h"
+#include "common/Parallel.h"
 #include "common/ReplacementFile.h"
 #include "support/FailingDisk.h"
 #include "support/OtherUser.h"
@@ -155,6 +160,60 @@ TEST(ActAsFolderOwner, AUsersStepOnTheWayMakesRootThatUser) {
             EXPECT_NE(m.find("Permission denied"), std::string::npos) << row.way << ": " << m;
             EXPECT_NE(::lstat((folder + "/new.txt").c_str(), &st), 0) << row.way;
         }
+    }
+}
+
+// Whose a new file made by the calling thread is: the identity the kernel checks for it.
+uid_t NewFilesOwner(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return static_cast<uid_t>(-1);
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    return known ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+// A thread the program starts within root's step as a user is root's, as the process is, not
+// the step's: a worker reading a private file of root's must not find itself a user who may
+// not. The step's own thread stays the user, before and after.
+TEST(ActAs, AThreadTheProgramStartsWithinAStepIsTheProcess) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as another user";
+    struct Starter {
+        const char* name;
+        // Runs f on threads of the program's own starting, other than the caller.
+        std::function<void(const std::function<void()>&)> run;
+    };
+    const Starter starters[] = {
+        {"RunInParts", [](const std::function<void()>& f) { RunInParts(2, 2, [&](size_t, size_t) { f(); }); }},
+        {"RunInOrder", [](const std::function<void()>& f) {
+             RunInOrder(2, 2, 2, [&](size_t, size_t, size_t) { f(); }, [](size_t, size_t) { return true; });
+         }}};
+    for (const Starter& starter : starters) {
+        TempFolder users, open;
+        ASSERT_EQ(::chown(users.Path().c_str(), test::kColleagueA, test::kLabGroup), 0);
+        ASSERT_EQ(::chmod(open.Path().c_str(), 0777), 0);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::mutex m;
+        std::vector<std::pair<uid_t, uid_t>> threads;  // each new file's owner and ActingUid()
+        {
+            ActAs as(test::kColleagueA, users.Path());
+            ASSERT_EQ(ActingUid(), test::kColleagueA) << starter.name;
+            EXPECT_EQ(NewFilesOwner(open / "before"), test::kColleagueA) << starter.name;
+            starter.run([&] {
+                if (std::this_thread::get_id() == caller) return;
+                std::lock_guard<std::mutex> lock(m);
+                const std::string name = "thread" + std::to_string(threads.size());
+                threads.emplace_back(NewFilesOwner(open / name), ActingUid());
+            });
+            EXPECT_EQ(ActingUid(), test::kColleagueA) << starter.name;
+            EXPECT_EQ(NewFilesOwner(open / "after"), test::kColleagueA) << starter.name;
+        }
+        ASSERT_FALSE(threads.empty()) << starter.name << " started no thread";
+        for (const auto& [owner, acting] : threads) {
+            EXPECT_EQ(owner, 0u) << starter.name << ": the thread's new file is not root's";
+            EXPECT_EQ(acting, 0u) << starter.name;
+        }
+        EXPECT_EQ(NewFilesOwner(open / "root's"), 0u) << starter.name;
     }
 }
 

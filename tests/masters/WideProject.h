@@ -43,13 +43,13 @@ bool IsSetBookkeeping(const std::string& name) {
     return name[0] == '.' && (name.ends_with(".lock") || name.ends_with(".placed"));
 }
 
-// A project wide enough for part files: two tests with minutes, six subjects. minutes sets the
-// width: 50 gives a master (and combined master) of three parts, 30 of two.
+// A project wide enough for part files: two tests with minutes, six subjects (or as many as
+// given). minutes sets the width: 50 gives a master (and combined master) of three parts, 30 of two.
 struct WideProject {
     TempFolder dir;
     std::string prm = dir / "Wide.prm";
     AppState s;
-    explicit WideProject(int minutes) {
+    explicit WideProject(int minutes, int subjects = 6) {
         testing::RichProject(s, 2);
         s.params.Abbr = "W";
         s.params.PrimaryPath = dir.Path();
@@ -58,7 +58,7 @@ struct WideProject {
         s.vars.LevelName(1, 2) = "B";
         std::filesystem::create_directory(dir / "Sdata");
         SubjectData sd = s.subject;
-        for (int n = 1; n <= 6; ++n) {
+        for (int n = 1; n <= subjects; ++n) {
             sd.SubjectId = std::to_string(n);
             sd.SubjectLevel(1) = static_cast<I16>(1 + n % 2);
             for (int t = 1; t <= 2; ++t)
