@@ -252,6 +252,10 @@ int main(int argc, char** argv) {
         return false;
     };
     MasterRun run(s, hooks);
+#ifdef VELK_TEST_HOOKS
+    // For the tests: the number of threads that read and score the subjects.
+    if (const char* workers = std::getenv("VELK_MASTER_WORKERS"); workers && *workers) run.SetWorkers(std::atoi(workers));
+#endif
 
     const auto start = std::chrono::steady_clock::now();
     // What a later step that fails leaves written, so that its refusal says so.

@@ -21,7 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/Parallel.h"
 #include "common/Sha256.h"
 #include "support/OtherUser.h"
 #include "support/TempFolder.h"
@@ -118,22 +117,20 @@ struct Homes {
     }
 };
 
-test::ProgramRun Master(uid_t uid, Homes& homes, const WideProject& w, const std::vector<std::string>& args) {
+// A run of the tool reading and scoring its subjects on that many threads.
+test::ProgramRun Master(uid_t uid, Homes& homes, const WideProject& w, const std::vector<std::string>& args,
+                        int workers) {
     std::vector<std::string> argv{VELK_MASTER_TOOL, w.prm};
     argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunProgramAs(uid, GroupOf(uid), 022, argv, {"HOME=" + homes.Of(uid)});
+    return test::RunProgramAs(uid, GroupOf(uid), 022, argv,
+                              {"HOME=" + homes.Of(uid), "VELK_MASTER_WORKERS=" + std::to_string(workers)});
 }
 
 test::ProgramRun Means(uid_t uid, Homes& homes, const WideProject& w, const std::string& master) {
     return test::RunProgramAs(uid, GroupOf(uid), 022, {VELK_MEANS_TOOL, w.prm, master}, {"HOME=" + homes.Of(uid)});
 }
 
-// How many threads a run of the tool reads and scores its subjects on: its own choice, by the
-// subjects and the processors.
-std::string Workers(int subjects) {
-    const size_t n = PartsFor(static_cast<size_t>(subjects), 8);
-    return std::to_string(n) + (n == 1 ? " worker" : " workers");
-}
+std::string Workers(int n) { return std::to_string(n) + (n == 1 ? " worker" : " workers"); }
 
 // B's loop in a child process: exchanges two names of a folder of the lab (a folder of A's and a
 // link of B's) as fast as it can until stopped, or for a minute at most so that no failing test
@@ -203,14 +200,14 @@ TEST(FolderWay, AMembersRacingLinkNeverLeadsARunIntoTheDecoy) {
         {"--measures", "all", "--combine", "2"},
         {"--measures", "chkBasic", "--serial-order", "ascending"},
         {"--measures", "all", "--combine", "2", "--serial-order", "ascending"}};
-    // Subjects enough for one worker, and for as many as the machine gives (eight at most).
-    WideProject few(50), many(50, 64);
+    // One worker, and eight.
+    WideProject few(50, 16), many(50, 64);
     for (const WideProject* w : {&few, &many}) {
         for (const auto& e : std::filesystem::recursive_directory_iterator(w->dir.Path()))
             Own(e.path().string(), kColleagueA, e.is_directory() ? 0755 : 0644);
         Own(w->dir.Path(), kColleagueA, 0755);
     }
-    const std::string workers[] = {Workers(6), Workers(64)};
+    const int workers[] = {1, 8};
     Homes homes;
     for (const Row& row : rows) {
         TempFolder lab, away;
@@ -261,8 +258,8 @@ TEST(FolderWay, AMembersRacingLinkNeverLeadsARunIntoTheDecoy) {
                 std::vector<std::string> args = kinds[(i / 4) % 4];
                 args.insert(args.end(), {"--dest", sub});
                 const std::string run = "run " + std::to_string(i) + " by uid " + std::to_string(runner) + ", " +
-                                        workers[&w == &many] + ", " + testing::Join(args);
-                check(run, Master(runner, homes, w, args), "velk-master");
+                                        Workers(workers[&w == &many]) + ", " + testing::Join(args);
+                check(run, Master(runner, homes, w, args, workers[&w == &many]), "velk-master");
                 if (i % 5 == 4) check("  and its master read", Means(runner, homes, w, sub + "/W Master.txt"), "velk-means");
             }
             const int lastError = racer.LastError();
@@ -298,7 +295,7 @@ TEST(FolderWay, RootGoesNotThroughAUsersLinkIntoAnotherUsersPrivateFolder) {
         const auto before = Snapshot(bs.Path());
         std::vector<std::string> args = kind;
         args.insert(args.end(), {"--dest", reports});
-        const test::ProgramRun r = Master(kRoot, homes, w, args);
+        const test::ProgramRun r = Master(kRoot, homes, w, args, 1);
         EXPECT_EQ(r.exit, 1) << why << "\n" << r.output;
         EXPECT_NE(r.output.find("velk-master: "), std::string::npos) << why << "\n" << r.output;
         EXPECT_EQ(Changes(before, Snapshot(bs.Path())), "") << why << "\n" << r.output;
@@ -309,7 +306,7 @@ TEST(FolderWay, RootGoesNotThroughAUsersLinkIntoAnotherUsersPrivateFolder) {
 // root's own project and A's, by root, and A's by A. B's folder is the lab's (setgid, the
 // group's to write) because A, a member, writes there too. Every run ends written; root's
 // masters are B's, as root acts as the folder's owner there, and A's run makes A's, as no one
-// but root can give a file away. With subjects for one worker and for several.
+// but root can give a file away. Neither the subjects' count nor the workers' changes that.
 TEST(FolderWay, PrivateProjectsAreWrittenIntoAnotherUsersFolder) {
     NEEDS_ROOT();
     struct Row {
@@ -322,16 +319,16 @@ TEST(FolderWay, PrivateProjectsAreWrittenIntoAnotherUsersFolder) {
     const std::vector<std::string> args{"--measures", "all", "--combine", "2", "--serial-order", "ascending"};
     Homes homes;
     for (const Row& row : rows)
-        for (const int subjects : {15, 16, 64}) {
+        for (const auto& [subjects, workers] : {std::pair{15, 1}, {16, 1}, {15, 8}, {16, 8}}) {
             const std::string why = std::string(row.why) + ", " + std::to_string(subjects) + " subjects (" +
-                                    Workers(subjects) + ")";
+                                    Workers(workers) + ")";
             WideProject w(50, subjects);
             MakePrivate(w, row.projectOwner);
             TempFolder bs;
             Own(bs.Path(), kColleagueB, 02775, kLabGroup);
             std::vector<std::string> to = args;
             to.insert(to.end(), {"--dest", bs.Path()});
-            const test::ProgramRun r = Master(row.runner, homes, w, to);
+            const test::ProgramRun r = Master(row.runner, homes, w, to, workers);
             EXPECT_EQ(r.exit, 0) << why << "\n" << r.output;
             const uid_t expected = row.runner == kRoot ? kColleagueB : row.runner;
             if (!std::filesystem::exists(bs / "W Master.txt")) {
