@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <thread>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FileSet.h"
 #include "common/HeldFolder.h"
@@ -380,11 +382,18 @@ bool MasterRun::CreateMaster(const std::string& masterPath) {
     const size_t rowBytes = 4 * static_cast<size_t>(std::max<int>(mb.ColumnCount, 1)) + 64;
     std::vector<MasterRow> rows(std::clamp<size_t>((size_t(8) << 20) / rowBytes, workers * 4, workers * 64));
     bool cancelled = false;
+    // A worker thread reads all its subjects in one step: as the user who arranged the way to
+    // their folder from its first subject to its end, not once per file.
+    const uid_t reader = subjects ? subjects->Folder()->Arranger() : ActingUid();
+    const std::string subjectFolder = SubjectFolder(p.PrimaryPath, false);
+    const std::thread::id caller = std::this_thread::get_id();
     for (int from = 1; from <= count;) {
         const size_t left = static_cast<size_t>(count - from + 1);
         const size_t done = RunInOrder(
             left, workers, rows.size(),
             [&](size_t k, size_t w, size_t slot) {
+                thread_local std::unique_ptr<ActAs> step;
+                if (!step && std::this_thread::get_id() != caller) step = std::make_unique<ActAs>(reader, subjectFolder);
                 MasterRow& row = rows[slot];
                 row.failure = nullptr;
                 try {
