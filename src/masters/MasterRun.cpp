@@ -490,6 +490,7 @@ bool MasterRun::PutInPlace(LineFile& master, MasterParts* parts, ReplacementFile
                    ".  The new files are in place, but until the disk has stored them a power cut could still lose them.");
         }
         for (const std::string& note : set.Notes()) Notice(note);
+        for (const std::string& notice : TakeIdentityNotices()) Notice(notice);
     });
 }
 

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +160,11 @@ TEST(ActAsFolderOwner, AUsersStepOnTheWayMakesRootThatUser) {
             EXPECT_EQ(::stat((folder + "/new.txt").c_str(), &st), 0) << row.way;
         } else {
             EXPECT_NE(m.find("Permission denied"), std::string::npos) << row.way << ": " << m;
+            // Not a bare refusal: root could write there, and the message says whom it acts as.
+            EXPECT_NE(m.find("VELK, run by root, acts here as uid " + std::to_string(row.actsAs) +
+                             ", whose folder is on the way to "),
+                      std::string::npos)
+                << row.way << ": " << m;
             EXPECT_NE(::lstat((folder + "/new.txt").c_str(), &st), 0) << row.way;
         }
     }
@@ -215,6 +222,40 @@ TEST(ActAs, AThreadTheProgramStartsWithinAStepIsTheProcess) {
         }
         EXPECT_EQ(NewFilesOwner(open / "root's"), 0u) << starter.name;
     }
+}
+
+// Root that the system does not let change identity (a container without CAP_SETUID and
+// CAP_SETGID) goes on as root, as before, and says so once, naming the user it could not be.
+TEST(ActAs, RootThatCannotChangeIdentitySaysSoOnce) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as another user";
+    TempFolder users;
+    ASSERT_EQ(::chown(users.Path().c_str(), test::kColleagueA, test::kLabGroup), 0);
+    const int status = test::InChildAs(0, 0, 022, [&] {
+        __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] {};
+        if (::syscall(SYS_capget, &head, data) != 0) return 10;
+        const __u32 drop = (1u << CAP_SETUID) | (1u << CAP_SETGID);
+        data[0].effective &= ~drop;
+        data[0].permitted &= ~drop;
+        data[0].inheritable &= ~drop;
+        if (::syscall(SYS_capset, &head, data) != 0) return 11;
+        try {
+            WriteWholeFile(users / "one.txt", "1\n");
+            WriteWholeFile(users / "two.txt", "2\n");
+        } catch (const FileError&) {
+            return 12;
+        }
+        struct stat st {};
+        if (::stat((users / "one.txt").c_str(), &st) != 0 || st.st_uid != 0) return 13;
+        const std::vector<std::string> notices = TakeIdentityNotices();
+        if (notices.size() != 1) return 14;
+        const std::string expected = "VELK, run by root, could not act as uid " + std::to_string(test::kColleagueA) +
+                                     ", whose folder is on the way to ";
+        if (notices[0].find(expected) != 0) return 15;
+        return TakeIdentityNotices().empty() ? 0 : 16;
+    });
+    // 13: the file is not root's; 14: not said once; 15: not naming the user.
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace
