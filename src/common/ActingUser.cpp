@@ -1,6 +1,8 @@
 #include "common/ActingUser.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "common/FileError.h"
@@ -199,18 +202,72 @@ std::vector<std::string> TakeIdentityNotices() {
     return notices;
 }
 
-bool WriterMayChangeEntry(const struct stat& written, const struct stat& dir, const struct stat* victim) {
+namespace {
+
+// The folder's access ACL, as the system stores it: a version, then entries of a tag, the rights
+// and an id (little-endian). Empty when it has none.
+std::string AccessAcl(int dirFd) {
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string acl(4096, '\0');
+    const ssize_t n = ::fgetxattr(fd, "system.posix_acl_access", acl.data(), acl.size());
+    ::close(fd);
+    acl.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return acl;
+}
+
+// Whether a user with these groups may add and remove entries of the folder (write and search
+// it), as the kernel decides: the owner's rights, a named user's, the groups', then others',
+// the ACL's mask limiting all but the owner's and others'.
+bool MayWriteFolder(uid_t user, const std::vector<gid_t>& groups, const struct stat& dir, const std::string& acl) {
+    constexpr unsigned kWant = 3;  // write and search
+    auto member = [&](gid_t g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    if (acl.size() < 4 + 8 || (acl.size() - 4) % 8 != 0) {
+        const unsigned rights = dir.st_uid == user ? (dir.st_mode >> 6) & 7 : member(dir.st_gid) ? (dir.st_mode >> 3) & 7 : dir.st_mode & 7;
+        return (rights & kWant) == kWant;
+    }
+    struct Entry {
+        unsigned tag, rights;
+        uint32_t id;
+    };
+    std::vector<Entry> entries;
+    unsigned mask = 7;
+    for (size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(acl[at + k])); };
+        const Entry e{byte(0) | byte(1) << 8, byte(2) | byte(3) << 8, byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24};
+        if (e.tag == 0x10) mask = e.rights;
+        entries.push_back(e);
+    }
+    if (dir.st_uid == user) return (((dir.st_mode >> 6) & 7) & kWant) == kWant;
+    for (const Entry& e : entries)
+        if (e.tag == 0x02 && e.id == user) return ((e.rights & mask) & kWant) == kWant;
+    bool matched = false;
+    for (const Entry& e : entries) {
+        const bool mine = (e.tag == 0x04 && member(dir.st_gid)) || (e.tag == 0x08 && member(e.id));
+        if (!mine) continue;
+        matched = true;
+        if (((e.rights & mask) & kWant) == kWant) return true;
+    }
+    if (matched) return false;
+    for (const Entry& e : entries)
+        if (e.tag == 0x20) return (e.rights & kWant) == kWant;
+    return false;
+}
+
+}  // namespace
+
+bool WriterMayChangeEntry(const struct stat& written, int dirFd, const struct stat* victim) {
     const uid_t writer = written.st_uid;
     if (writer == ActingUid() || writer == 0) return true;
+    struct stat dir {};
+    if (::fstat(dirFd, &dir) != 0) return false;
     // A writer the user database does not know is a member of the one group the system shows
     // them in: the group of the file they left.
     gid_t primary = written.st_gid;
     std::vector<gid_t> groups;
     if (!files_internal::GroupsOf(writer, primary, groups)) groups.assign(1, written.st_gid);
-    bool member = primary == dir.st_gid;
-    for (gid_t g : groups) member = member || g == dir.st_gid;
-    const mode_t bit = dir.st_uid == writer ? S_IWUSR : member ? S_IWGRP : S_IWOTH;
-    if ((dir.st_mode & bit) == 0) return false;
+    if (std::find(groups.begin(), groups.end(), primary) == groups.end()) groups.push_back(primary);
+    if (!MayWriteFolder(writer, groups, dir, AccessAcl(dirFd))) return false;
     return !((dir.st_mode & S_ISVTX) && victim && victim->st_uid != writer && dir.st_uid != writer);
 }
 

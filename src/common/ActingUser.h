@@ -60,12 +60,13 @@ std::string ActingNote();
 // ..."), taken once: a tool prints them on its standard error.
 std::vector<std::string> TakeIdentityNotices();
 
-// Whether the writer of the file written (its owner) could have removed or renamed the entry of
-// victim (nullptr: none there yet) in the folder dir: the folder writable by them (by the groups
-// the user database gives them; one it does not know is in the group of the file it wrote only)
-// and, in a folder with the sticky bit, the file or the folder theirs. The acting user's own
-// steps are left to the kernel.
-bool WriterMayChangeEntry(const struct stat& written, const struct stat& dir, const struct stat* victim);
+// Whether the writer of the file written (its owner) could have made, removed or renamed the
+// entry of victim (nullptr: none there yet) in the folder open on dirFd, as the kernel would
+// judge them: the folder writable by them by its mode and its ACL (by the groups the user
+// database gives them; one it does not know is in the group of the file it wrote only) and, in
+// a folder with the sticky bit, the file or the folder theirs. The acting user's own steps are
+// left to the kernel.
+bool WriterMayChangeEntry(const struct stat& written, int dirFd, const struct stat* victim);
 
 // The same for the acting user and the entry name of the folder open on dirFd (a link is not
 // followed): false only where the folder's sticky bit keeps the file its owner's, which the

@@ -129,16 +129,6 @@ int AccessAt(const std::string& path, int mode) {
     return at ? ::faccessat(at->dir->Fd(), at->name.c_str(), mode, AT_EACCESS) : -1;
 }
 
-int FolderStatAt(const std::string& folder, struct stat& st) {
-    try {
-        st = HoldFolder(folder, "Cannot reach", folder)->Status();
-        return 0;
-    } catch (const FolderWayError& e) {
-        errno = e.Err();
-        return -1;
-    }
-}
-
 std::vector<std::string> NamesIn(const std::string& folder) {
     try {
         return HoldFolder(folder, "Cannot list", folder)->Names();

@@ -92,9 +92,6 @@ int RenameAt(const std::string& from, const std::string& to);
 int LinkAt(const std::string& from, const std::string& to);
 int UnlinkAt(const std::string& path);
 int AccessAt(const std::string& path, int mode);
-// The status of folder itself, through its held way (a link at its last step followed as a
-// way's links are).
-int FolderStatAt(const std::string& folder, struct stat& st);
 // The names in folder (none when it cannot be listed), in no order.
 std::vector<std::string> NamesIn(const std::string& folder);
 

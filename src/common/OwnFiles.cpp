@@ -16,7 +16,9 @@
 #include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/Folders.h"
+#include "common/HeldFolder.h"
 #include "common/ReplacementFile.h"
+#include "common/SetJournal.h"
 
 namespace fs = std::filesystem;
 
@@ -103,10 +105,20 @@ bool TrustedOwner(uid_t owner, const std::string& first) {
     return S_ISREG(st.st_mode) && st.st_uid == owner;
 }
 
+bool TrustedWriter(const struct stat& st, const std::string& path, const std::string& first) {
+    if (TrustedOwner(st.st_uid, first)) return true;
+    // A member who may write the folder could have made it there themselves.
+    try {
+        return WriterMayChangeEntry(st, HoldFolder(ParentOf(path), "Cannot reach", path)->Fd(), nullptr);
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads) {
     struct stat st {};
     if (LstatAt(path, st) != 0) return HiddenFileOwner::Nobody;
-    if (!S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid, SetFirstOf(path)) || !OneName(path, st))
+    if (!S_ISREG(st.st_mode) || !TrustedWriter(st, path, SetFirstOf(path)) || !OneName(path, st))
         return HiddenFileOwner::User;
     const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     // What it holds cannot be told: the user's own, made unreadable (a set restored from an
@@ -120,7 +132,8 @@ HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list
 
 bool IsOwnLockFile(int fd, const std::string& first) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !TrustedOwner(st.st_uid, first)) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    if (first.empty() ? st.st_uid != ActingUid() : !TrustedWriter(st, SetFilePath(first, kLockSuffix), first)) return false;
     return st.st_size == 0 || BeginsWithHead(fd, kLockHead);
 }
 
@@ -184,15 +197,10 @@ void RemoveStaleKeepingNames(const std::string& folder, const std::string& nameP
     for (const std::string& name : NamesIn(folder))
         journals = journals || (name.size() > journal.size() + 1 && name[0] == '.' && name.ends_with(journal));
     if (journals) return;
-    const size_t tail = 1 + 12 + std::strlen(kBackupSuffix);  // "." & tag & suffix
     for (const std::string& name : kept) {
-        const std::string target = name.substr(1, name.size() - 1 - tail);
-        if (target.size() >= 200) continue;  // a cut name: its target cannot be told
-        struct stat a {}, b {};
+        struct stat a {};
         const std::string path = JoinPath(folder, name);
-        if (LstatAt(path, a) == 0 && LstatAt(JoinPath(folder, target), b) == 0 && S_ISREG(a.st_mode) &&
-            a.st_ino == b.st_ino && a.st_dev == b.st_dev)
-            UnlinkAt(path);
+        if (LstatAt(path, a) == 0 && S_ISREG(a.st_mode) && MayChangeEntry(path)) UnlinkAt(path);
     }
 }
 

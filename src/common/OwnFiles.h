@@ -35,6 +35,10 @@ bool BeginsWithHead(int fd, std::string_view head);
 // the acting user's, or the owner's of first (the master, through a link of the acting user's
 // own). A file of anyone else's there is never taken for the program's, whatever it holds.
 bool TrustedOwner(uid_t owner, const std::string& first);
+// The same, or a writer who could have made the file st at path themselves (a member who may
+// write its folder): a file of the set's that such a writer left is the program's as much as
+// one of the acting user's.
+bool TrustedWriter(const struct stat& st, const std::string& path, const std::string& first);
 
 // Whose the file at one of the program's fixed hidden names beside a set is (its record, its
 // journal; a link is not followed): the program's when it is a plain file of a trusted owner
@@ -44,7 +48,7 @@ bool TrustedOwner(uid_t owner, const std::string& first);
 enum class HiddenFileOwner { Nobody, Program, User };
 HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads);
 // True when the file open on fd is a lock file of the program's own beside first (none: a lock
-// of a folder, trusted only as the acting user's): a plain file of a trusted owner with no
+// of a folder, trusted only as the acting user's): a plain file of a trusted writer with no
 // other names, with kLockHead, or empty.
 bool IsOwnLockFile(int fd, const std::string& first);
 
@@ -61,9 +65,10 @@ FileError UsersFileInTheWay(const std::string& path);
 void RemoveStaleTemporaries(const std::string& folder, const std::string& namePrefix);
 
 // Under the lock of a set: removes the names "." & target & "." & tag & ".old" in folder, of
-// targets whose names begin with namePrefix, that are only second names of the file at their
-// target (left where a step could not remove them: a refused run in a folder with the sticky
-// bit). Nothing while any step of the folder has a journal, which may still need them.
+// targets whose names begin with namePrefix, that the acting user may remove: what a finished
+// step could not remove (a failing disk, a refused run in a folder with the sticky bit) or a
+// step whose journal was moved aside by hand kept. Nothing while any step of the folder has a
+// journal, which may still need them.
 void RemoveStaleKeepingNames(const std::string& folder, const std::string& namePrefix);
 
 // Takes the lock of the file open on fd when no running copy holds it; true when it did and

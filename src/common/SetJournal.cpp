@@ -60,6 +60,15 @@ std::string JournalField(const std::string& folder, const std::string& path) {
 
 namespace {
 
+// The folder held for folder, or none when its way cannot be taken.
+HeldFolderPtr HeldOrNone(const std::string& folder) {
+    try {
+        return HoldFolder(folder, "Cannot reach", folder);
+    } catch (const FileError&) {
+        return nullptr;
+    }
+}
+
 // The identity of the file at path itself (a link is not followed); false when none is there.
 bool IdentityAt(const std::string& path, FileIdentity& id) {
     struct stat st {};
@@ -111,6 +120,7 @@ struct JournalEntry {
     bool known = false;  // placed holds what the step put at target
     FileIdentity placed;
     std::string target, temp, backup;
+    std::string shown;  // the set's name of target in the journal's folder, for messages
 };
 
 // A journal whose entries reach what its writer could not have reached: not the program's.
@@ -164,12 +174,14 @@ size_t ParseJournal(const std::string& journal, std::string_view text, bool& don
             e.replace = true;
             e.had = f[1] == "1";
             e.target = target(f[2]);
+            e.shown = JoinPath(folder, std::string(f[2]));
             e.temp = hidden(e.target, f[3], kTempSuffix);
             e.backup = hidden(e.target, f[4], kBackupSuffix);
             if (identities && !(e.known = ParseIdentity(std::string(f[5]), e.placed))) throw bad("an entry is damaged");
         } else if (f[0] == "D") {
             take(3);
             e.target = target(f[1]);
+            e.shown = JoinPath(folder, std::string(f[1]));
             e.backup = hidden(e.target, f[2], kBackupSuffix);
         } else if (f[0] == kJournalDone) {
             done = true;
@@ -234,6 +246,26 @@ bool UsersFileAtJournal(const std::string& journal) {
     return OwnerOfHiddenFile(journal, {v2, v1}) == HiddenFileOwner::User;
 }
 
+// Why a file at a journal's name that a recovery left alone may be a step left half done: a
+// journal of another's that its writer could not have carried out here, or a file of another's
+// that cannot be read. "" for a file of the user's that is no journal, which stops nothing.
+std::string StepLeftAlone(const std::string& journal) {
+    struct stat st {};
+    if (LstatAt(journal, st) != 0 || !S_ISREG(st.st_mode)) return "";
+    const std::string whose = st.st_uid == ActingUid() ? std::string("yours") : "another user's (uid " + std::to_string(st.st_uid) + ")";
+    const int fd = OpenAt(journal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return st.st_uid == ActingUid() ? ""
+                                         : EscapeForMessage(journal) + ", the journal of a write of " + whose +
+                                               ", cannot be read, so VELK cannot tell whether that write was left half done.";
+    const bool journalHead = BeginsWithHead(fd, std::string_view(kJournalHeadV2, std::strlen(kJournalHeadV2) + 1)) ||
+                             BeginsWithHead(fd, std::string_view(kJournalHead, std::strlen(kJournalHead) + 1));
+    ::close(fd);
+    if (!journalHead) return "";
+    return EscapeForMessage(journal) + " is the journal of a write of " + whose +
+           " that names files its writer could not have changed, so VELK does not carry it out.  Nothing was changed.";
+}
+
 // A step of the set of first that a killed copy left and that cannot be finished.
 FileError Unfinished(const std::string& first, const FileError& e) {
     return FileError(e.Number(), EscapeForMessage(first) + " and the files of its set were left half in place by an " +
@@ -291,11 +323,11 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
     ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
         for (const std::string* path : {&e.target, &e.temp, &e.backup}) {
             if (path->empty()) continue;
-            const std::string folder = ParentOf(*path);
-            struct stat dir {}, st {};
-            if (FolderStatAt(folder, dir) != 0) continue;
+            const HeldFolderPtr folder = HeldOrNone(ParentOf(*path));
+            if (!folder) continue;
+            struct stat st {};
             const bool there = LstatAt(*path, st) == 0;
-            if (!WriterMayChangeEntry(own, dir, there ? &st : nullptr)) throw NotOwnJournal{};
+            if (!WriterMayChangeEntry(own, folder->Fd(), there ? &st : nullptr)) throw NotOwnJournal{};
         }
     });
     // One path of each folder that the step touched, for its flush.
@@ -351,9 +383,9 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
         const bool ours = there && e.known && now == e.placed;
         if (e.replace && !e.had) {
             if (ours) {
-                if (UnlinkAt(e.target) != 0 && errno != ENOENT) CannotPutBack(e.target, errno);
+                if (UnlinkAt(e.target) != 0 && errno != ENOENT) CannotPutBack(e.shown, errno);
             } else if (there) {
-                leave(e.target, "");
+                leave(e.shown, "");
             }
             return;
         }
@@ -362,9 +394,9 @@ std::vector<std::string> RecoverOwnJournal(const std::string& journal, bool wait
         if (there && now.dev == kept.dev && now.ino == kept.ino) {
             UnlinkAt(e.backup);  // a second name of the file in place
         } else if (!there || ours) {
-            if (RenameAt(e.backup, e.target) != 0) CannotPutBack(e.target, errno);
+            if (RenameAt(e.backup, e.target) != 0) CannotPutBack(e.shown, errno);
         } else {
-            leave(e.target, e.backup);
+            leave(e.shown, e.backup);
         }
     });
     ParseJournal(journal, text, done, own.st_uid, [&](const JournalEntry& e) {
@@ -415,11 +447,15 @@ std::vector<std::string> RecoverFileSetsOf(const std::string& path) {
     ActAs as(hold.Folder()->Arranger(), folder);
     const std::string own = SetFilePath(path, kJournalSuffix);
     std::vector<std::string> notes;
+    bool left = false;
     try {
-        notes = RecoverJournal(own, false, nullptr);
+        notes = RecoverJournal(own, false, &left);
     } catch (const FileError& e) {
         throw Unfinished(path, e);
     }
+    // A step that this run may not finish leaves the set half in place: it is not read as whole.
+    if (left)
+        if (const std::string why = StepLeftAlone(own); !why.empty()) throw Unfinished(path, FileError(0, why));
     // A set whose first file is another (the serial-position master is one of its master's
     // set): only a journal of the program's own that names the file.
     const size_t n = std::strlen(kJournalSuffix);
@@ -456,12 +492,11 @@ bool PlacedBySet(const std::string& firstPath, const std::string& path) {
     }
     std::string foreign;
     const std::string real = FollowOwnLinks(path, &foreign);
-    struct stat st {}, dir {};
-    const std::string folder = ParentOf(real);
-    if (!foreign.empty() || LstatAt(real, st) != 0 || FolderStatAt(folder, dir) != 0)
-        return false;
+    struct stat st {};
+    const HeldFolderPtr folder = HeldOrNone(ParentOf(real));
+    if (!foreign.empty() || LstatAt(real, st) != 0 || !folder) return false;
     // What the record's writer could not have replaced or removed is not theirs to claim.
-    if (!WriterMayChangeEntry(writer, dir, &st)) return false;
+    if (!WriterMayChangeEntry(writer, folder->Fd(), &st)) return false;
     const FileIdentity now = IdentityOf(st);
     const std::string name = FileName(path);
     for (const PlacedEntry& e : entries)

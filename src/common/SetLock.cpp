@@ -143,6 +143,18 @@ bool SetLock::Open(bool wait) {
 // the old file's lock between the look and the replacement is waited for.
 SetLock::Replaced SetLock::ReplaceUnopenable() {
     const std::string folder = ParentOf(first_);
+    // A run that may not write the master changes nothing of its set: the lock stays the owner's.
+    struct stat master {};
+    if (StatAt(first_, master) == 0 && S_ISREG(master.st_mode)) {
+        try {
+            CheckReplaceable(FollowOwnLinks(first_), first_);
+        } catch (const FileError& e) {
+            struct stat lock {};
+            const std::string whose = LstatAt(path_, lock) == 0 ? WhoseFile(lock.st_uid) : std::string();
+            throw FileError(0, e.Description() + "  Its lock " + EscapeForMessage(path_) + whose +
+                                   " cannot be read either; it is left as it is.");
+        }
+    }
     auto cannot = [&](const std::string& why) {
         throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": its lock " + EscapeForMessage(path_) +
                                " cannot be opened (" + Why(EACCES) + "), and " + why);
@@ -166,7 +178,7 @@ SetLock::Replaced SetLock::ReplaceUnopenable() {
     struct stat old {};
     if (LstatAt(path_, old) != 0) return Replaced::Again;
     // Only a lock file of the set's can be the program's to replace.
-    if (!S_ISREG(old.st_mode) || old.st_nlink != 1 || !TrustedOwner(old.st_uid, first_))
+    if (!S_ISREG(old.st_mode) || old.st_nlink != 1 || !TrustedWriter(old, path_, first_))
         throw FileError(0, "Cannot write " + EscapeForMessage(first_) + ": " + EscapeForMessage(path_) +
                                " stands where its lock file should be" + WhoseFile(old.st_uid) +
                                ", and cannot be opened.  Its owner can remove it.");

@@ -169,8 +169,9 @@ TEST(SharedFolder, AnotherMembersLinkAtAMastersNameIsNotWrittenThrough) {
 
 // A journal that B wrote at the master's name, whose entry names a file B could not remove
 // (through B's link, or A's own file in a sticky folder): no run or read of A's or root's
-// carries it out. A run is refused, naming the journal; a read goes on; the file stays. Where
-// B owns the master too (and so the set trusts B's journal), the same.
+// carries it out. A run and a read are refused, naming the journal and whose it is (a read
+// never presents a set with a step left half done as whole); the file stays. Where B owns the
+// master too, the same.
 TEST(SharedFolder, AnotherMembersJournalIsNotCarriedOut) {
     NEEDS_ROOT();
     for (const Folder& folder : kFolders)
@@ -205,15 +206,14 @@ TEST(SharedFolder, AnotherMembersJournalIsNotCarriedOut) {
                     return true;
                 })) << why;
                 const std::string keptFar = Snapshot(far.path), keptNear = Snapshot(near), keptJournal = Snapshot(journal);
+                const std::string named = journal + " is the journal of a write of another user's (uid " +
+                                          std::to_string(kColleagueB) + ")";
                 const test::ProgramRun read = Means(runner, w);
-                EXPECT_EQ(read.exit, 0) << why << "\n" << read.output;
+                EXPECT_EQ(read.exit, 1) << why << "\n" << read.output;
+                EXPECT_NE(read.output.find(named), std::string::npos) << why << "\n" << read.output;
                 const test::ProgramRun run = Master(runner, w);
                 EXPECT_EQ(run.exit, 1) << why << "\n" << run.output;
-                // In a sticky folder A may not replace B's master, which stops A's run first.
-                if (!(sticky && bOwnsTheMaster && runner != kRoot))
-                    EXPECT_NE(run.output.find(journal + " stands where VELK keeps the journal of its writes"),
-                              std::string::npos)
-                        << why << "\n" << run.output;
+                EXPECT_NE(run.output.find(named), std::string::npos) << why << "\n" << run.output;
                 EXPECT_EQ(Snapshot(far.path), keptFar) << why;
                 EXPECT_EQ(Snapshot(near), keptNear) << why;
                 EXPECT_EQ(Snapshot(journal), keptJournal) << why;
