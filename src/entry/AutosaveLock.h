@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "common/HeldFolder.h"
+
 namespace velk {
 
 // The hidden file beside the autosave file that a running copy of the program locks while the
@@ -9,7 +11,9 @@ inline constexpr const char* kAutosaveLockName = ".Temp.txt.lock";
 
 // Which running copy owns the autosave file of a Param folder: the one that holds the lock on
 // the file kAutosaveLockName beside it. The lock is the system's and ends with the process
-// that holds it, so a copy that crashed or was killed leaves no owner behind.
+// that holds it, so a copy that crashed or was killed leaves no owner behind. Its file is made
+// and removed in the Param folder as held when the lock was taken, as the user who arranged the
+// way there: root's lock in a user's folder is the user's, which the user's own copy removes.
 class AutosaveLock {
 public:
     enum class Outcome {
@@ -35,6 +39,7 @@ public:
 private:
     int fd_ = -1;
     std::string folder_;
+    HeldFolderPtr dir_;
 };
 
 }  // namespace velk

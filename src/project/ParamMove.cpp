@@ -13,9 +13,11 @@
 #include <optional>
 #include <string_view>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/FileToRead.h"
 #include "common/Folders.h"
+#include "common/HeldFolder.h"
 #include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
 #include "common/Sha256.h"
@@ -46,30 +48,16 @@ std::function<int()>& JournalRemovalFailure() {
     return failure;
 }
 
-// Removes a journal; false when it stays.
-bool RemoveJournal(const std::string& path) {
-    if (JournalRemovalFailure()) {
-        if (const int err = JournalRemovalFailure()()) {
-            errno = err;
-            return false;
-        }
-    }
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
-
 // Marks the journal open on fd with its phase (its first byte), flushed to disk.
 bool MarkJournal(int fd, char phase) { return ::pwrite(fd, &phase, 1, 0) == 1 && ::fsync(fd) == 0; }
 
-// The same for a journal read through another descriptor (whose lock this copy holds).
-bool MarkJournalAt(const std::string& path, char phase) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool marked = MarkJournal(fd, phase);
-    ::close(fd);
-    return marked;
-}
-
 std::string Why(int err) { return std::strerror(err); }
+
+// Why the kernel refused a step; while root acts as a user, whom it acted as too.
+std::string Refusal(int err) {
+    const std::string note = ActingNote();
+    return note.empty() ? Why(err) : Why(err) + "." + note;
+}
 
 // A Param folder holds project files and the autosave file; whatever else a user keeps there
 // moves too, up to this size.
@@ -200,25 +188,41 @@ std::string HiddenName(const std::string& name, long pid, const char* what) {
     return "." + n + "." + std::to_string(pid) + what;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+// A move's folders are held once and their names looked at only there, never through a link:
+// a folder swapped for a link after that leads nowhere.
+bool StatAt(const HeldFolder& dir, const std::string& name, struct stat& st) {
+    return ::fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool IsFile(const std::string& path) {
+bool Exists(const HeldFolder& dir, const std::string& name) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return StatAt(dir, name, st);
 }
 
-bool IsFileOrLink(const std::string& path) {
+bool IsFile(const HeldFolder& dir, const std::string& name) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    return StatAt(dir, name, st) && S_ISREG(st.st_mode);
 }
 
-bool SameBytes(const std::string& a, const std::string& b) {
+bool IsFileOrLink(const HeldFolder& dir, const std::string& name) {
+    struct stat st {};
+    return StatAt(dir, name, st) && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+// Each change in a folder is made as the user who arranged the way there: root's steps in a
+// user's folder are the user's, and the kernel refuses what the user could not do.
+class AsArranger {
+public:
+    explicit AsArranger(const HeldFolder& dir) : as_(dir.Arranger(), dir.Path()) {}
+
+private:
+    ActAs as_;
+};
+
+bool SameBytes(const HeldFolder& da, const HeldFolder& db, const std::string& name) {
     try {
-        if (!IsFile(a) || !IsFile(b)) return false;
-        FileToRead x = OpenMoved(a), y = OpenMoved(b);
+        if (!IsFile(da, name) || !IsFile(db, name)) return false;
+        FileToRead x = OpenMoved(da.Show(name)), y = OpenMoved(db.Show(name));
         if (x.Size() != y.Size()) return false;
         std::string bx(kMoveBlockBytes, '\0'), by(kMoveBlockBytes, '\0');
         for (;;) {
@@ -231,56 +235,62 @@ bool SameBytes(const std::string& a, const std::string& b) {
     }
 }
 
-void Unlink(const std::string& path, const char* action) {
+void Unlink(const HeldFolder& dir, const std::string& name, const char* action) {
     // A folder that cannot be written refuses even the removal of a file that is not there.
-    if (!Exists(path)) return;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw FileError(0, std::string(action) + " " + EscapeForMessage(path) + ": " + Why(errno));
+    if (!Exists(dir, name)) return;
+    AsArranger as(dir);
+    if (::unlinkat(dir.Fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+        throw FileError(0, std::string(action) + " " + EscapeForMessage(dir.Show(name)) + ": " + Refusal(errno));
+}
+
+// What a failed step made is taken back as far as it can be; the failure is what is told.
+void UnlinkQuietly(const HeldFolder& dir, const std::string& name) {
+    AsArranger as(dir);
+    ::unlinkat(dir.Fd(), name.c_str(), 0);
 }
 
 // A file of the target that the move would replace must be one that can be replaced.
-void CheckTargetFile(const std::string& to) {
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) CheckReplaceable(to, to);
+void CheckTargetFile(const HeldFolder& dir, const std::string& name) {
+    if (!IsFile(dir, name)) return;
+    AsArranger as(dir);
+    CheckReplaceable(dir.Show(name), dir.Show(name));
 }
 
-// Copies the moved file from as a new file, flushed to disk, with what from has besides its
-// bytes (owner, permissions, ACLs, extended attributes); returns what it read of from.
-ParamMoveRead WriteCopy(const std::string& path, const std::string& shownAs, const std::string& from) {
+// Copies the moved file from as a new file name in dir, flushed to disk, with what from has
+// besides its bytes (owner, permissions, ACLs, extended attributes, as far as the folder's
+// arranger may give them); returns what it read of from.
+ParamMoveRead WriteCopy(const HeldFolder& dir, const std::string& name, const std::string& shownAs,
+                        const std::string& from) {
     FileToRead in = OpenMoved(from);
+    AsArranger as(dir);
+    const int at = dir.Fd();
+    auto fail = [&](int err) { return FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Refusal(err)); };
     // Made anew at its name, never through what another put there (a link would lead the
     // copy into a file of theirs).
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
-        throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(errno));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT && errno != ENOTDIR) throw fail(errno);
+    const int fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) throw UnreachableFolder("Cannot write", shownAs);
-        throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
+        throw fail(err);
     }
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
-    };
     ParamMoveRead read;
     try {
         read = ReadInBlocks(in, [&](std::string_view got) {
-            if (const int err = WriteAll(fd, got))
-                throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
+            if (const int err = WriteAll(fd, got)) throw fail(err);
         });
-        if (::fchmod(fd, 0644) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(errno));
+        if (::fchmod(fd, 0644) != 0) throw fail(errno);
         KeepAttributes(from, fd, shownAs);
+        if (::fsync(fd) != 0) throw fail(errno);
     } catch (const FileError&) {
         ::close(fd);
-        ::unlink(path.c_str());
+        ::unlinkat(at, name.c_str(), 0);
         throw;
     }
-    if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(path.c_str());
-        throw FileError(0, "Cannot write " + EscapeForMessage(shownAs) + ": " + Why(err));
+        ::unlinkat(at, name.c_str(), 0);
+        throw fail(err);
     }
     return read;
 }
@@ -296,70 +306,113 @@ void DropLock(AutosaveLock* held, const std::string& folder) {
     if (stale.Take(folder) == AutosaveLock::Outcome::Ours) stale.Release();
 }
 
-void FlushFolder(const std::string& folder, std::vector<std::string>& problems) {
+void FlushFolder(const HeldFolder& dir, std::vector<std::string>& problems) {
     try {
-        SyncFolder(folder);
+        dir.Sync();
     } catch (const FileError& e) {
         problems.push_back(e.Description());
     }
 }
 
+// The folder of a move as it is now; nothing when it is not there (nothing of the move's is).
+HeldFolderPtr HoldIfThere(const std::string& folder, std::vector<std::string>& problems) {
+    if (!FolderExists(folder)) return nullptr;
+    try {
+        return HoldFolder(folder, "Cannot write", folder);
+    } catch (const FileError& e) {
+        problems.push_back(e.Description());
+        return nullptr;
+    }
+}
+
+// Removes the held folder when it is empty: from the folder above it, only while its name there
+// still leads to it, as the user who arranged the way to that one.
+bool RemoveEmptyFolder(const HeldFolder& folder) {
+    std::string path = folder.Path();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const fs::path p(path);
+    const std::string name = p.filename().string();
+    HeldFolderPtr parent;
+    try {
+        parent = HoldFolder(p.parent_path().string(), "Cannot delete", path);
+    } catch (const FileError&) {
+        return false;
+    }
+    AsArranger as(*parent);
+    struct stat named {};
+    const struct stat held = folder.Status();
+    return StatAt(*parent, name, named) && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+           ::unlinkat(parent->Fd(), name.c_str(), AT_REMOVEDIR) == 0;
+}
+
 // The target as it was: latest first, the files replaced back at their names, those added gone.
-void UndoEntry(const ParamMoveJournal& j, const ParamMoveJournal::Entry& e) {
-    const std::string to = JoinPath(j.target, e.name), kept = j.KeptPath(e);
-    Unlink(j.CopyPath(e), "Cannot delete");
+void UndoEntry(const ParamMoveJournal& j, const ParamMoveJournal::Entry& e, const HeldFolder* source,
+               const HeldFolder& target) {
+    const std::string kept = j.KeptName(e);
+    Unlink(target, j.CopyName(e), "Cannot delete");
     if (e.replaces) {
-        if (!Exists(kept)) return;
-        if (::rename(kept.c_str(), to.c_str()) != 0)
-            throw FileError(0, "Cannot put back " + EscapeForMessage(to) + " from " + EscapeForMessage(kept) + ": " + Why(errno));
+        if (!Exists(target, kept)) return;
+        {
+            AsArranger as(target);
+            if (::renameat(target.Fd(), kept.c_str(), target.Fd(), e.name.c_str()) != 0)
+                throw FileError(0, "Cannot put back " + EscapeForMessage(target.Show(e.name)) + " from " +
+                                       EscapeForMessage(target.Show(kept)) + ": " + Refusal(errno));
+        }
         // Two names of one file (kept aside, not yet replaced): the rename leaves both.
-        Unlink(kept, "Cannot delete");
-    } else if (SameBytes(to, JoinPath(j.source, e.name))) {
-        Unlink(to, "Cannot delete");
+        Unlink(target, kept, "Cannot delete");
+    } else if (source && SameBytes(target, *source, e.name)) {
+        Unlink(target, e.name, "Cannot delete");
     }
 }
 
 // The move holds: the file replaced goes, and the original once its copy is whole in place.
-void FinishEntry(const ParamMoveJournal& j, const ParamMoveJournal::Entry& e) {
-    const std::string from = JoinPath(j.source, e.name), to = JoinPath(j.target, e.name);
-    Unlink(j.CopyPath(e), "Cannot delete");
-    Unlink(j.KeptPath(e), "Cannot delete");
-    if (SameBytes(from, to)) Unlink(from, "Cannot delete");
+void FinishEntry(const ParamMoveJournal& j, const ParamMoveJournal::Entry& e, const HeldFolder* source,
+                 const HeldFolder* target) {
+    if (!target) return;
+    Unlink(*target, j.CopyName(e), "Cannot delete");
+    Unlink(*target, j.KeptName(e), "Cannot delete");
+    if (source && SameBytes(*source, *target, e.name)) Unlink(*source, e.name, "Cannot delete");
 }
 
-std::vector<std::string> Undo(const ParamMoveJournal& j, AutosaveLock* sourceLock, AutosaveLock* targetLock) {
+std::vector<std::string> Undo(const ParamMoveJournal& j, HeldFolderPtr source, HeldFolderPtr target,
+                              AutosaveLock* sourceLock, AutosaveLock* targetLock) {
     std::vector<std::string> problems;
-    for (auto it = j.entries.rbegin(); it != j.entries.rend(); ++it) {
-        try {
-            UndoEntry(j, *it);
-        } catch (const FileError& e) {
-            problems.push_back(e.Description());
+    if (!source) source = HoldIfThere(j.source, problems);
+    if (!target) target = HoldIfThere(j.target, problems);
+    if (!problems.empty()) return problems;
+    if (target) {
+        for (auto it = j.entries.rbegin(); it != j.entries.rend(); ++it) {
+            try {
+                UndoEntry(j, *it, source.get(), *target);
+            } catch (const FileError& e) {
+                problems.push_back(e.Description());
+            }
         }
+        FlushFolder(*target, problems);
     }
-    if (FolderExists(j.target)) FlushFolder(j.target, problems);
     DropLock(targetLock, j.target);
     DropLock(sourceLock, j.source);
-    std::error_code ec;
-    if (j.madeTarget && problems.empty()) fs::remove(j.target, ec);  // only when it is empty again
+    if (j.madeTarget && problems.empty() && target) RemoveEmptyFolder(*target);  // only when it is empty again
     return problems;
 }
 
 std::vector<std::string> Finish(const ParamMoveJournal& j) {
     std::vector<std::string> problems;
+    const HeldFolderPtr source = HoldIfThere(j.source, problems), target = HoldIfThere(j.target, problems);
+    if (!problems.empty()) return problems;
     for (const auto& e : j.entries) {
         try {
-            FinishEntry(j, e);
+            FinishEntry(j, e, source.get(), target.get());
         } catch (const FileError& e) {
             problems.push_back(e.Description());
         }
     }
-    if (FolderExists(j.target)) FlushFolder(j.target, problems);
+    if (target) FlushFolder(*target, problems);
     DropLock(nullptr, j.target);
-    if (FolderExists(j.source)) {
-        FlushFolder(j.source, problems);
+    if (source) {
+        FlushFolder(*source, problems);
         DropLock(nullptr, j.source);
-        std::error_code ec;
-        fs::remove(j.source, ec);  // only when it is empty
+        RemoveEmptyFolder(*source);
     }
     return problems;
 }
@@ -380,10 +433,34 @@ std::optional<FileToRead> LockAbandoned(const std::string& path) {
     return file;
 }
 
+// Removes a journal; false when it stays.
+bool RemoveJournal(const HeldFolder& dir, const std::string& name) {
+    if (JournalRemovalFailure()) {
+        if (const int err = JournalRemovalFailure()()) {
+            errno = err;
+            return false;
+        }
+    }
+    AsArranger as(dir);
+    return ::unlinkat(dir.Fd(), name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+// Marks a journal read through another descriptor (whose lock this copy holds).
+bool MarkJournalAt(const HeldFolder& dir, const std::string& name, char phase) {
+    AsArranger as(dir);
+    const int fd = ::openat(dir.Fd(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool marked = MarkJournal(fd, phase);
+    ::close(fd);
+    return marked;
+}
+
 }  // namespace
 
-std::string ParamMoveJournal::CopyPath(const Entry& e) const { return JoinPath(target, HiddenName(e.name, pid, ".moving")); }
-std::string ParamMoveJournal::KeptPath(const Entry& e) const { return JoinPath(target, HiddenName(e.name, pid, ".kept")); }
+std::string ParamMoveJournal::CopyName(const Entry& e) const { return HiddenName(e.name, pid, ".moving"); }
+std::string ParamMoveJournal::KeptName(const Entry& e) const { return HiddenName(e.name, pid, ".kept"); }
+std::string ParamMoveJournal::CopyPath(const Entry& e) const { return JoinPath(target, CopyName(e)); }
+std::string ParamMoveJournal::KeptPath(const Entry& e) const { return JoinPath(target, KeptName(e)); }
 
 void SetParamMoveHook(std::function<void(const std::string&, size_t)> hook) { Hook() = std::move(hook); }
 
@@ -399,15 +476,13 @@ ParamMove::ParamMove(std::string source, std::string target, std::vector<std::st
     j_.madeTarget = !FolderExists(j_.target);
     for (std::string& name : names) {
         ParamMoveJournal::Entry e;
-        const std::string to = JoinPath(j_.target, name);
-        // Only a file is replaced; anything else in the way makes putting the copy in place fail.
-        e.replaces = IsFileOrLink(to);
         e.name = std::move(name);
         j_.entries.push_back(std::move(e));
     }
     read_.resize(j_.entries.size());
     kept_.assign(j_.entries.size(), false);
-    journal_ = JoinPath(journalFolder_, kJournalPrefix + std::to_string(j_.pid) + kJournalSuffix);
+    journalName_ = kJournalPrefix + std::to_string(j_.pid) + kJournalSuffix;
+    journal_ = JoinPath(journalFolder_, journalName_);
 }
 
 ParamMove::~ParamMove() {
@@ -419,33 +494,50 @@ void ParamMove::Begin() {
     MakeDirectories(journalFolder_);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    // Written whole and locked under another name first: no other copy ever sees a journal
-    // that is not whole, or one that no running copy holds while its move runs.
-    const std::string staging = JoinPath(journalFolder_, kJournalPrefix + std::to_string(j_.pid) + kStagingSuffix);
-    ::unlink(staging.c_str());
-    const int fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(journal_) + ": " + Why(errno));
-    const std::string text = JournalText(j_);
-    int err = ::flock(fd, LOCK_EX) != 0 ? errno : WriteAll(fd, text);
-    if (err == 0 && (::fsync(fd) != 0 || ::rename(staging.c_str(), journal_.c_str()) != 0)) err = errno;
-    if (err) {
-        ::unlink(staging.c_str());
-        ::close(fd);
-        throw FileError(0, "Cannot write " + EscapeForMessage(journal_) + ": " + Why(err));
+    journals_ = HoldFolder(journalFolder_, "Cannot write", journal_);
+    // A Param folder that is not there moves no files: the target is made, and registered.
+    source_ = FolderExists(j_.source) ? HoldFolder(j_.source, "Cannot read", j_.source) : nullptr;
+    if (!j_.madeTarget) {
+        target_ = HoldFolder(j_.target, "Cannot write", j_.target);
+        // Only a file is replaced; anything else in the way makes putting the copy in place fail.
+        for (ParamMoveJournal::Entry& e : j_.entries) e.replaces = IsFileOrLink(*target_, e.name);
     }
-    fd_ = fd;
-    SyncFolder(journalFolder_);
+    {
+        // Written whole and locked under another name first: no other copy ever sees a journal
+        // that is not whole, or one that no running copy holds while its move runs.
+        const HeldFolder& dir = *journals_;
+        AsArranger as(dir);
+        const std::string staging = kJournalPrefix + std::to_string(j_.pid) + kStagingSuffix;
+        ::unlinkat(dir.Fd(), staging.c_str(), 0);
+        const int fd = ::openat(dir.Fd(), staging.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) throw FileError(0, "Cannot write " + EscapeForMessage(journal_) + ": " + Refusal(errno));
+        const std::string text = JournalText(j_);
+        int err = ::flock(fd, LOCK_EX) != 0 ? errno : WriteAll(fd, text);
+        if (err == 0 && (::fsync(fd) != 0 || ::renameat(dir.Fd(), staging.c_str(), dir.Fd(), journalName_.c_str()) != 0))
+            err = errno;
+        if (err) {
+            ::unlinkat(dir.Fd(), staging.c_str(), 0);
+            ::close(fd);
+            throw FileError(0, "Cannot write " + EscapeForMessage(journal_) + ": " + Refusal(err));
+        }
+        fd_ = fd;
+    }
+    journals_->Sync();
     Step("journal", 0);
-    if (j_.madeTarget) MakeFolder(j_.target);
+    if (j_.madeTarget) {
+        MakeFolder(j_.target);
+        target_ = HoldFolder(j_.target, "Cannot write", j_.target);
+    }
 }
 
 void ParamMove::Copy(size_t i) {
     const auto& e = j_.entries[i];
-    const std::string from = JoinPath(j_.source, e.name), to = JoinPath(j_.target, e.name), copy = j_.CopyPath(e);
-    if (!kept_[i]) CheckTargetFile(to);
-    read_[i] = WriteCopy(copy, to, from);
-    if (ReadOf(copy) != read_[i]) {
-        ::unlink(copy.c_str());
+    const HeldFolder& target = *target_;
+    const std::string from = JoinPath(j_.source, e.name), copy = j_.CopyName(e);
+    if (!kept_[i]) CheckTargetFile(target, e.name);
+    read_[i] = WriteCopy(target, copy, target.Show(e.name), from);
+    if (ReadOf(target.Show(copy)) != read_[i]) {
+        UnlinkQuietly(target, copy);
         throw FileError(0, "The copy of " + EscapeForMessage(from) + " is not whole.");
     }
     Step("copy", i);
@@ -453,28 +545,38 @@ void ParamMove::Copy(size_t i) {
 
 void ParamMove::Place(size_t i) {
     const auto& e = j_.entries[i];
-    const std::string from = JoinPath(j_.source, e.name), to = JoinPath(j_.target, e.name);
-    const std::string copy = j_.CopyPath(e), kept = j_.KeptPath(e);
+    const HeldFolder& target = *target_;
+    const std::string from = JoinPath(j_.source, e.name), to = target.Show(e.name);
+    const std::string copy = j_.CopyName(e), kept = j_.KeptName(e);
     if (e.replaces) {
         if (!kept_[i]) {
             // Kept under a hidden name (no listing takes it) until the move holds.
-            Unlink(kept, "Cannot write");
-            CheckTargetFile(to);
-            if (::link(to.c_str(), kept.c_str()) != 0) CopyFileInBlocks(to, kept, kMaxMovedFileBytes, kMovedKind);
-            SyncFolder(j_.target);
+            Unlink(target, kept, "Cannot write");
+            CheckTargetFile(target, e.name);
+            bool linked;
+            {
+                AsArranger as(target);
+                linked = ::linkat(target.Fd(), e.name.c_str(), target.Fd(), kept.c_str(), 0) == 0;
+            }
+            if (!linked) WriteCopy(target, kept, target.Show(kept), to);
+            target.Sync();
             kept_[i] = true;
             Step("kept", i);
         }
-    } else if (IsFileOrLink(to)) {
+    } else if (IsFileOrLink(target, e.name)) {
         throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": a file of that name came into the folder during the move.");
     }
     // Put in place by an earlier try: copied again, from the file as it was read then.
-    if (!Exists(copy) && WriteCopy(copy, to, from) != read_[i]) {
-        ::unlink(copy.c_str());
+    if (!Exists(target, copy) && WriteCopy(target, copy, to, from) != read_[i]) {
+        UnlinkQuietly(target, copy);
         throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": " + EscapeForMessage(from) + " changed during the move.");
     }
-    if (::rename(copy.c_str(), to.c_str()) != 0) throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": " + Why(errno));
-    SyncFolder(j_.target);
+    {
+        AsArranger as(target);
+        if (::renameat(target.Fd(), copy.c_str(), target.Fd(), e.name.c_str()) != 0)
+            throw FileError(0, "Cannot write " + EscapeForMessage(to) + ": " + Refusal(errno));
+    }
+    target.Sync();
     Step("place", i);
     if (ReadOf(to) != read_[i]) throw FileError(0, "The copy of " + EscapeForMessage(from) + " at " + EscapeForMessage(to) + " is not whole.");
 }
@@ -487,7 +589,7 @@ void ParamMove::Moved() {
 }
 
 void ParamMove::RemoveOriginal(size_t i) {
-    FinishEntry(j_, j_.entries[i]);
+    FinishEntry(j_, j_.entries[i], source_.get(), target_.get());
     Step("remove", i);
 }
 
@@ -497,9 +599,9 @@ void ParamMove::End(char phase) {
     // move that ended and was told, not as one that a kill broke off.
     MarkJournal(fd_, phase);
     j_.phase = phase;
-    if (RemoveJournal(journal_)) {
+    if (RemoveJournal(*journals_, journalName_)) {
         try {
-            SyncFolder(journalFolder_);
+            journals_->Sync();
         } catch (const FileError&) {
             // The move is whole either way; a journal that comes back is marked as ended.
         }
@@ -510,8 +612,14 @@ void ParamMove::End(char phase) {
 
 bool ParamMove::Run(const Attempt& attempt, const Register& registerTarget, const Register& registerBack) {
     auto undo = [&] {
+        // A move whose journal was never written changed nothing anywhere.
+        if (fd_ < 0) {
+            DropLock(targetLock_, j_.target);
+            DropLock(sourceLock_, j_.source);
+            return false;
+        }
         const bool undone = attempt([&] {
-            const auto problems = Undo(j_, sourceLock_, targetLock_);
+            const auto problems = Undo(j_, source_, target_, sourceLock_, targetLock_);
             if (!problems.empty()) throw FileError(0, Joined(problems));
         });
         // Given up: the journal stays, and the next start puts back what is still out of place.
@@ -535,12 +643,7 @@ bool ParamMove::Run(const Attempt& attempt, const Register& registerTarget, cons
 
 bool ParamMove::RemoveSource() {
     DropLock(sourceLock_, j_.source);
-    std::error_code ec;
-    bool removed = true;
-    if (FolderExists(j_.source)) {
-        fs::remove(j_.source, ec);
-        removed = !ec && !FolderExists(j_.source);
-    }
+    const bool removed = (source_ && RemoveEmptyFolder(*source_)) || !FolderExists(j_.source);
     DropLock(targetLock_, j_.target);
     End('F');
     return removed;
@@ -548,15 +651,19 @@ bool ParamMove::RemoveSource() {
 
 std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, const std::string& registered) {
     std::vector<RecoveredMove> moves;
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(journalFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(kJournalPrefix, 0) == 0) names.push_back(name);
+    HeldFolderPtr journals;
+    if (!FolderExists(journalFolder)) return moves;
+    try {
+        journals = HoldFolder(journalFolder, "Cannot read", journalFolder);
+    } catch (const FileError&) {
+        return moves;  // as a folder that cannot be listed: nothing of the program's is found there
     }
+    std::vector<std::string> names;
+    for (const std::string& name : journals->Names())
+        if (name.rfind(kJournalPrefix, 0) == 0) names.push_back(name);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        const std::string path = JoinPath(journalFolder, name);
+        const std::string path = journals->Show(name);
         const bool staging = EndsWith(name, kStagingSuffix);
         if (!staging && !EndsWith(name, kJournalSuffix)) continue;
         ParamMoveJournal j;
@@ -568,7 +675,7 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             if (!file) continue;  // a move under way, or gone meanwhile
             if (staging) {
                 // A journal that a killed copy never finished writing: no file was touched yet.
-                ::unlink(path.c_str());
+                UnlinkQuietly(*journals, name);
                 continue;
             }
             text = file->ReadRest();
@@ -580,9 +687,9 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
         const bool whole = ParseParamMoveJournal(text, j);
         if (whole && (j.phase == 'F' || j.phase == 'U')) {
             // A move that ended and was told: only its journal was left. Nothing to say or redo.
-            if (RemoveJournal(path)) {
+            if (RemoveJournal(*journals, name)) {
                 std::vector<std::string> ignored;
-                FlushFolder(journalFolder, ignored);
+                FlushFolder(*journals, ignored);
             }
             continue;
         }
@@ -593,11 +700,12 @@ std::vector<RecoveredMove> RecoverParamMoves(const std::string& journalFolder, c
             r.target = j.target;
             // Registered in the new place (a new registration, or the journal's mark): finished.
             r.finished = j.phase == 'M' || (registered == j.target && j.registered != j.target);
-            r.problems = r.finished ? Finish(j) : Undo(j, nullptr, nullptr);
+            r.problems = r.finished ? Finish(j) : Undo(j, nullptr, nullptr, nullptr, nullptr);
             // Told once: marked first, a journal that cannot be removed is not acted on again.
-            if (r.problems.empty() && MarkJournalAt(path, r.finished ? 'F' : 'U') && RemoveJournal(path)) {
+            if (r.problems.empty() && MarkJournalAt(*journals, name, r.finished ? 'F' : 'U') &&
+                RemoveJournal(*journals, name)) {
                 std::vector<std::string> ignored;
-                FlushFolder(journalFolder, ignored);
+                FlushFolder(*journals, ignored);
             }
         }
         moves.push_back(std::move(r));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/HeldFolder.h"
+
 namespace velk {
 
 class AutosaveLock;
@@ -33,6 +35,9 @@ struct ParamMoveJournal {
     std::vector<Entry> entries;
 
     // Hidden names in the target: the copy before it is put in place, and the file it replaces.
+    std::string CopyName(const Entry& e) const;
+    std::string KeptName(const Entry& e) const;
+    // The same with the target's path.
     std::string CopyPath(const Entry& e) const;
     std::string KeptPath(const Entry& e) const;
 };
@@ -45,7 +50,9 @@ bool ParseParamMoveJournal(const std::string& text, ParamMoveJournal& j);
 // copy is written and read back whole before any is put in place; a file of the target that a
 // copy replaces is kept aside until the new folder is registered. A journal in journalFolder,
 // held locked while the move runs, names all of it first, so that RecoverParamMoves can finish
-// or undo a move whose copy was killed at any moment. The steps throw FileError.
+// or undo a move whose copy was killed at any moment. Each folder is held once the move begins
+// and its files are made, renamed and removed relative to it, as the user who arranged the way
+// there (root in a user's folder writes the user's files). The steps throw FileError.
 class ParamMove {
 public:
     // Runs a step; false when the user gave up on it (after a failure).
@@ -78,7 +85,9 @@ private:
     void End(char phase);
 
     ParamMoveJournal j_;
-    std::string journalFolder_, journal_;
+    std::string journalFolder_, journalName_, journal_;
+    // Held once the move begins: every name of the move is acted on relative to them.
+    HeldFolderPtr journals_, source_, target_;
     AutosaveLock* sourceLock_;
     AutosaveLock* targetLock_;
     std::vector<ParamMoveRead> read_;

@@ -1,15 +1,18 @@
 #include "project/WizardChecks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "common/ActingUser.h"
 #include "common/FileError.h"
 #include "common/Folders.h"
+#include "common/HeldFolder.h"
 #include "common/Numbers.h"
 #include "common/ReplacementFile.h"
 #include "common/Text.h"
@@ -144,13 +147,24 @@ bool FileNameWorks(const std::string& path) {
             return false;
         }
     }
-    std::FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f) return false;
-    if (std::fclose(f) != 0) {
-        std::remove(path.c_str());
+    // Made and removed where the folder was found, as the user who arranged the way there, so
+    // the name works only where that user's own write would.
+    HeldName at;
+    try {
+        at = Locate(path, "Cannot write", path);
+    } catch (const FileError&) {
         return false;
     }
-    return std::remove(path.c_str()) == 0;
+    ActAs as(at.dir->Arranger(), at.dir->Path());
+    const int dir = at.dir->Fd();
+    const int fd = ::openat(dir, at.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return false;
+    // Another writer of a shared folder may put a file of theirs at the name meanwhile.
+    struct stat made {}, named {};
+    const bool still = ::fstat(fd, &made) == 0 && ::fstatat(dir, at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+    const bool closed = ::close(fd) == 0;
+    return still && ::unlinkat(dir, at.name.c_str(), 0) == 0 && closed;
 }
 
 I16 StudyItems(const ProjectParams& p, const ParamEditState& e) {

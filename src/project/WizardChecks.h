@@ -122,7 +122,8 @@ bool SameFileSystem(const std::string& a, const std::string& b);
 // Step 1's name test: whether a file of that name can be written. It only ever writes files of
 // its own: a new name is created empty (never over a file that appears meanwhile) and deleted;
 // beside an existing file, which is left as it is until the new project is saved over it,
-// a temporary file of our own is made and removed. False on a failure.
+// a temporary file of our own is made and removed. Root writes them as the user who arranged
+// the way to the folder, so the name works only where that user could write. False on a failure.
 bool FileNameWorks(const std::string& path);
 
 // What the checks need of the screen.

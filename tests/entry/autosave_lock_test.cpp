@@ -3,12 +3,16 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "entry/Autosave.h"
 #include "entry/AutosaveLock.h"
+#include "entry/ProjectTables.h"
 #include "support/FailingDisk.h"
 #include "support/OtherUser.h"
 #include "support/TempFolder.h"
@@ -164,6 +168,60 @@ TEST(AutosaveLock, AFolderThatCannotBeWrittenHasNoLock) {
     }
     EXPECT_FALSE(lock.Holds(param.Path()));
     EXPECT_EQ(lock.Take(param / "gone"), Outcome::NoLock);
+}
+
+// Root's window in a user's Param folder works there as the user: the lock file and the autosave
+// it makes are the user's, and a root window killed there leaves a lock that the user's own next
+// window takes and removes as it always did.
+TEST(AutosaveLock, RootsWindowInAUsersFolderLeavesOnlyTheUsersFiles) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as another user";
+    TempFolder param;
+    ASSERT_EQ(::chmod(param.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(param.Path().c_str(), test::kColleagueA, test::kLabGroup), 0);
+    const std::string lock = param / kAutosaveLockName;
+    const std::vector<std::string> none;
+    {
+        AutosaveLock roots;
+        ASSERT_EQ(roots.Take(param.Path()), Outcome::Ours);
+        AppState s;
+        s.params.NumTests = 1;
+        s.params.NumItems = 2;
+        s.params.PrmFile = "Study.prm";
+        ReDimArrays(s);
+        WriteAutosave(param.Path(), s.params, s.vars, s.subject);
+        EXPECT_TRUE(std::filesystem::exists(param / kAutosaveFileName));
+        EXPECT_EQ(test::NotOwnedBy(param.Path(), test::kColleagueA), none);
+        roots.Release();
+        EXPECT_FALSE(std::filesystem::exists(lock));
+    }
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AutosaveLock killed;
+        const char c = killed.Take(param.Path()) == Outcome::Ours ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(c, 'y');
+    ASSERT_TRUE(std::filesystem::exists(lock));
+    EXPECT_EQ(test::NotOwnedBy(param.Path(), test::kColleagueA), none);
+
+    const int users = test::InChildAs(test::kColleagueA, test::kLabGroup, 022, [&] {
+        AutosaveLock mine;
+        if (mine.Take(param.Path()) != Outcome::Ours) return 1;
+        mine.Release();
+        return std::filesystem::exists(lock) ? 2 : 0;
+    });
+    EXPECT_EQ(users, 0) << "1: the user's window could not take the lock; 2: it left root's window's lock file";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "project/Backup.h"
 #include "project/ProjectFile.h"
 #include "project/WizardChecks.h"
+#include "support/OtherUser.h"
 #include "support/TempFolder.h"
 
 namespace velk {
@@ -402,6 +403,38 @@ TEST(Backup, BackupInThePrimaryDirectoryCopiesNothingOntoItself) {
     ASSERT_TRUE(RestoreSubjectFiles(f.s, f.giveUp));
     EXPECT_EQ(ReadBytes(f.root / "Primary/Sdata/RS Sub#1.dat"), "one");
     EXPECT_TRUE(f.failures.empty());
+}
+
+// Root's window backing up and restoring a user's project works as the user: every folder and
+// file it makes in the user's folders (a new backup directory, the copies, the backup copy of the
+// project, the restored files) is the user's.
+TEST(Backup, RootBackingUpAUsersProjectLeavesOnlyTheUsersFiles) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as another user";
+    BackupFixture f;
+    f.s.params.BackupPath = f.root / "Backup1/New/Deep";
+    f.Write("Primary/Sdata/RS Sub#1.dat", "one");
+    f.Write("Primary/Sdata/RS Sub#2.dat", "two");
+    f.Write("Param/Recall Study.prm", "project");
+    fs::create_directories(f.root / "Backup1");
+    ASSERT_EQ(::chmod(f.root.Path().c_str(), 0755), 0);
+    const std::vector<std::string> users{f.root / "Param", f.root / "Primary", f.root / "Backup1"};
+    for (const std::string& folder : users) ASSERT_TRUE(test::GiveTo(folder, test::kColleagueA, test::kLabGroup));
+
+    ASSERT_TRUE(Restore(f.s, f.giveUp));
+    ASSERT_TRUE(CopyProjectFileToBackup(f.s, f.giveUp));
+    ASSERT_TRUE(WriteProjectBackupFile(f.s, f.giveUp));
+    fs::remove(f.root / "Primary/Sdata/RS Sub#2.dat");
+    fs::remove(f.root / "Param/Recall Study.prm");
+    ASSERT_TRUE(RestoreSubjectFiles(f.s, f.giveUp));
+    ASSERT_TRUE(RestoreProjectFile(f.s, f.giveUp));
+
+    EXPECT_EQ(FilesIn(f.root / "Backup1/New/Deep"),
+              (std::vector<std::string>{"Recall Study Backup.prm", "Recall Study.prm", "Sdata"}));
+    EXPECT_EQ(ReadBytes(f.root / "Primary/Sdata/RS Sub#2.dat"), "two");
+    EXPECT_EQ(ReadBytes(f.root / "Param/Recall Study.prm"), "project");
+    for (const std::string& folder : users)
+        EXPECT_EQ(test::NotOwnedBy(folder, test::kColleagueA), std::vector<std::string>{}) << folder;
+    EXPECT_TRUE(f.failures.empty()) << f.failures.front().Description();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "entry/AutosaveLock.h"
 #include "project/ParamMove.h"
 #include "support/Attributes.h"
+#include "support/OtherUser.h"
 #include "support/SkippedRow.h"
 #include "support/TempFolder.h"
 
@@ -419,6 +420,63 @@ TEST(ParamMove, BrokenOffMoveIsToldOnce) {
         EXPECT_TRUE(MoveFiles(m.journals).empty());
         EXPECT_EQ(Contents(m.source), source);
         EXPECT_EQ(Contents(m.target), target);
+    }
+}
+
+// Root's window moving a user's Param folder works as the user in both folders: after every step
+// of the move (and of its undoing) the files there are the user's, the locks and the copies too,
+// and an autosave root left there earlier comes out the user's. A target the user may not write
+// (which root could) refuses the move, saying whom root acted as, and both folders stay as they
+// were.
+TEST(ParamMove, RootMovingAUsersFolderLeavesOnlyTheUsersFiles) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as another user";
+    const struct {
+        Scenario scenario;
+        const char* failsAt;  // the step after which the move fails and is undone; "" none
+        mode_t targetMode;
+    } cases[] = {
+        {{"into a folder with same-named files", true, false}, "", 0755},
+        {{"into a new folder", false, false}, "", 0755},
+        {{"into a folder with same-named files, undone", true, false}, "place", 0755},
+        {{"into a folder the user may not write", true, false}, "", 0555},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario.name);
+        Move m(c.scenario);
+        ASSERT_EQ(::chmod(m.root.Path().c_str(), 0755), 0);
+        ASSERT_TRUE(test::GiveTo(m.source, test::kColleagueA, test::kLabGroup));
+        ASSERT_TRUE(test::GiveTo(m.root / "New", test::kColleagueA, test::kLabGroup));
+        ASSERT_EQ(::chown((m.source + "/Temp.txt").c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod((m.source + "/Temp.txt").c_str(), 0644), 0);
+        if (c.scenario.targetExists) ASSERT_EQ(::chmod(m.target.c_str(), c.targetMode), 0);
+        const bool refused = c.targetMode != 0755;
+
+        // Root's autosave is the one file of root's there before the move: it may stay where it was.
+        const std::string rootsAutosave = m.source + "/Temp.txt (uid 0)";
+        std::vector<std::string> foreign;
+        auto look = [&](const std::string& step) {
+            for (const std::string& folder : {m.source, m.root / "New"})
+                for (const std::string& f : test::NotOwnedBy(folder, test::kColleagueA))
+                    if (f != rootsAutosave) foreign.push_back(step + ": " + f);
+        };
+        const bool moved = m.Run([&](const std::string& step) {
+            look(step);
+            if (step == c.failsAt) throw FileError(0, "injected");
+        });
+        look("the end");
+        EXPECT_EQ(foreign, std::vector<std::string>{}) << c.scenario.name;
+        const bool undone = refused || *c.failsAt;
+        EXPECT_EQ(moved, !undone);
+        EXPECT_EQ(Contents(m.target), undone ? m.targetBefore : m.Moved());
+        EXPECT_EQ(Contents(m.source), undone ? m.sourceBefore : Folder{});
+        if (refused) {
+            const std::string m0 = m.failures.empty() ? "" : m.failures[0];
+            EXPECT_NE(m0.find("Cannot write " + m.target + "/.hidden notes: " + std::strerror(EACCES) +
+                              ".  VELK, run by root, acts here as uid " + std::to_string(test::kColleagueA)),
+                      std::string::npos)
+                << m0;
+        }
+        ::chmod(m.target.c_str(), 0755);
     }
 }
 

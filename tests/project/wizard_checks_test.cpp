@@ -13,6 +13,7 @@
 #include "common/Folders.h"
 #include "common/ReplacementFile.h"
 #include "project/WizardChecks.h"
+#include "support/OtherUser.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -271,6 +272,42 @@ TEST(WizardStep1, NameTheFileSystemRefuses) {
     EXPECT_EQ(k.port.LastTold(), wizmsg::kBadFileName);
     EXPECT_EQ(k.port.box[WizBox::Exp], "");
     EXPECT_EQ(k.port.focused.back(), WizBox::Exp);
+}
+
+// Root tries a name in a user's Param folder as the user: where the user may not write (a
+// folder of theirs they made read-only, which root could still write), the name does not work,
+// and where they may, the test leaves nothing behind, root's least of all.
+TEST(WizardStep1, RootTriesANameAsTheUserWhoseFolderItIs) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as another user";
+    const struct {
+        const char* why;
+        mode_t folderMode;
+        bool projectThere;
+        bool works;
+    } cases[] = {
+        {"a folder the user may write", 0755, false, true},
+        {"a folder the user may write, the project there", 0755, true, true},
+        {"a folder the user may not write", 0555, false, false},
+        {"a folder the user may not write, the project there", 0555, true, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder param;
+        if (c.projectThere) WriteWholeFile(param / "Study.prm", "1,1\r\n");
+        ASSERT_TRUE(test::GiveTo(param.Path(), test::kColleagueA, test::kLabGroup)) << c.why;
+        ASSERT_EQ(::chmod(param.Path().c_str(), c.folderMode), 0) << c.why;
+        EXPECT_EQ(FileNameWorks(param / "Study.prm"), c.works) << c.why;
+        Checker k;
+        k.s.shell.ParamPath = param.Path();
+        k.port.box[WizBox::Exp] = "Study";
+        k.port.replies = {Reply::Yes};
+        k.Run(1);
+        EXPECT_EQ(k.Refused(), !c.works) << c.why;
+        EXPECT_EQ(k.port.LastTold(), c.works ? "" : wizmsg::kBadFileName) << c.why;
+        EXPECT_EQ(std::distance(fs::directory_iterator(param.Path()), fs::directory_iterator()), c.projectThere ? 1 : 0)
+            << c.why;
+        EXPECT_EQ(test::NotOwnedBy(param.Path(), test::kColleagueA), std::vector<std::string>{}) << c.why;
+        ::chmod(param.Path().c_str(), 0755);
+    }
 }
 
 namespace {

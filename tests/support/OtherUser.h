@@ -44,6 +44,32 @@ inline int InChildAs(uid_t uid, gid_t gid, mode_t mask, const std::function<int(
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Gives folder and everything in it (links themselves, not what they lead to) to uid and gid.
+inline bool GiveTo(const std::string& folder, uid_t uid, gid_t gid) {
+    namespace fs = std::filesystem;
+    bool given = ::lchown(folder.c_str(), uid, gid) == 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        given = ::lchown(it->path().c_str(), uid, gid) == 0 && given;
+    return given && !ec;
+}
+
+// What in folder (the folder too, links not followed) is not uid's, each with its owner: what a
+// run for uid there left of someone else's.
+inline std::vector<std::string> NotOwnedBy(const std::string& folder, uid_t uid) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    auto look = [&](const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && st.st_uid != uid)
+            found.push_back(path + " (uid " + std::to_string(st.st_uid) + ")");
+    };
+    look(folder);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) look(it->path());
+    return found;
+}
+
 struct ProgramRun {
     int exit = -1;  // -1 when it did not exit by itself
     std::string output;  // standard output and error
