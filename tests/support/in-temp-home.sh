@@ -7,19 +7,25 @@
 # Usage: in-temp-home.sh PROGRAM [ARGS...]
 # The program takes this process's place, so its status is the launcher's, a crash included
 # (ctest shows the signal). The home goes once the last process holding fd 9 ends, however it
-# ends: ctest's time limit ends a test with SIGKILL, which no trap sees. A watcher holding the
-# test's output until then makes ctest wait for that removal.
+# ends. At its time limit ctest stops and kills the test's whole tree (each process whose parent
+# is in it), which no trap sees. So the watcher that removes the home is out of that tree (the
+# subshell that starts it ends at once) and, with setsid, in a session of its own, which no
+# signal to the test's process group reaches. Holding the test's output until it is done, it
+# makes ctest wait for the removal when a test ends by itself.
 base=$(mktemp -d "${TMPDIR:-/tmp}/velk-test-home.XXXXXX") || exit 1
 if ! { mkdir "$base/home" "$base/runtime" && chmod 700 "$base/runtime" && mkfifo "$base/running"; }; then
   rm -rf "$base"
   exit 1
 fi
+watch='cat "$1/running" >/dev/null 2>&1; chmod -R u+rwx "$1" 2>/dev/null; rm -rf "$1"'
 (
   trap '' HUP INT TERM
-  cat "$base/running" >/dev/null 2>&1
-  chmod -R u+rwx "$base" 2>/dev/null
-  rm -rf "$base"
-) </dev/null &
+  if command -v setsid >/dev/null 2>&1; then
+    setsid sh -c "$watch" sh "$base" &
+  else
+    sh -c "$watch" sh "$base" &
+  fi
+) </dev/null
 exec 9>"$base/running"
 HOME="$base/home"
 XDG_RUNTIME_DIR="$base/runtime"
