@@ -18,6 +18,7 @@
 #include "support/OtherUser.h"
 #include "support/SkippedRow.h"
 #include "support/TempFolder.h"
+#include "support/TempMounts.h"
 #include "WideProject.h"
 
 namespace velk {
@@ -408,6 +409,11 @@ TEST(SharedFolder, NoFileAtTheLocksNameIsNamedWithWhoseItIs) {
         const std::string why = std::string(row.what) + (row.another ? " of another member's" : " of the runner's own");
         if (row.another && !test::CanActAsColleagues()) {
             test::SkipRow(why, "only root can act as another member of a group");
+            continue;
+        }
+        // Where devices cannot be opened, the tool is refused the open and says so instead.
+        if (const std::string nodev = test::WhyNoDevicesInTemp(); row.type == S_IFCHR && !nodev.empty()) {
+            test::SkipRow(why, nodev);
             continue;
         }
         WideProject w(30);
