@@ -9,7 +9,9 @@
 #include "common/Folders.h"
 #include "project/ProjectFile.h"
 #include "support/Command.h"
+#include "support/SkippedRow.h"
 #include "support/TempFolder.h"
+#include "support/TempMounts.h"
 
 namespace velk {
 namespace {
@@ -268,7 +270,16 @@ TEST(VelkTools, FindTheirFolderWithoutProc) {
         {"a name on no folder of PATH", missing, "velk-nothing", ""},
         {"no name", missing, "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ExecutableFolderOf(c.procSelfExe, c.startedAs), c.folder) << c.name;
+    // Without /proc, only a file that can be started is taken for the tool: none can in a
+    // temporary folder mounted noexec.
+    const std::string noexec = test::WhyNoProgramsInTemp();
+    for (const auto& c : cases) {
+        if (c.procSelfExe == missing && !c.folder.empty() && !noexec.empty()) {
+            test::SkipRow(c.name, noexec);
+            continue;
+        }
+        EXPECT_EQ(ExecutableFolderOf(c.procSelfExe, c.startedAs), c.folder) << c.name;
+    }
     ::setenv("PATH", path.c_str(), 1);
 }
 

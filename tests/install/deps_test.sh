@@ -5,6 +5,11 @@
 # The system's tools are stood in for on a PATH of their own. Usage: deps_test.sh SOURCE_DIR
 set -euo pipefail
 source=$1
+source "$(dirname "$0")/../support/temp-exec.sh"
+if ! why=$(temp_exec_refusal); then
+  echo "skipped: $why: the stand-ins for the system's tools cannot be started there"
+  exit 77
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -6,6 +6,11 @@
 # Usage: empty_lists_test.sh SOURCE_DIR
 set -euo pipefail
 source=$1
+source "$(dirname "$0")/../support/temp-exec.sh"
+if ! why=$(temp_exec_refusal); then
+  echo "skipped: $why: the stand-in for apt-get cannot be started there"
+  exit 77
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

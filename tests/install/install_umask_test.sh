@@ -5,11 +5,17 @@
 # master, and velk-means reads it. Where the example's data that comes with VELK is closed to
 # the user (an install made before this was so), velk-master says that it made the project
 # without the data, names the folder, and does not claim the data.
-# Needs root, useradd and runuser (skipped, status 77, otherwise). Usage: install_umask_test.sh BUILD_DIR
+# Needs root, useradd, runuser and a temporary folder whose programs can be started (skipped,
+# status 77, otherwise). Usage: install_umask_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
 if [ "$(id -u)" -ne 0 ] || ! command -v useradd >/dev/null || ! command -v runuser >/dev/null; then
   echo "skipped: needs root, useradd and runuser"
+  exit 77
+fi
+source "$(dirname "$0")/../support/temp-exec.sh"
+if ! why=$(temp_exec_refusal); then
+  echo "skipped: $why: the programs of an install there cannot be started"
   exit 77
 fi
 tmp=$(mktemp -d)

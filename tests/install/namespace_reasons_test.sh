@@ -5,6 +5,11 @@
 # Usage: namespace_reasons_test.sh SOURCE_DIR
 set -euo pipefail
 source "$1/tools/mount-namespace.sh"
+source "$(dirname "$0")/../support/temp-exec.sh"
+if ! why=$(temp_exec_refusal); then
+  echo "skipped: $why: the stand-ins for id and unshare cannot be started there"
+  exit 77
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -6,6 +6,11 @@
 # everything, in the same build/. Usage: run_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source=$1 build=$2
+source "$(dirname "$0")/../support/temp-exec.sh"
+if ! why=$(temp_exec_refusal); then
+  echo "skipped: $why: the stand-ins for the build and the program cannot be started there"
+  exit 77
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

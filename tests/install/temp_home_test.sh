@@ -4,7 +4,8 @@
 # open Qt's own file dialog, run through it from a user's home that has a file-dialog history
 # of its own (QtProject.conf naming a folder of theirs) and a ~/.local, leave that home's
 # ~/.config and ~/.local byte for byte as they were, pass, and leave nothing in the temporary
-# folder. Usage: temp_home_test.sh SOURCE_DIR BUILD_DIR
+# folder. A test's temporary folder (TMPDIR, TMP and TEMP alike) is its own, within the caller's.
+# Usage: temp_home_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
 tmp=$(mktemp -d)
@@ -63,6 +64,20 @@ for test in ui_screen_texts_test ui_plain_texts_test; do
 done
 after=$(snapshot)
 [ "$after" = "$before" ] || fail "the user's home changed: $(diff <(echo "$before") <(echo "$after") | head -20)"
+
+# The temporary folder is the test's own, whichever of its names a program reads, and within
+# the caller's; what a test leaves there goes with it.
+mkdir "$tmp/elsewhere"
+folders=$(TMPDIR="$tmp/tmpdir" TMP="$tmp/elsewhere" TEMP="$tmp/elsewhere" sh "$launcher" sh -c \
+  'mktemp -d >/dev/null && printf "%s\n" "$TMPDIR" "$TMP" "$TEMP" "$HOME"') || fail "a test that makes a temporary folder failed"
+{ read -r tmpdir; read -r tmpvar; read -r tempvar; read -r testhome; } <<<"$folders"
+[ "$tmpvar" = "$tmpdir" ] && [ "$tempvar" = "$tmpdir" ] || fail "TMPDIR, TMP and TEMP differ: $folders"
+case "$tmpdir" in
+  "$tmp/tmpdir/"*) ;;
+  *) fail "the test's temporary folder is not within the caller's: $tmpdir" ;;
+esac
+[ "$tmpdir" != "$testhome" ] || fail "the test's temporary folder is its home: $tmpdir"
+[ -z "$(ls -A "$tmp/elsewhere")" ] || fail "a test wrote into the caller's TMP: $(ls -A "$tmp/elsewhere")"
 left=$(ls -A "$tmp/tmpdir")
 [ -z "$left" ] || fail "left in the temporary folder: $left"
 echo "$count tests run in a home of their own; the user's home and the temporary folder are as they were"

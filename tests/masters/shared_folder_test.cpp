@@ -18,6 +18,7 @@
 #include "support/OtherUser.h"
 #include "support/SkippedRow.h"
 #include "support/TempFolder.h"
+#include "support/TempMounts.h"
 #include "WideProject.h"
 
 namespace velk {
@@ -99,6 +100,7 @@ const Folder kFolders[] = {{"a setgid folder", 02775}, {"a setgid folder with th
 
 #define NEEDS_ROOT()                                                                                        \
     if (!test::CanActAsColleagues()) GTEST_SKIP() << "two users of one group are needed: only root can act as another user"; \
+    if (const std::string why = test::WhyColleaguesCannotStart(VELK_MASTER_TOOL); !why.empty()) GTEST_SKIP() << why;      \
     if (::access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here"
 
 // The user's own link at the master's name works as ever: the link stays, the file it leads to
@@ -408,6 +410,15 @@ TEST(SharedFolder, NoFileAtTheLocksNameIsNamedWithWhoseItIs) {
         const std::string why = std::string(row.what) + (row.another ? " of another member's" : " of the runner's own");
         if (row.another && !test::CanActAsColleagues()) {
             test::SkipRow(why, "only root can act as another member of a group");
+            continue;
+        }
+        if (const std::string cannot = test::WhyColleaguesCannotStart(VELK_MASTER_TOOL); row.another && !cannot.empty()) {
+            test::SkipRow(why, cannot);
+            continue;
+        }
+        // Where devices cannot be opened, the tool is refused the open and says so instead.
+        if (const std::string nodev = test::WhyNoDevicesInTemp(); row.type == S_IFCHR && !nodev.empty()) {
+            test::SkipRow(why, nodev);
             continue;
         }
         WideProject w(30);

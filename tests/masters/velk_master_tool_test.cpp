@@ -552,6 +552,7 @@ test::ProgramRun RunToolAs(uid_t uid, mode_t mask, const WideProject& w, const s
 // permissions.
 TEST(VelkMasterTool, AnotherMemberOfTheFoldersGroupWritesTheSetAgain) {
     if (!test::CanActAsColleagues()) GTEST_SKIP() << "two users of one group are needed: only root can act as another user";
+    if (const std::string why = test::WhyColleaguesCannotStart(VELK_MASTER_TOOL); !why.empty()) GTEST_SKIP() << why;
     if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
     struct Case {
         const char* why;
@@ -652,6 +653,7 @@ void ShareWithTheGroup(const std::string& path) {
 // permissions and group.
 TEST(VelkMasterTool, PartFilesFollowTheirMasterInALabsSharedFolder) {
     if (!test::CanActAsColleagues()) GTEST_SKIP() << "two users of one group are needed: only root can act as another user";
+    if (const std::string why = test::WhyColleaguesCannotStart(VELK_MASTER_TOOL); !why.empty()) GTEST_SKIP() << why;
     if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
     const std::vector<std::string> wide{"--measures", "all"}, narrow{"--measures", "chkBasic"};
     const std::vector<std::string> combined{"--measures", "all", "--combine", "2"};
@@ -710,6 +712,7 @@ TEST(VelkMasterTool, PartFilesFollowTheirMasterInALabsSharedFolder) {
 // owner's next run writes the set again.
 TEST(VelkMasterTool, RootsRunInAUsersFolderLeavesTheSetToItsOwner) {
     if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can write in another user's folder as root";
+    if (const std::string why = test::WhyColleaguesCannotStart(VELK_MASTER_TOOL); !why.empty()) GTEST_SKIP() << why;
     if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
     const auto reference = OneUsersFiles("--measures all --combine 2");
     WideProject w(50);
@@ -738,6 +741,7 @@ TEST(VelkMasterTool, RootsRunInAUsersFolderLeavesTheSetToItsOwner) {
 // member's in the group's folder or root's in the owner's folder.
 TEST(VelkMasterTool, AKilledRunsTemporariesGoWithTheNextRunOfWhoeverMayWriteTheMaster) {
     if (!test::CanActAsColleagues()) GTEST_SKIP() << "two users of one group are needed: only root can act as another user";
+    if (const std::string why = test::WhyColleaguesCannotStart(VELK_MASTER_TOOL); !why.empty()) GTEST_SKIP() << why;
     if (!HasLockTable()) GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
     const uid_t a = test::kColleagueA, b = test::kColleagueB;
     struct Case {
@@ -950,6 +954,7 @@ TEST(VelkMasterTool, TheUsersFilesAtTheProgramsNamesAreKept) {
 TEST(VelkMasterTool, AnotherSetsClosedJournalStopsNothing) {
     if (test::CanActAsColleagues() && !HasLockTable())
         GTEST_SKIP() << "the system's table of locks (/proc/locks) cannot be read here";
+    if (const std::string why = test::WhyColleaguesCannotStart(VELK_MASTER_TOOL); !why.empty()) GTEST_SKIP() << why;
     WideProject w(50);
     const std::string journal = w.dir / ".W Combined Master.txt.set";
     const uid_t me = test::CanActAsColleagues() ? test::kColleagueB : ::geteuid();

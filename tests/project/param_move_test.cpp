@@ -312,8 +312,6 @@ bool ResetPeakMemory() {
     return static_cast<bool>(reset);
 }
 
-// A moved file goes through memory a block at a time: the move's peak memory stays far below
-// the file's size, and the copy is the file, byte for byte, across the blocks' edges.
 // Links put at the names the move gives its copies in the target folder (names another user
 // of a shared folder can foresee) are not written through: the files they lead to stay as
 // they were, and the move is whole.
@@ -332,6 +330,8 @@ TEST(ParamMove, ALinkAtTheNameOfACopyIsNotWrittenThrough) {
     EXPECT_EQ(test::ReadBytes(m.target + "/Temp.txt"), "our autosave");
 }
 
+// A moved file goes through memory a block at a time: the move's peak memory stays far below
+// the file's size, and the copy is the file, byte for byte, across the blocks' edges.
 TEST(ParamMove, AFileMovesThroughMemoryABlockAtATime) {
     if (!ResetPeakMemory() || PeakMemoryKb() < 0)
         GTEST_SKIP() << "the peak memory of a process cannot be reset or read here (/proc/self)";

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "support/TempFolder.h"
+#include "support/TempMounts.h"
 
 namespace velk::test {
 
@@ -76,14 +77,21 @@ struct ProgramRun {
     long peakKb = -1;    // the most memory it held at once
 };
 
-// The program as another user can start it: a folder above a build may be closed to others
-// (a clone in root's home of mode 0700, say), so as root another user runs a copy of it, in a
-// temporary folder open to all; one copy for the whole test run.
+// Whether a colleague may start the program where it is: no folder above it closed to them, its
+// file system not mounted noexec.
+inline bool ColleaguesCanStart(const std::string& program) {
+    return InChildAs(kColleagueA, kLabGroup, 022, [&] { return ::access(program.c_str(), X_OK) == 0 ? 0 : 1; }) == 0;
+}
+
+// The program as another user can start it: where it is, or, where a folder above the build is
+// closed to others (a clone in root's home of mode 0700, say), a copy in a temporary folder open
+// to all; one copy for the whole test run.
 inline std::string RunnableByOthers(const std::string& program) {
     if (!CanActAsColleagues()) return program;
     static std::map<std::string, std::pair<std::unique_ptr<TempFolder>, std::string>> copies;
     auto& [folder, copy] = copies[program];
-    if (!folder) {
+    if (copy.empty() && ColleaguesCanStart(program)) copy = program;
+    if (copy.empty()) {
         namespace fs = std::filesystem;
         folder = std::make_unique<TempFolder>();
         copy = *folder / fs::path(program).filename().string();
@@ -94,13 +102,21 @@ inline std::string RunnableByOthers(const std::string& program) {
     return copy;
 }
 
-// Runs the program (argv[0] its path; a copy that another user can start) as InChildAs does, with the environment's variables
-// env ("NAME=value") added.
+// Why no colleague can start the program here, neither where it is nor as a copy; "" when one can.
+inline std::string WhyColleaguesCannotStart(const std::string& program) {
+    if (!CanActAsColleagues() || ColleaguesCanStart(RunnableByOthers(program))) return "";
+    const std::string noexec = WhyNoProgramsInTemp();
+    return "another user can start neither " + program + " where it is nor a copy of it in the temporary folder" +
+           (noexec.empty() ? "" : ": " + noexec);
+}
+
+// Runs the program (argv[0] its path; for another user, what they can start) as InChildAs does,
+// with the environment's variables env ("NAME=value") added.
 inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vector<std::string>& argv,
                                const std::vector<std::string>& env = {}) {
     int out[2];
     ProgramRun r;
-    const std::string program = RunnableByOthers(argv.at(0));
+    const std::string program = uid == ::geteuid() ? argv.at(0) : RunnableByOthers(argv.at(0));
     if (::pipe(out) != 0) return r;
     const pid_t child = ::fork();
     if (child < 0) return r;
