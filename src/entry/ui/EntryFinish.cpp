@@ -36,9 +36,15 @@ void EnableItem(Shell& shell, const char* name, bool on) {
 }
 
 // Removes the file when it is there; a file that cannot be removed is left (nothing is lost).
+// Removed through the Param folder's held way, as the user who arranged it (root in a user's
+// Param folder removes the user's file as the user could).
 void RemoveIfThere(const std::string& path) {
-    std::error_code ec;
-    if (FileExists(path)) std::filesystem::remove(path, ec);
+    if (!FileExists(path)) return;
+    try {
+        DeleteFile(path);
+    } catch (const FileError&) {
+        // Gone meanwhile, or not the program's to remove: the next start offers it again.
+    }
 }
 
 }  // namespace
