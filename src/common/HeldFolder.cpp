@@ -40,16 +40,14 @@ struct Stop {
 // through what was opened, so that what is decided is what is used.
 class Way {
 public:
-    // From the root, or from a folder held already (a link's relative way).
-    Way(const std::string& shown, int startFd, uid_t arranger, bool found)
-        : shown_(shown), arranger_(arranger), found_(found) {
-        at_ = startFd >= 0 ? ::fcntl(startFd, F_DUPFD_CLOEXEC, 0) : ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // From the root.
+    explicit Way(const std::string& shown) : shown_(shown) {
+        at_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         // A way taken inside a step of a user's (a link of theirs leading on) is theirs throughout.
-        if (!found_ && ::geteuid() == 0 && ActingUid() != 0) {
+        if (::geteuid() == 0 && ActingUid() != 0) {
             found_ = true;
             arranger_ = ActingUid();
         }
-        if (found_ && ::geteuid() == 0 && arranger_ != 0) acting_ = std::make_unique<ActAs>(arranger_, shown_);
     }
     ~Way() {
         if (at_ >= 0) ::close(at_);
@@ -173,7 +171,7 @@ FileError WayRefused(const Stop& stop, const std::string& action, const std::str
 
 HeldFolder::HeldFolder(const std::string& folder, const std::string& action, const std::string& shownAs)
     : path_(folder) {
-    Way way(Absolute(folder), -1, 0, false);
+    Way way(Absolute(folder));
     if (const std::optional<Stop> stop = way.Take(Absolute(folder))) Refuse(*stop, action, shownAs);
     arranger_ = way.Arranger();
     fd_ = way.Release();
@@ -189,11 +187,6 @@ struct stat HeldFolder::Status() const {
     struct stat st {};
     ::fstat(fd_, &st);
     return st;
-}
-
-bool HeldFolder::SameAs(const HeldFolder& other) const {
-    const struct stat a = Status(), b = other.Status();
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::vector<std::string> HeldFolder::Names() const {
@@ -221,47 +214,6 @@ void HeldFolder::Sync() const {
     ::close(fd);
     // Some file systems cannot flush a folder (EINVAL); only a failing disk is reported.
     if (rc != 0 && err == EIO) throw FileError(0, "Cannot write the folder " + EscapeForMessage(path_) + ": " + Why(err));
-}
-
-HeldName FollowOwnLinks(const HeldFolderPtr& dir, const std::string& name, const std::string& action,
-                        const std::string& shownAs, std::string* foreign) {
-    HeldName at{dir, name};
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::fstatat(at.dir->Fd(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) break;
-        if (st.st_uid != ActingUid()) {
-            if (foreign) *foreign = at.Shown();
-            break;
-        }
-        std::string to(4096, '\0');
-        const ssize_t n = ::readlinkat(at.dir->Fd(), at.name.c_str(), to.data(), to.size());
-        if (n < 0 || static_cast<size_t>(n) >= to.size()) break;
-        to.resize(static_cast<size_t>(n));
-        const fs::path target(to);
-        const std::string folder = target.parent_path().string();
-        const std::string file = target.filename().string();
-        if (file.empty() || file == "." || file == "..") break;  // a link to a folder: no file to write
-        if (folder.empty()) {
-            at.name = file;
-            continue;
-        }
-        // The link's way: from the root, or from the folder it sits in, walked as any other.
-        const std::string shown = target.is_absolute() ? folder : JoinPath(at.dir->Path(), folder);
-        auto next = std::make_shared<HeldFolder>(HeldFolder::Relative{}, *at.dir, folder, shown, action, shownAs);
-        at = HeldName{next, file};
-    }
-    return at;
-}
-
-HeldFolder::HeldFolder(Relative, const HeldFolder& from, const std::string& folder, const std::string& shown,
-                       const std::string& action, const std::string& shownAs)
-    : path_(shown) {
-    const bool absolute = !folder.empty() && folder[0] == '/';
-    Way way(absolute ? std::string("/") : from.path_, absolute ? -1 : from.fd_, from.arranger_,
-            ::geteuid() == 0 && from.arranger_ != 0);
-    if (const std::optional<Stop> stop = way.Take(folder)) Refuse(*stop, action, shownAs);
-    arranger_ = way.Arranger();
-    fd_ = way.Release();
 }
 
 namespace {
@@ -324,7 +276,7 @@ FolderHold::~FolderHold() {
 uid_t ArrangerOf(const std::string& folder) {
     if (::geteuid() != 0) return ::geteuid();
     if (HeldFolderPtr held = HeldFor(folder)) return held->Arranger();
-    Way way(Absolute(folder), -1, 0, false);
+    Way way(Absolute(folder));
     way.Take(Absolute(folder));
     return way.Arranger();
 }

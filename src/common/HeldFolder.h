@@ -48,7 +48,6 @@ public:
     // every step is root's); for anyone else, themselves.
     uid_t Arranger() const { return arranger_; }
     struct stat Status() const;
-    bool SameAs(const HeldFolder& other) const;
     // The names in it (none when it cannot be listed), in no order.
     std::vector<std::string> Names() const;
     // Flushes its entries to disk; FileError only for a failing disk.
@@ -58,12 +57,6 @@ public:
     // path, acted on by arranger.
     struct Adopt {};
     HeldFolder(Adopt, int fd, const std::string& path, uid_t arranger) : fd_(fd), path_(path), arranger_(arranger) {}
-
-    // The folder that the way folder (relative to from, or absolute) leads to, shown as shown:
-    // the way a link gives, walked from where the link sits.
-    struct Relative {};
-    HeldFolder(Relative, const HeldFolder& from, const std::string& folder, const std::string& shown,
-               const std::string& action, const std::string& shownAs);
 
 private:
     int fd_ = -1;
@@ -79,13 +72,6 @@ struct HeldName {
     std::string name;
     std::string Shown() const { return dir->Show(name); }
 };
-
-// The file that name in dir leads to once the acting user's own symbolic links are followed (a
-// link to a link too, each way walked as HeldFolder walks one). A link of anyone else's is not
-// followed: the result ends at it, and *foreign (when given) names it. FileError as HeldFolder's,
-// with action and shownAs, when a way a link gives cannot be taken.
-HeldName FollowOwnLinks(const HeldFolderPtr& dir, const std::string& name, const std::string& action,
-                        const std::string& shownAs, std::string* foreign = nullptr);
 
 // The folder held for folder: the one a FolderHold holds for that path (a run's folder, resolved
 // once for the whole run), else a new walk (FileError as HeldFolder's).
