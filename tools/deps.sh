@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: what building and running the program need;
-# with --test also the test and benchmark libraries and what bench/run_master_bench.sh needs; with
-# --bench only that (python3 makes its projects, /usr/bin/time measures memory); with --fuzz only
-# clang and its fuzzer runtime.
+# with --test also the test and benchmark libraries, setfacl (acl) for the tests of folders
+# shared by an ACL, and what bench/run_master_bench.sh needs; with --bench only that (python3
+# makes its projects, /usr/bin/time measures memory); with --fuzz only clang and its fuzzer
+# runtime.
 # Installing needs root: run as root, or with sudo at hand. Without either, or when sudo is
 # refused, it names what is missing and the command that installs it as root, and exits 1.
 set -euo pipefail
 program=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-extra libqt6svg6)
 case "${1:-}" in
   --fuzz) pkgs=(clang cmake libclang-rt-14-dev) ;;
-  --test) pkgs=("${program[@]}" libgtest-dev libbenchmark-dev python3 time) ;;
+  --test) pkgs=("${program[@]}" libgtest-dev libbenchmark-dev python3 time acl) ;;
   --bench) pkgs=(python3 time) ;;
   *) pkgs=("${program[@]}") ;;
 esac

@@ -261,11 +261,21 @@ bool WriterMayChangeEntry(const struct stat& written, int dirFd, const struct st
     if (writer == ActingUid() || writer == 0) return true;
     struct stat dir {};
     if (::fstat(dirFd, &dir) != 0) return false;
-    // A writer the user database does not know is a member of the one group the system shows
-    // them in: the group of the file they left.
+    // A writer the user database does not know is a member of the group of the file they left,
+    // and of the folder's group when it is a shared one (their file there shows they could write
+    // it), never of the folder owner's own private group.
     gid_t primary = written.st_gid;
     std::vector<gid_t> groups;
-    if (!files_internal::GroupsOf(writer, primary, groups)) groups.assign(1, written.st_gid);
+    if (!files_internal::GroupsOf(writer, primary, groups)) {
+        gid_t ownersPrimary = 0;
+        std::vector<gid_t> ownersGroups;
+        const bool ownersOwn = files_internal::GroupsOf(dir.st_uid, ownersPrimary, ownersGroups)
+                                   ? ownersPrimary == dir.st_gid
+                                   : dir.st_gid == dir.st_uid;
+        primary = written.st_gid;
+        groups.assign(1, written.st_gid);
+        if (!ownersOwn) groups.push_back(dir.st_gid);
+    }
     if (std::find(groups.begin(), groups.end(), primary) == groups.end()) groups.push_back(primary);
     if (!MayWriteFolder(writer, groups, dir, AccessAcl(dirFd))) return false;
     return !((dir.st_mode & S_ISVTX) && victim && victim->st_uid != writer && dir.st_uid != writer);

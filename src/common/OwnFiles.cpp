@@ -191,8 +191,12 @@ void RemoveStaleKeepingNames(const std::string& folder, const std::string& nameP
     bool journals = false;
     // Listed first, then the journals looked for: a step that kept a name listed here and is
     // still under way has its journal until that name is gone.
+    // The set's hidden files (its record) are kept under "." & their own hidden name.
+    const std::string hiddenHead = "." + head;
     for (const std::string& name : NamesIn(folder))
-        if (name.compare(0, head.size(), head) == 0 && IsOwnHiddenName(name, kBackupSuffix)) kept.push_back(name);
+        if ((name.compare(0, head.size(), head) == 0 || name.compare(0, hiddenHead.size(), hiddenHead) == 0) &&
+            IsOwnHiddenName(name, kBackupSuffix))
+            kept.push_back(name);
     if (kept.empty()) return;
     for (const std::string& name : NamesIn(folder))
         journals = journals || (name.size() > journal.size() + 1 && name[0] == '.' && name.ends_with(journal));

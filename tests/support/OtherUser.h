@@ -28,15 +28,22 @@ inline constexpr gid_t kLabGroup = 47300;
 
 inline bool CanActAsColleagues() { return ::geteuid() == 0; }
 
-// In a child process: as uid in the group gid alone (when root), under mask, runs f, whose
-// result is the child's exit status; -1 when the child did not exit by itself.
-inline int InChildAs(uid_t uid, gid_t gid, mode_t mask, const std::function<int()>& f) {
+// The calling process (a child) becomes uid in groups, the first its primary (when root); false
+// when the system refuses.
+inline bool BecomeMember(uid_t uid, const std::vector<gid_t>& groups) {
+    if (!CanActAsColleagues()) return true;
+    const gid_t primary = groups.at(0);
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(primary, primary, primary) == 0 &&
+           ::setresuid(uid, uid, uid) == 0;
+}
+
+// In a child process: as uid in groups, the first its primary (when root), under mask, runs f,
+// whose result is the child's exit status; -1 when the child did not exit by itself.
+inline int InChildAs(uid_t uid, const std::vector<gid_t>& groups, mode_t mask, const std::function<int()>& f) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
-        if (CanActAsColleagues() &&
-            (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
-            ::_exit(120);
+        if (!BecomeMember(uid, groups)) ::_exit(120);
         ::umask(mask);
         ::_exit(f());
     }
@@ -69,6 +76,11 @@ inline std::vector<std::string> NotOwnedBy(const std::string& folder, uid_t uid)
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) look(it->path());
     return found;
+}
+
+// The same in the group gid alone.
+inline int InChildAs(uid_t uid, gid_t gid, mode_t mask, const std::function<int()>& f) {
+    return InChildAs(uid, std::vector<gid_t>{gid}, mask, f);
 }
 
 struct ProgramRun {
@@ -111,9 +123,9 @@ inline std::string WhyColleaguesCannotStart(const std::string& program) {
 }
 
 // Runs the program (argv[0] its path; for another user, what they can start) as InChildAs does,
-// with the environment's variables env ("NAME=value") added.
-inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vector<std::string>& argv,
-                               const std::vector<std::string>& env = {}) {
+// in groups (the first the primary), with the environment's variables env ("NAME=value") added.
+inline ProgramRun RunProgramAs(uid_t uid, const std::vector<gid_t>& groups, mode_t mask,
+                               const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
     int out[2];
     ProgramRun r;
     const std::string program = uid == ::geteuid() ? argv.at(0) : RunnableByOthers(argv.at(0));
@@ -124,9 +136,7 @@ inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vec
         ::close(out[0]);
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);
-        if (CanActAsColleagues() &&
-            (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
-            ::_exit(120);
+        if (!BecomeMember(uid, groups)) ::_exit(120);
         ::umask(mask);
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
@@ -149,6 +159,12 @@ inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vec
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.peakKb = usage.ru_maxrss;
     return r;
+}
+
+// The same in the group gid alone.
+inline ProgramRun RunProgramAs(uid_t uid, gid_t gid, mode_t mask, const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env = {}) {
+    return RunProgramAs(uid, std::vector<gid_t>{gid}, mask, argv, env);
 }
 
 }  // namespace velk::test
