@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "common/Sha256.h"
+#include "support/FolderChanges.h"
 #include "support/OtherUser.h"
 #include "support/TempFolder.h"
 #include "WideProject.h"
@@ -29,6 +30,7 @@
 namespace velk {
 namespace {
 
+using test::Changes;
 using test::kColleagueA;
 using test::kColleagueB;
 using test::kLabGroup;
@@ -82,19 +84,6 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
         all[e.path().filename().string()] = what;
     }
     return all;
-}
-
-// What differs between two snapshots, an entry a line; "" when nothing.
-std::string Changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
-    std::string changes;
-    for (const auto& [name, was] : before) {
-        const auto now = after.find(name);
-        if (now == after.end()) changes += "gone: " + name + "\n";
-        else if (now->second != was) changes += "changed: " + name + ": " + was + " -> " + now->second + "\n";
-    }
-    for (const auto& [name, is] : after)
-        if (!before.count(name)) changes += "new: " + name + " (" + is + ")\n";
-    return changes;
 }
 
 // The wide project as owner keeps it private: folders 0700, files 0600.

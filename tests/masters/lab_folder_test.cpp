@@ -19,6 +19,7 @@
 
 #include "common/OwnFiles.h"
 #include "common/Sha256.h"
+#include "support/FolderChanges.h"
 #include "support/OtherUser.h"
 #include "support/SkippedRow.h"
 #include "support/TempFolder.h"
@@ -27,6 +28,7 @@
 namespace velk {
 namespace {
 
+using test::Changes;
 using test::kColleagueA;
 using test::kColleagueB;
 using test::kLabGroup;
@@ -143,19 +145,6 @@ std::map<std::string, std::string> Everything(const std::string& folder) {
             (S_ISREG(st.st_mode) ? ", " + Digest(ReadBytes(e.path().string())) : std::string());
     }
     return all;
-}
-
-// What differs between two listings, an entry a line; "" when nothing.
-std::string Changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
-    std::string changes;
-    for (const auto& [name, was] : before) {
-        const auto now = after.find(name);
-        if (now == after.end()) changes += "gone: " + name + "\n";
-        else if (now->second != was) changes += "changed: " + name + ": " + was + " -> " + now->second + "\n";
-    }
-    for (const auto& [name, is] : after)
-        if (!before.count(name)) changes += "new: " + name + " (" + is + ")\n";
-    return changes;
 }
 
 // A system tool run as the test's own user: its exit status (127 when it is not installed)
