@@ -14,9 +14,11 @@
 
 #include "common/ActingUser.h"
 #include "common/FileError.h"
+#include "common/FileSet.h"
 #include "common/FileToRead.h"
 #include "common/Parallel.h"
 #include "common/ReplacementFile.h"
+#include "common/SetJournal.h"
 #include "support/FailingDisk.h"
 #include "support/OtherUser.h"
 #include "support/TempFolder.h"
@@ -256,6 +258,51 @@ TEST(ActAs, RootThatCannotChangeIdentitySaysSoOnce) {
     });
     // 13: the file is not root's; 14: not said once; 15: not naming the user.
     EXPECT_EQ(status, 0);
+}
+
+// The record of a set that a member wrote, beside a master of another's, is believed by another
+// member's run where its writer could have placed those files: in the lab's folder (set-group-ID,
+// the group's to write), not where its writer may write nothing (A's own folder, the record
+// planted there).
+TEST(SetRecord, AMembersRecordIsBelievedWhereItsWriterCouldHavePlacedTheFiles) {
+    if (!test::CanActAsColleagues()) GTEST_SKIP() << "only root can act as two users";
+    struct Row {
+        const char* folder;
+        mode_t mode;
+        bool believed;
+    };
+    for (const Row row : {Row{"the lab's folder", 02775, true}, Row{"A's own folder", 0755, false}}) {
+        TempFolder dir;
+        ASSERT_EQ(::chown(dir.Path().c_str(), test::kColleagueA, test::kLabGroup), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), row.mode), 0);
+        const std::string master = dir / "M Master.txt", part = dir / "M Master1.txt";
+        // B's set, written by B where B may, or by root and given to B where B may not.
+        const uid_t writer = row.believed ? test::kColleagueB : 0;
+        ASSERT_EQ(test::InChildAs(writer, test::kLabGroup, 022, [&] {
+                      try {
+                          ReplacementFile m(master), p(part);
+                          m.Write("Sub ID's\r\n");
+                          p.Write("Sub ID's\r\n");
+                          FileSet set;
+                          set.Add(m);
+                          set.Add(p);
+                          set.Commit();
+                          return 0;
+                      } catch (const FileError&) {
+                          return 1;
+                      }
+                  }),
+                  0)
+            << row.folder;
+        if (!row.believed)
+            for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+                ASSERT_EQ(::lchown(e.path().c_str(), test::kColleagueB, test::kLabGroup), 0);
+        // The master is A's (restored, say): only what B could have done speaks for B's record.
+        ASSERT_EQ(::chown(master.c_str(), test::kColleagueA, test::kLabGroup), 0);
+        const int placed = test::InChildAs(test::kColleagueA, test::kLabGroup, 022,
+                                           [&] { return PlacedBySet(master, part) ? 1 : 0; });
+        EXPECT_EQ(placed, row.believed ? 1 : 0) << row.folder;
+    }
 }
 
 }  // namespace
