@@ -158,13 +158,10 @@ FileError WayRefused(const Stop& stop, const std::string& action, const std::str
     return FileError(0, action + " " + EscapeForMessage(shownAs) + ": " + Why(stop.err));
 }
 
-// Thrown with errno set as the step's failure (a link not followed: ELOOP), for the callers that
-// only ask whether a file is there.
+// Thrown with the step's failure (a link not followed: ELOOP), for the callers that only ask
+// whether a file is there.
 [[noreturn]] void Refuse(const Stop& stop, const std::string& action, const std::string& shownAs) {
-    const int err = stop.err != 0 ? stop.err : ELOOP;
-    FolderWayError e(WayRefused(stop, action, shownAs), err);
-    errno = err;
-    throw e;
+    throw FolderWayError(WayRefused(stop, action, shownAs), stop.err != 0 ? stop.err : ELOOP);
 }
 
 }  // namespace
