@@ -325,11 +325,8 @@ void ShareWithFolderGroup(int fd, int dirFd) {
 }
 
 void ShareWithFolderGroup(int fd, const std::string& folder) {
-    try {
-        ShareWithFolderGroup(fd, HoldFolder(folder, "Cannot reach", folder)->Fd());
-    } catch (const FileError&) {
-        // A folder that cannot be reached has no group to share with.
-    }
+    // A folder that cannot be reached has no group to share with.
+    if (const HeldFolderPtr held = HeldOrNone(folder)) ShareWithFolderGroup(fd, held->Fd());
 }
 
 }  // namespace velk

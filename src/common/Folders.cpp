@@ -130,11 +130,8 @@ int AccessAt(const std::string& path, int mode) {
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
-    try {
-        return HoldFolder(folder, "Cannot list", folder)->Names();
-    } catch (const FileError&) {
-        return {};
-    }
+    const HeldFolderPtr held = HeldOrNone(folder);
+    return held ? held->Names() : std::vector<std::string>();
 }
 
 bool Exists(const std::string& path) {
@@ -185,24 +182,14 @@ void SyncFolders(const std::vector<std::string>& paths) {
 }  // namespace files_internal
 
 void SyncFolder(const std::string& folder) {
-    HeldFolderPtr held;
-    try {
-        held = HoldFolder(folder, "Cannot write the folder", folder);
-    } catch (const FileError&) {
-        return;  // nothing there to flush
-    }
-    held->Sync();
+    if (const HeldFolderPtr held = HeldOrNone(folder)) held->Sync();
 }
 
 std::vector<std::string> ListByPrefix(const std::string& folder, const std::string& prefix,
                                       const std::string& suffix) {
     std::vector<std::string> names;
-    HeldFolderPtr held;
-    try {
-        held = HoldFolder(folder, "Cannot list", folder);
-    } catch (const FileError&) {
-        return names;  // an absent folder lists nothing
-    }
+    const HeldFolderPtr held = HeldOrNone(folder);
+    if (!held) return names;  // an absent folder lists nothing
     // The name is looked at first: a data folder can hold tens of thousands of files.
     for (std::string& name : held->Names()) {
         if (name.size() < prefix.size() + suffix.size()) continue;

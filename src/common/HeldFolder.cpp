@@ -244,6 +244,14 @@ HeldFolderPtr HoldFolder(const std::string& folder, const std::string& action, c
     return std::make_shared<const HeldFolder>(folder, action, shownAs);
 }
 
+HeldFolderPtr HeldOrNone(const std::string& folder) {
+    try {
+        return HoldFolder(folder, "Cannot reach", folder);
+    } catch (const FileError&) {
+        return nullptr;
+    }
+}
+
 HeldName Locate(const std::string& path, const std::string& action, const std::string& shownAs) {
     return HeldName{HoldFolder(ParentOf(path), action, shownAs), FileName(path)};
 }

@@ -76,6 +76,8 @@ struct HeldName {
 // The folder held for folder: the one a FolderHold holds for that path (a run's folder, resolved
 // once for the whole run), else a new walk (FileError as HeldFolder's).
 HeldFolderPtr HoldFolder(const std::string& folder, const std::string& action, const std::string& shownAs);
+// The same, or none when the way cannot be taken (for those that only ask what is there).
+HeldFolderPtr HeldOrNone(const std::string& folder);
 // The folder of path and its name there, the same way.
 HeldName Locate(const std::string& path, const std::string& action, const std::string& shownAs);
 

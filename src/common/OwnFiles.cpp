@@ -108,11 +108,8 @@ bool TrustedOwner(uid_t owner, const std::string& first) {
 bool TrustedWriter(const struct stat& st, const std::string& path, const std::string& first) {
     if (TrustedOwner(st.st_uid, first)) return true;
     // A member who may write the folder could have made it there themselves.
-    try {
-        return WriterMayChangeEntry(st, HoldFolder(ParentOf(path), "Cannot reach", path)->Fd(), nullptr);
-    } catch (const FileError&) {
-        return false;
-    }
+    const HeldFolderPtr folder = HeldOrNone(ParentOf(path));
+    return folder && WriterMayChangeEntry(st, folder->Fd(), nullptr);
 }
 
 HiddenFileOwner OwnerOfHiddenFile(const std::string& path, std::initializer_list<std::string_view> heads) {

@@ -60,15 +60,6 @@ std::string JournalField(const std::string& folder, const std::string& path) {
 
 namespace {
 
-// The folder held for folder, or none when its way cannot be taken.
-HeldFolderPtr HeldOrNone(const std::string& folder) {
-    try {
-        return HoldFolder(folder, "Cannot reach", folder);
-    } catch (const FileError&) {
-        return nullptr;
-    }
-}
-
 // The identity of the file at path itself (a link is not followed); false when none is there.
 bool IdentityAt(const std::string& path, FileIdentity& id) {
     struct stat st {};

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "common/ActingUser.h"
-#include "common/FileError.h"
 #include "common/OwnFiles.h"
 #include "common/ReplacementFile.h"
 
@@ -32,12 +31,8 @@ bool AutosaveLock::Holds(const std::string& paramPath) const { return fd_ >= 0 &
 AutosaveLock::Outcome AutosaveLock::Take(const std::string& paramPath) {
     if (Holds(paramPath)) return Outcome::Ours;
     Release();
-    HeldFolderPtr dir;
-    try {
-        dir = HoldFolder(paramPath, "Cannot lock the autosave file in", paramPath);
-    } catch (const FileError&) {
-        return Outcome::NoLock;  // no folder to lock in, or one reached only through another's link
-    }
+    HeldFolderPtr dir = HeldOrNone(paramPath);
+    if (!dir) return Outcome::NoLock;  // no folder to lock in, or one reached only through another's link
     ActAs as(dir->Arranger(), paramPath);
     const int at = dir->Fd();
     // The holder removes the file when it lets go: a lock taken on a file that has just been
